@@ -1,0 +1,23 @@
+// Splitting paths into drive, directory, base name and extension and joining
+// them again; picker filter lists from the string table.
+#pragma once
+#include <string>
+
+struct PATHPARTS {
+    std::string drive;  // "C:" or empty
+    std::string dir;    // up to and including the last '/' or '\', kept whole
+    std::string base;
+    std::string ext;    // from the last dot of the last component, dot included
+};
+
+// dosNames cuts the base name to 8 and the extension to 4 characters (the dot
+// included), as names from a begin line are cut; directories are never cut.
+void SplitPath(const char* path, PATHPARTS* parts, bool dosNames);
+// The drive, the directory with a '/' added when it lacks a separator, the
+// base name, and the extension with a dot put in front when it lacks one.
+std::string MergePath(const std::string& drive, const std::string& dir, const std::string& base,
+                      const std::string& ext);
+
+// String resource `id` as a picker filter list: every occurrence of its last
+// character replaced by NUL, ended by two NULs. filter has room for 256 bytes.
+void LoadFilter(int id, char* filter);

@@ -1,0 +1,436 @@
+// The Windows-style API that the program is written against, implemented in
+// this folder over Qt 6 Widgets. Only what the program uses is declared, under
+// the classic names and with the classic values, so that the program code keeps
+// the shape of a single-window Windows program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Basic types
+
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef unsigned int UINT;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef DWORD COLORREF;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+typedef void* LPVOID;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+// Handles are opaque pointers, each kind a type of its own.
+typedef struct ZoltInstance* HINSTANCE;
+typedef struct ZoltWindow* HWND;
+typedef struct ZoltGlobal* HGLOBAL;
+typedef struct ZoltDC* HDC;
+typedef struct ZoltGdiObject* HGDIOBJ;
+typedef HGDIOBJ HBRUSH;
+typedef HGDIOBJ HFONT;
+typedef struct ZoltIcon* HICON;
+typedef struct ZoltCursor* HCURSOR;
+typedef struct ZoltMenu* HMENU;
+typedef struct ZoltAccel* HACCEL;
+typedef struct ZoltDrop* HDROP;
+typedef int HFILE;
+
+#define HFILE_ERROR (-1)
+
+#define LOWORD(l) ((WORD)(((uintptr_t)(l)) & 0xFFFF))
+#define HIWORD(l) ((WORD)((((uintptr_t)(l)) >> 16) & 0xFFFF))
+#define MAKELONG(lo, hi) ((LONG)(((WORD)(lo)) | (((DWORD)((WORD)(hi))) << 16)))
+#define MAKELPARAM(lo, hi) ((LPARAM)MAKELONG(lo, hi))
+
+// A resource named by number travels in the name pointer, as on Windows.
+#define MAKEINTRESOURCE(i) ((LPCSTR)((uintptr_t)((WORD)(i))))
+#define IS_INTRESOURCE(p) ((((uintptr_t)(p)) >> 16) == 0)
+
+struct RECT {
+    int left, top, right, bottom;
+};
+typedef RECT* LPRECT;
+struct POINT {
+    int x, y;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+typedef MSG* LPMSG;
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+
+// ---------------------------------------------------------------------------
+// Messages
+
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_SIZE 0x0005
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_KEYDOWN 0x0100
+#define WM_CHAR 0x0102
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define WM_MOUSEMOVE 0x0200
+#define WM_DROPFILES 0x0233
+#define WM_USER 0x0400
+
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
+// Scroll bars and scroll codes
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+
+// Virtual keys
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_F1 0x70
+
+// ---------------------------------------------------------------------------
+// Window classes, styles, showing
+
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+
+#define DS_SETFONT 0x40L
+#define DS_MODALFRAME 0x80L
+
+#define SS_CENTER 0x01L
+#define SS_ICON 0x03L
+#define BS_PUSHBUTTON 0x00L
+#define BS_DEFPUSHBUTTON 0x01L
+#define BS_AUTOCHECKBOX 0x03L
+#define BS_AUTORADIOBUTTON 0x09L
+
+#define CW_USEDEFAULT ((int)0x8000)
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINNOACTIVE 7
+
+struct WNDCLASS {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+};
+
+BOOL RegisterClass(const WNDCLASS* wc);
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+BOOL ShowWindow(HWND window, int showCommand);
+void UpdateWindow(HWND window);
+BOOL DestroyWindow(HWND window);
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void GetClientRect(HWND window, LPRECT rect);
+BOOL IsWindow(HWND window);
+
+// ---------------------------------------------------------------------------
+// Message queue
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PeekMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL GetMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessage(const MSG* msg);
+void PostQuitMessage(int exitCode);
+
+// ---------------------------------------------------------------------------
+// Painting and GDI
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+};
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
+
+struct TEXTMETRIC {
+    int tmHeight;
+    int tmAscent;
+    int tmDescent;
+    int tmInternalLeading;
+    int tmExternalLeading;
+    int tmAveCharWidth;
+    int tmMaxCharWidth;
+};
+typedef TEXTMETRIC* LPTEXTMETRIC;
+
+#define SYSTEM_FONT 13
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define TA_LEFT 0
+#define TA_TOP 0
+#define TA_NOUPDATECP 0
+
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | (((WORD)((BYTE)(g))) << 8) | (((DWORD)((BYTE)(b))) << 16)))
+#define GetRValue(c) ((BYTE)(c))
+#define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
+#define GetBValue(c) ((BYTE)((c) >> 16))
+
+void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
+void EndPaint(HWND window, const PAINTSTRUCT* paint);
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+HGDIOBJ GetStockObject(int object);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL DeleteObject(HGDIOBJ object);
+BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC metrics);
+int SetBkMode(HDC dc, int mode);
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+UINT SetTextAlign(HDC dc, UINT align);
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);
+HBRUSH CreateSolidBrush(COLORREF colour);
+COLORREF GetSysColor(int index);
+void ScrollWindow(HWND window, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
+
+// ---------------------------------------------------------------------------
+// Scroll bars: a range of 0 .. 0 hides the bar, a larger one shows it.
+
+void SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL redraw);
+int SetScrollPos(HWND window, int bar, int pos, BOOL redraw);
+void GetScrollRange(HWND window, int bar, int* minPos, int* maxPos);
+int GetScrollPos(HWND window, int bar);
+
+// ---------------------------------------------------------------------------
+// Resources, accelerators, cursors
+
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_WAIT MAKEINTRESOURCE(32514)
+
+#define FVIRTKEY 0x01
+#define FNOINVERT 0x02
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+
+#define MF_STRING 0x0000
+#define MF_POPUP 0x0010
+#define MF_END 0x0080
+#define MF_SEPARATOR 0x0800
+#define MF_HELP 0x4000
+
+HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
+int TranslateAccelerator(HWND window, HACCEL table, LPMSG msg);
+int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+BOOL DestroyIcon(HICON icon);
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+#define MB_OK 0x0000
+#define MB_OKCANCEL 0x0001
+#define MB_YESNO 0x0004
+#define MB_RETRYCANCEL 0x0005
+#define MB_ICONQUESTION 0x0020
+#define MB_ICONEXCLAMATION 0x0030
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDRETRY 4
+#define IDYES 6
+#define IDNO 7
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// ---------------------------------------------------------------------------
+// Dialog boxes
+
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+
+DLGPROC MakeProcInstance(DLGPROC proc, HINSTANCE instance);
+void FreeProcInstance(DLGPROC proc);
+int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
+BOOL EndDialog(HWND dialog, int result);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+
+// ---------------------------------------------------------------------------
+// Memory
+
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+void* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);
+
+// ---------------------------------------------------------------------------
+// Files
+
+#define OF_READ 0x0000
+#define OF_WRITE 0x0001
+#define OF_SHARE_DENY_WRITE 0x0020
+#define OF_CREATE 0x1000
+#define OF_EXIST 0x4000
+
+#define OFS_MAXPATHNAME 128
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    BYTE reserved[4];
+    char szPathName[OFS_MAXPATHNAME];
+};
+typedef OFSTRUCT* LPOFSTRUCT;
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+// OpenFile with OF_EXIST answers whether a file (not a folder; a symbolic link
+// counts, even a dangling one) is there; with OF_CREATE | OF_WRITE it creates
+// the file empty or cuts it to length 0, never through a symbolic link.
+HFILE OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style);
+// Buffered: returns fewer bytes than asked when the data cannot be written.
+UINT _lwrite(HFILE file, const void* data, UINT count);
+// The position after writing out the buffer; -1 on failure. 64-bit.
+int64_t _llseek(HFILE file, int64_t offset, int origin);
+// HFILE_ERROR when the file could not be closed or its last buffer written.
+HFILE _lclose(HFILE file);
+
+// ---------------------------------------------------------------------------
+// Profiles and the config folder
+
+// The program's per-user config folder: $XDG_CONFIG_HOME/zolterra, or
+// ~/.config/zolterra. Returns its length; the folder is not created here.
+UINT GetWindowsDirectory(LPSTR buffer, UINT size);
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                            int size, LPCSTR file);
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+// ---------------------------------------------------------------------------
+// Launching: no shell; the command line is the program, one space, one argument.
+
+UINT WinExec(LPCSTR commandLine, UINT showCommand);
+
+// ---------------------------------------------------------------------------
+// File pickers
+
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
+#define OFN_NOVALIDATE 0x00000100
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+
+struct OPENFILENAME {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;  // pairs of name and pattern, each NUL-ended, two NULs at the end
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPSTR lpstrFile;  // in: the file name field; out: the chosen full path
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCSTR lpstrDefExt;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCSTR lpTemplateName;
+};
+typedef OPENFILENAME* LPOPENFILENAME;
+
+BOOL GetOpenFileName(LPOPENFILENAME request);
+BOOL GetSaveFileName(LPOPENFILENAME request);
+// This platform's folder chooser, for a request that picks a folder rather than
+// a file: on confirmation the chosen folder becomes the current directory and
+// its path is put in lpstrFile.
+BOOL GetFolderName(LPOPENFILENAME request);
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+void DragAcceptFiles(HWND window, BOOL accept);
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+void DragFinish(HDROP drop);

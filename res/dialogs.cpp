@@ -1,0 +1,51 @@
+// The dialog templates: the About box and the three preference dialogs.
+// Positions and sizes are in dialog units; the order of the controls is the
+// tab order.
+#include "platform/resource.h"
+#include "res/ids.h"
+
+namespace {
+
+const RESDLGITEM AboutItems[] = {
+    {-1, "STATIC", "#301", 101, 10, 18, 20, WS_CHILD | WS_VISIBLE | SS_ICON},
+    {-1, "STATIC",
+     "Zolterra 1.0.0\n\rCopyright (C) 2026 The Zolterra developers.\n\rFree to use, copy and share.",
+     35, 40, 150, 26, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER},
+    {IDOK, "BUTTON", "OK", 85, 80, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+};
+
+const RESDLGITEM DecodeItems[] = {
+    {IDOK, "BUTTON", "OK", 130, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Cancel", 130, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_BOX1, "BUTTON", "Launch Decoded File", 20, 10, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX2, "BUTTON", "Verify Size", 20, 20, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX3, "BUTTON", "Verify Checksums", 20, 30, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+};
+
+const RESDLGITEM EncodeItems[] = {
+    {IDOK, "BUTTON", "OK", 130, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Cancel", 130, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_BOX1, "BUTTON", "Write Encoding Table", 20, 10, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX2, "BUTTON", "Write Size Record", 20, 20, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX3, "BUTTON", "Use BackQuotes For Spaces", 20, 30, 100, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+};
+
+const RESDLGITEM DragDropItems[] = {
+    {IDOK, "BUTTON", "OK", 148, 6, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Cancel", 148, 24, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_DROPDECODE, "BUTTON", "Decode Files", 45, 10, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {IDC_DROPENCODE, "BUTTON", "Encode Files", 45, 25, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+};
+
+constexpr DWORD PrefsStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+
+}  // namespace
+
+const RESDIALOG ZoltDialogs[] = {
+    {"AboutBox", WS_POPUP | WS_CAPTION | DS_SETFONT, 40, 40, 220, 107, "About Zolterra", 8,
+     "MS Sans Serif", AboutItems, 3},
+    {"Decode_Prefs", PrefsStyle, 7, 20, 189, 57, "Decode Preferences", 8, "Arial", DecodeItems, 5},
+    {"Encode_Prefs", PrefsStyle, 7, 20, 189, 57, "Encode Preferences", 8, "Arial", EncodeItems, 5},
+    {"DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Drag Drop Action", 8, "Arial", DragDropItems, 4},
+};
+const int ZoltDialogCount = 4;

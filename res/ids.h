@@ -1,0 +1,32 @@
+// Numbers shared by the resources and the program: menu commands, strings,
+// the icon and the dialogs' controls.
+#pragma once
+
+#define IDM_HELPINDEX 101
+#define IDM_OUTDIR 103
+#define IDM_ABOUT 104
+#define IDM_ENCODEPREFS 105
+#define IDM_DECODEPREFS 106
+#define IDM_ENCODE 107
+#define IDM_DECODE 108
+#define IDM_DRAGDROPPREFS 109
+#define IDM_EXIT 202
+
+#define IDS_ALLFILES_FILTER 1
+#define IDS_UUE_FILTER 2
+#define IDS_HELP1 501
+#define IDS_HELP2 502
+#define IDS_HELP3 503
+
+#define IDI_ZOLTICON 301
+
+// The three boxes of the Decode and Encode preference dialogs, and the two
+// buttons of the Drag Drop dialog.
+#define IDC_BOX1 101
+#define IDC_BOX2 102
+#define IDC_BOX3 103
+#define IDC_DROPDECODE 101
+#define IDC_DROPENCODE 102
+
+// The private message that starts the command-line decode.
+#define WM_DECODECMDLINE (WM_USER + 1)

@@ -1,0 +1,37 @@
+// Small helpers shared by the tests: temporary folders, whole-file reads and
+// writes, and running a program with its output captured.
+#pragma once
+#include <string>
+#include <vector>
+
+// The config folder ($XDG_CONFIG_HOME) that this test program uses.
+std::string& TestConfigDir();
+
+// A new empty folder under the system's temporary folder.
+std::string MakeTempDir(const std::string& prefix = "zolt-test-");
+
+// A temporary folder removed again when the object goes.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// Deterministic pseudo-random bytes.
+std::string RandomBytes(size_t count, unsigned seed);
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+// Runs argv[0] with the given arguments and extra environment ("NAME=value";
+// "NAME=" alone removes NAME), in folder cwd when it is not empty.
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& env = {},
+                     const std::string& cwd = "");
