@@ -10,8 +10,9 @@ struct PATHPARTS {
     std::string ext;    // from the last dot of the last component, dot included
 };
 
-// dosNames cuts the base name to 8 and the extension to 4 characters (the dot
-// included), as names from a begin line are cut; directories are never cut.
+// dosNames splits a name from a begin line: leading blanks skipped, the base
+// name cut to 8 and the extension to 4 characters (the dot included). A path
+// is split as it stands; directories are never cut.
 void SplitPath(const char* path, PATHPARTS* parts, bool dosNames);
 // The drive, the directory with a '/' added when it lacks a separator, the
 // base name, and the extension with a dot put in front when it lacks one.
@@ -21,3 +22,8 @@ std::string MergePath(const std::string& drive, const std::string& dir, const st
 // String resource `id` as a picker filter list: every occurrence of its last
 // character replaced by NUL, ended by two NULs. filter has room for 256 bytes.
 void LoadFilter(int id, char* filter);
+
+// The pickers' request record as the decoder fills it: its size, and the room
+// of its file field, made large enough that a chosen path is never cut.
+constexpr unsigned OpenFileNameSize = 72;
+constexpr unsigned PickerRoom = 4096;

@@ -8,9 +8,8 @@ namespace {
 
 const RESDLGITEM AboutItems[] = {
     {-1, "STATIC", "#301", 101, 10, 18, 20, WS_CHILD | WS_VISIBLE | SS_ICON},
-    {-1, "STATIC",
-     "Zolterra 1.0.0\n\rCopyright (C) 2026 The Zolterra developers.\n\rFree to use, copy and share.",
-     35, 40, 150, 26, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER},
+    // Each of the three lines fits the 150 units of the text's width on its own.
+    {-1, "STATIC", "Zolterra 1.0.0\n\rCopyright (C) 2026\n\rThe Zolterra developers", 35, 40, 150, 26, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER},
     {IDOK, "BUTTON", "OK", 85, 80, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
 };
 
@@ -37,15 +36,21 @@ const RESDLGITEM DragDropItems[] = {
     {IDC_DROPENCODE, "BUTTON", "Encode Files", 45, 25, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
 };
 
+template <size_t N>
+constexpr int Count(const RESDLGITEM (&)[N])
+{
+    return static_cast<int>(N);
+}
+
 constexpr DWORD PrefsStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 }  // namespace
 
 const RESDIALOG ZoltDialogs[] = {
     {"AboutBox", WS_POPUP | WS_CAPTION | DS_SETFONT, 40, 40, 220, 107, "About Zolterra", 8,
-     "MS Sans Serif", AboutItems, 3},
-    {"Decode_Prefs", PrefsStyle, 7, 20, 189, 57, "Decode Preferences", 8, "Arial", DecodeItems, 5},
-    {"Encode_Prefs", PrefsStyle, 7, 20, 189, 57, "Encode Preferences", 8, "Arial", EncodeItems, 5},
-    {"DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Drag Drop Action", 8, "Arial", DragDropItems, 4},
+     "MS Sans Serif", AboutItems, Count(AboutItems)},
+    {"Decode_Prefs", PrefsStyle, 7, 20, 189, 57, "Decode Preferences", 8, "Arial", DecodeItems, Count(DecodeItems)},
+    {"Encode_Prefs", PrefsStyle, 7, 20, 189, 57, "Encode Preferences", 8, "Arial", EncodeItems, Count(EncodeItems)},
+    {"DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Drag Drop Action", 8, "Arial", DragDropItems, Count(DragDropItems)},
 };
-const int ZoltDialogCount = 4;
+const int ZoltDialogCount = static_cast<int>(sizeof ZoltDialogs / sizeof ZoltDialogs[0]);

@@ -1,5 +1,36 @@
 // The encoder: one file into one uuencoded text file.
 #pragma once
+#include <cstddef>
 
 // 0 when the text file was written, 4 on any failure (reported in the log).
 int EncodeFile(const char* name, const char* inPath, const char* outPath);
+
+// A file read or written through a large buffer of its own. error is set by
+// the first failed read or write and stays set; a stream in error reads
+// nothing more and drops what is written to it.
+struct CODESTREAM {
+    int fd = -1;
+    unsigned char* buffer = nullptr;
+    size_t size = 0;  // room in buffer
+    size_t pos = 0;   // reading: the next byte; writing: the bytes held
+    size_t end = 0;   // reading: the bytes held
+    bool atEnd = false;
+    bool error = false;
+};
+
+// Step one of every encode: EncodeTable for the current UseBackQuote, and the
+// group tables derived from it.
+void BuildEncodeTable();
+
+// Data lines written for the current file, the zero-length line not counted.
+extern long EncodedLineCount;
+
+// Encodes the rest of input as data lines and the zero-length line; the
+// number of data bytes encoded. Stops early, without the zero-length line,
+// once either stream is in error.
+long EncodeBody(CODESTREAM* input, CODESTREAM* output);
+// The four characters of the group of three bytes, at out.
+void EncodeGroup(unsigned char b0, unsigned char b1, unsigned char b2, unsigned char* out);
+// Up to count bytes into buffer after one yield to the window; fewer only at
+// the end of the input or on a read error.
+int ReadBlock(CODESTREAM* input, unsigned char* buffer, int count);

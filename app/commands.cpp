@@ -1,0 +1,210 @@
+// The menu commands, the file pickers, the naming of encoded output and the
+// files dropped on the window.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app.h"
+#include "decode/inputfile.h"
+#include "decode/paths.h"
+#include "log/appstate.h"
+#include "log/log.h"
+#include "res/ids.h"
+#include "settings/settings.h"
+#include "uucode/encode.h"
+
+namespace {
+
+constexpr DWORD OutDirFlags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_PATHMUSTEXIST;
+constexpr DWORD InputFlags = OFN_READONLY | OFN_FILEMUSTEXIST;
+
+std::string CurrentDirectory()
+{
+    char* path = getcwd(nullptr, 0);
+    if (!path)
+        return std::string();
+    std::string text = path;
+    std::free(path);
+    return text;
+}
+
+// The Open picker for an input file; false when the user cancelled.
+bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>& chosen)
+{
+    std::string initialDir = PickerStartDir;
+    char filter[256];
+    LoadFilter(filterId, filter);
+    chosen.assign(PickerRoom, '\0');
+
+    OPENFILENAME request{};
+    request.lStructSize = OpenFileNameSize;
+    request.hwndOwner = MainWindow;
+    request.lpstrFilter = filter;
+    request.lpstrFile = chosen.data();
+    request.nMaxFile = PickerRoom;
+    request.lpstrInitialDir = initialDir.c_str();
+    request.Flags = InputFlags;
+    request.lpstrDefExt = defaultExtension;
+    return GetOpenFileName(&request);
+}
+
+void ShowHelp()
+{
+    // 501 holds the two others appended: 447 characters in all.
+    char text[768] = "";
+    char second[256] = "";
+    char third[256] = "";
+    LoadString(AppInstance, IDS_HELP1, text, sizeof text);
+    LoadString(AppInstance, IDS_HELP2, second, sizeof second);
+    LoadString(AppInstance, IDS_HELP3, third, sizeof third);
+    std::strcat(text, second);
+    std::strcat(text, third);
+    MessageBox(MainWindow, text, "How To Use Zolterra", MB_OK);
+}
+
+void ChooseOutDir(HWND window)
+{
+    char filter[256];
+    LoadFilter(IDS_ALLFILES_FILTER, filter);
+    std::vector<char> chosen(PickerRoom, '\0');
+
+    OPENFILENAME request{};
+    request.lStructSize = OpenFileNameSize;
+    request.hwndOwner = MainWindow;
+    request.lpstrFilter = filter;
+    request.lpstrFile = chosen.data();
+    request.nMaxFile = PickerRoom;
+    request.lpstrInitialDir = OutDir.c_str();
+    request.lpstrTitle = "Select Output Directory";
+    request.Flags = OutDirFlags;
+
+    // The input pickers go on opening where the user was before this one moves
+    // the current directory to the chosen folder.
+    PickerStartDir = CurrentDirectory();
+    if (!GetFolderName(&request))
+        return;
+
+    // The chosen folder is now the current one; should it not read back, the
+    // picker's answer names it.
+    std::string folder = CurrentDirectory();
+    if (folder.empty())
+        folder = chosen.data();
+    if (folder.empty())
+        return;
+    if (folder.back() != '/')
+        folder += '/';
+    OutDir = folder;
+    LogLine("Output directory set to %s", OutDir.c_str());
+
+    RECT client;
+    GetClientRect(window, &client);
+    InvalidateRect(window, &client, TRUE);
+    WriteOutDir();
+}
+
+void RunDialog(const char* templateName, DLGPROC procedure)
+{
+    DLGPROC instance = MakeProcInstance(procedure, AppInstance);
+    DialogBox(AppInstance, templateName, MainWindow, instance);
+    FreeProcInstance(instance);
+}
+
+void EncodeCommand()
+{
+    if (BusyFlag)
+        return;
+    std::vector<char> chosen;
+    if (!PickInputFile(IDS_ALLFILES_FILTER, nullptr, chosen)) {
+        LogLine("Encode cancelled.");
+        RefreshLog(MainWindow);
+        return;
+    }
+    EncodeToOutDir(chosen.data());
+}
+
+void DecodeCommand()
+{
+    if (BusyFlag)
+        return;
+    std::vector<char> chosen;
+    if (!PickInputFile(IDS_UUE_FILTER, ".uue", chosen)) {
+        LogLine("Decode cancelled.");
+        RefreshLog(MainWindow);
+        return;
+    }
+    DecodeInputFile(chosen.data(), MainWindow, AppInstance);
+}
+
+}  // namespace
+
+LRESULT OnCommand(HWND window, WPARAM command)
+{
+    switch (LOWORD(command)) {
+    case IDM_HELPINDEX:
+        ShowHelp();
+        break;
+    case IDM_OUTDIR:
+        ChooseOutDir(window);
+        break;
+    case IDM_ABOUT:
+        RunDialog("AboutBox", ABOUTDLGPROC);
+        break;
+    case IDM_ENCODEPREFS:
+        RunDialog("Encode_Prefs", ENCODEDLGPROC);
+        break;
+    case IDM_DECODEPREFS:
+        RunDialog("Decode_Prefs", DECODEDLGPROC);
+        break;
+    case IDM_DRAGDROPPREFS:
+        RunDialog("DragDropPrefs", DRAGDROPDLGPROC);
+        break;
+    case IDM_ENCODE:
+        EncodeCommand();
+        break;
+    case IDM_DECODE:
+        DecodeCommand();
+        break;
+    case IDM_EXIT:
+        if (!BusyFlag)
+            PostMessage(MainWindow, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void EncodeToOutDir(const char* path)
+{
+    PATHPARTS input;
+    SplitPath(path, &input, false);
+    std::string name = input.base + input.ext;
+
+    // What follows the last separator of OutDir is not part of the folder.
+    PATHPARTS folder;
+    SplitPath(OutDir.c_str(), &folder, false);
+    std::string output = MergePath(folder.drive, folder.dir, input.base, ".uue");
+
+    EncodeFile(name.c_str(), path, output.c_str());
+}
+
+void DroppedFiles(HDROP drop, HWND window)
+{
+    if (BusyFlag) {
+        DragFinish(drop);
+        return;
+    }
+    UINT count = DragQueryFile(drop, 0xFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFile(drop, i, nullptr, 0);
+        std::vector<char> name(length + 1, '\0');
+        DragQueryFile(drop, i, name.data(), length + 1);
+        if (DragDropDecode)
+            DecodeInputFile(name.data(), window, AppInstance);
+        else
+            EncodeToOutDir(name.data());
+    }
+    DragFinish(drop);
+}

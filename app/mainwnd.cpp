@@ -1,0 +1,96 @@
+// The main window procedure: creation, the close request, destruction, the
+// cursor and the command-line decode; the log view, the commands and drops
+// are handled by their own modules.
+#include "app/app.h"
+#include "decode/inputfile.h"
+#include "log/appstate.h"
+#include "log/log.h"
+#include "log/logview.h"
+#include "res/ids.h"
+
+namespace {
+
+LRESULT OnCreate(HWND window)
+{
+    HDC dc = GetDC(window);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    TEXTMETRIC metrics{};
+    GetTextMetrics(dc, &metrics);
+    CharWidth = metrics.tmAveCharWidth;
+    LineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    ReleaseDC(window, dc);
+
+    WidestLine = 0;
+    DragAcceptFiles(window, TRUE);
+    return 0;
+}
+
+LRESULT OnClose(HWND window)
+{
+    // A running encode or decode keeps the window.
+    if (BusyFlag)
+        return 0;
+    DragAcceptFiles(window, FALSE);
+    if (AppIcon) {
+        DestroyIcon(AppIcon);
+        AppIcon = nullptr;
+    }
+    FreeLogLines();
+    DestroyWindow(window);
+    return 0;
+}
+
+LRESULT OnDestroy()
+{
+    PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT OnMouseMove()
+{
+    SetCursor(BusyFlag ? WaitCursor : ArrowCursor);
+    return 0;
+}
+
+LRESULT OnDecodeCmdLine(HWND window)
+{
+    // The whole command line is one path, blanks and quotes included.
+    DecodeInputFile(CmdLine.c_str(), window, AppInstance);
+    PostMessage(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+}  // namespace
+
+LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate(window);
+    case WM_CLOSE:
+        return OnClose(window);
+    case WM_DESTROY:
+        return OnDestroy();
+    case WM_MOUSEMOVE:
+        return OnMouseMove();
+    case WM_DECODECMDLINE:
+        return OnDecodeCmdLine(window);
+    case WM_SIZE:
+        return OnSize(window, lParam);
+    case WM_PAINT:
+        return OnPaint(window);
+    case WM_VSCROLL:
+        return OnVScroll(window, wParam, lParam);
+    case WM_HSCROLL:
+        return OnHScroll(window, wParam, lParam);
+    case WM_KEYDOWN:
+        return OnKeyDown(window, wParam);
+    case WM_COMMAND:
+        return OnCommand(window, wParam);
+    case WM_DROPFILES:
+        DroppedFiles(reinterpret_cast<HDROP>(wParam), window);
+        return 0;
+    default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+}

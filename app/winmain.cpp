@@ -1,0 +1,84 @@
+// Start-up: the class, the main window, the settings, the command-line decode
+// and the message loop.
+#include "app/app.h"
+#include "log/appstate.h"
+#include "res/ids.h"
+#include "settings/settings.h"
+
+std::string CmdLine;
+HICON AppIcon = nullptr;
+
+namespace {
+
+const char MainClassName[] = "ZOLTWORK";
+const char MainMenuName[] = "ZOLT_MENU";
+
+}  // namespace
+
+int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showCommand)
+{
+    CmdLine = cmdLine ? cmdLine : "";
+    PickerStartDir.clear();
+
+    // A later instance uses the class the first one registered.
+    if (!previous && !RegisterMainClass(instance))
+        return 0;
+    if (!InitMainWindow(instance, showCommand))
+        return 0;
+
+    HACCEL accelerators = LoadAccelerators(instance, MainMenuName);
+    MSG msg{};
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        if (!TranslateAccelerator(MainWindow, accelerators, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+BOOL RegisterMainClass(HINSTANCE instance)
+{
+    AppIcon = LoadIcon(instance, MAKEINTRESOURCE(IDI_ZOLTICON));
+
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = MAINWNDPROC;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = instance;
+    wc.hIcon = AppIcon;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    wc.lpszMenuName = MainMenuName;
+    wc.lpszClassName = MainClassName;
+    return RegisterClass(&wc);
+}
+
+BOOL InitMainWindow(HINSTANCE instance, int showCommand)
+{
+    AppInstance = instance;
+    MainWindow = CreateWindow(MainClassName, "Zolterra", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              nullptr, instance, nullptr);
+    if (!MainWindow)
+        return FALSE;
+
+    // Writes the first log line, which needs the metrics that WM_CREATE set.
+    LoadSettings();
+
+    // With a file to decode the window starts as an inactive icon; the decode
+    // is posted so that it runs from the message loop once start-up is done.
+    if (!CmdLine.empty()) {
+        showCommand = SW_SHOWMINNOACTIVE;
+        PostMessage(MainWindow, WM_DECODECMDLINE, 512, 512);
+    }
+    ShowWindow(MainWindow, showCommand);
+
+    WaitCursor = LoadCursor(nullptr, IDC_WAIT);
+    ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
+    TextColour = GetSysColor(COLOR_WINDOWTEXT);
+
+    UpdateWindow(MainWindow);
+    return TRUE;
+}

@@ -1,0 +1,186 @@
+// The log view. Vertical positions count lines, horizontal ones character
+// widths; the top row of the client area stays empty and the text starts one
+// character width from the left edge.
+#include "log/logview.h"
+
+#include <cstring>
+
+#include "log/appstate.h"
+#include "log/log.h"
+
+namespace {
+
+// The horizontal page: what the arrow keys and a click beside the thumb move.
+constexpr int HorzPage = 8;
+
+}  // namespace
+
+LRESULT OnSize(HWND window, LPARAM lParam)
+{
+    ClientWidth = LOWORD(lParam);
+    ClientHeight = HIWORD(lParam);
+    // The class redraws the whole window after a change of size, so no repaint
+    // is asked for here.
+    UpdateScrollRanges(window, -1);
+    return 0;
+}
+
+LRESULT OnPaint(HWND window)
+{
+    // Every paint covers the whole client area, so that all lines in view are
+    // drawn whatever part of the window was uncovered.
+    RECT client;
+    GetClientRect(window, &client);
+    InvalidateRect(window, &client, FALSE);
+
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, TextColour);
+    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+
+    int first = paint.rcPaint.top / LineHeight + VScrollPos - 1;
+    if (first < 0)
+        first = 0;
+    int end = paint.rcPaint.bottom / LineHeight + VScrollPos;
+    if (end > LogLineCount)
+        end = LogLineCount;
+    int x = CharWidth * (1 - HScrollPos);
+    for (int i = first; i < end; ++i)
+        TextOut(dc, x, LineHeight * (i - VScrollPos + 1), LogLineText[i],
+                static_cast<int>(std::strlen(LogLineText[i])));
+
+    EndPaint(window, &paint);
+    SetCursor(BusyFlag ? WaitCursor : ArrowCursor);
+    return 0;
+}
+
+LRESULT OnVScroll(HWND window, WPARAM code, LPARAM lParam)
+{
+    int increment;
+    switch (code) {
+    case SB_LINEUP:
+        increment = -1;
+        break;
+    case SB_LINEDOWN:
+        increment = 1;
+        break;
+    case SB_PAGEUP:
+        increment = -ClientHeight / LineHeight;
+        if (increment > -1)
+            increment = -1;
+        break;
+    case SB_PAGEDOWN:
+        increment = ClientHeight / LineHeight;
+        if (increment < 1)
+            increment = 1;
+        break;
+    case SB_THUMBTRACK:
+        // The view follows the thumb while it is dragged; its release changes
+        // nothing more.
+        increment = LOWORD(lParam) - VScrollPos;
+        break;
+    case SB_TOP:
+        increment = -VScrollPos;
+        break;
+    case SB_BOTTOM:
+        increment = VScrollMax - VScrollPos;
+        break;
+    default:
+        increment = 0;
+        break;
+    }
+
+    if (increment > VScrollMax - VScrollPos)
+        increment = VScrollMax - VScrollPos;
+    if (increment < -VScrollPos)
+        increment = -VScrollPos;
+    if (increment == 0)
+        return 0;
+
+    VScrollPos += increment;
+    ScrollWindow(window, 0, -LineHeight * increment, nullptr, nullptr);
+    SetScrollPos(window, SB_VERT, VScrollPos, TRUE);
+    UpdateWindow(window);
+    return 0;
+}
+
+LRESULT OnHScroll(HWND window, WPARAM code, LPARAM lParam)
+{
+    int increment;
+    switch (code) {
+    case SB_LINELEFT:
+        increment = -1;
+        break;
+    case SB_LINERIGHT:
+        increment = 1;
+        break;
+    case SB_PAGELEFT:
+        increment = -HorzPage;
+        break;
+    case SB_PAGERIGHT:
+        increment = HorzPage;
+        break;
+    case SB_THUMBPOSITION:
+        // This bar ignores the drag and jumps when the thumb is released.
+        increment = LOWORD(lParam) - HScrollPos;
+        break;
+    default:
+        increment = 0;
+        break;
+    }
+
+    if (increment > HScrollMax - HScrollPos)
+        increment = HScrollMax - HScrollPos;
+    if (increment < -HScrollPos)
+        increment = -HScrollPos;
+    if (increment == 0)
+        return 0;
+
+    HScrollPos += increment;
+    ScrollWindow(window, -CharWidth * increment, 0, nullptr, nullptr);
+    SetScrollPos(window, SB_HORZ, HScrollPos, TRUE);
+    // The uncovered strip waits for the next ordinary paint.
+    return 0;
+}
+
+LRESULT OnKeyDown(HWND window, WPARAM key)
+{
+    switch (key) {
+    case VK_PRIOR:
+        SendMessage(window, WM_VSCROLL, SB_PAGEUP, 0);
+        break;
+    case VK_NEXT:
+        SendMessage(window, WM_VSCROLL, SB_PAGEDOWN, 0);
+        break;
+    case VK_END:
+        SendMessage(window, WM_VSCROLL, SB_BOTTOM, 0);
+        break;
+    case VK_HOME:
+        SendMessage(window, WM_VSCROLL, SB_TOP, 0);
+        break;
+    case VK_LEFT:
+        SendMessage(window, WM_HSCROLL, SB_PAGELEFT, 0);
+        break;
+    case VK_UP:
+        SendMessage(window, WM_VSCROLL, SB_LINEUP, 0);
+        break;
+    case VK_RIGHT:
+        SendMessage(window, WM_HSCROLL, SB_PAGERIGHT, 0);
+        break;
+    case VK_DOWN:
+        SendMessage(window, WM_VSCROLL, SB_LINEDOWN, 0);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void FreeLogLines()
+{
+    for (int i = 0; i < LogLineCount; ++i) {
+        GlobalUnlock(LogLineMemory[i]);
+        GlobalFree(LogLineMemory[i]);
+    }
+}

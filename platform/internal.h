@@ -1,0 +1,77 @@
+// What the parts of the API layer share among themselves (and what the layer's
+// own tests reach): the window registry, the Qt event pump, the config folder
+// and the call record. Not for the program.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/winapi.h"
+
+class QIcon;
+class QImage;
+class QMenuBar;
+class QWidget;
+class QScrollBar;
+
+namespace zplat {
+
+// True when a Qt application object exists (never in the console program).
+bool HaveQtApp();
+
+// Lets Qt handle its pending events once; with wait, first blocks until at
+// least one event arrives.
+void ProcessQtEvents(bool wait);
+
+// The loop of a modal window: while open() holds, waits in Qt's events and
+// dispatches the program's messages for every window, so that the owner keeps
+// painting. A quit message ends the loop and is posted again.
+void RunModalLoop(const std::function<bool()>& open);
+
+// ---- window registry ------------------------------------------------------
+// A dialog window: messages sent, posted or dispatched to its handle go to
+// proc. The widget stays owned by the caller.
+HWND NewDialogHandle(QWidget* dialog, DLGPROC proc);
+// The handle becomes invalid; messages still queued for it are dropped.
+void ForgetWindow(HWND window);
+// The top-level widget behind a handle, or nullptr.
+QWidget* WidgetOf(HWND window);
+// The client-area widget of an overlapped window, or nullptr.
+QWidget* ClientWidgetOf(HWND window);
+// The window's own scroll bar (SB_VERT or SB_HORZ), or nullptr.
+QScrollBar* ScrollBarOf(HWND window, int bar);
+// The menu bar of an overlapped window, or nullptr. A drop-down marked
+// MF_HELP sits on a second bar in its top-right corner.
+QMenuBar* MenuBarOf(HWND window);
+// The image that the client area shows (client size), or nullptr.
+const QImage* BackingImageOf(HWND window);
+// The handle of a top-level widget, or 0.
+HWND HandleOf(const QWidget* widget);
+
+// ---- resources ------------------------------------------------------------
+// The picture of an icon from LoadIcon; a null icon without Qt.
+QIcon IconOf(HICON icon);
+
+// ---- memory ---------------------------------------------------------------
+// Global memory blocks allocated and not yet freed.
+long LiveGlobalBlocks();
+
+// ---- config folder --------------------------------------------------------
+// $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset
+// or empty. Not created here.
+std::string ConfigFolder();
+
+// For the tests: while set, a profile write stops as a crash would, after the
+// temporary file is complete and before it is renamed over the old file.
+void SetProfileWriteFailpoint(bool crashBeforeRename);
+
+// ---- file pickers ---------------------------------------------------------
+// A picker's pattern list ("*.txt;*.doc") as Qt name patterns ("*.txt *.doc"),
+// with "*.*" standing for every file as it does on Windows.
+std::string PickerPatterns(const std::string& windowsPatterns);
+
+// ---- call record ----------------------------------------------------------
+bool Recording();
+void Record(const std::string& call);
+
+}  // namespace zplat

@@ -1,0 +1,266 @@
+// GetOpenFileName, GetSaveFileName and GetFolderName over Qt's own file
+// dialog, or over the answerer of the seam when one is set.
+//
+// Whoever chooses, the choice then goes through the same steps: the checks
+// the flags ask for, the default extension, the copy into the caller's room
+// and the move of the current directory to the folder the dialog showed.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/internal.h"
+#include "platform/seam.h"
+#include "platform/winapi.h"
+
+namespace {
+
+seam::PickerAnswerer Answerer;
+
+std::vector<std::pair<std::string, std::string>> ParseFilters(LPCSTR list)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    while (list && *list) {
+        std::string name = list;
+        list += name.size() + 1;
+        if (!*list)
+            break;
+        std::string pattern = list;
+        list += pattern.size() + 1;
+        pairs.emplace_back(std::move(name), std::move(pattern));
+    }
+    return pairs;
+}
+
+seam::PickerRequest BuildRequest(seam::PickerKind kind, const OPENFILENAME& record)
+{
+    seam::PickerRequest request{};
+    request.kind = kind;
+    request.record = record;
+    request.filters = ParseFilters(record.lpstrFilter);
+    if (record.lpstrFile && record.nMaxFile > 0)
+        request.fileField.assign(record.lpstrFile, strnlen(record.lpstrFile, record.nMaxFile));
+    request.hasInitialDir = record.lpstrInitialDir != nullptr;
+    request.hasTitle = record.lpstrTitle != nullptr;
+    request.hasDefExt = record.lpstrDefExt != nullptr;
+    if (request.hasInitialDir)
+        request.initialDir = record.lpstrInitialDir;
+    if (request.hasTitle)
+        request.title = record.lpstrTitle;
+    if (request.hasDefExt)
+        request.defExt = record.lpstrDefExt;
+    return request;
+}
+
+std::string CurrentDirectory()
+{
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
+}
+
+// Where the dialog opens: the initial folder, or the current directory.
+std::string StartFolder(const seam::PickerRequest& request)
+{
+    return request.initialDir.empty() ? CurrentDirectory() : request.initialDir;
+}
+
+std::string BareExtension(const std::string& defExt)
+{
+    return !defExt.empty() && defExt[0] == '.' ? defExt.substr(1) : defExt;
+}
+
+size_t NameStart(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool HasExtension(const std::string& path)
+{
+    return path.find('.', NameStart(path)) != std::string::npos;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t start = NameStart(path);
+    return start <= 1 ? std::string("/") : path.substr(0, start - 1);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> ShowDialog(const seam::PickerRequest& request)
+{
+    QFileDialog dialog(zplat::WidgetOf(request.record.hwndOwner));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (request.hasTitle)
+        dialog.setWindowTitle(QString::fromLocal8Bit(request.title));
+    dialog.setDirectory(QFile::decodeName(StartFolder(request).c_str()));
+    DWORD flags = request.record.Flags;
+    switch (request.kind) {
+    case seam::PickerKind::Open:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(flags & OFN_FILEMUSTEXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        break;
+    case seam::PickerKind::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The suffix goes on before the dialog closes, so that the overwrite
+        // question names the file that will be written.
+        dialog.setDefaultSuffix(QString::fromLocal8Bit(BareExtension(request.defExt)));
+        if (!(flags & OFN_OVERWRITEPROMPT))
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    case seam::PickerKind::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (request.kind != seam::PickerKind::Folder && !request.filters.empty()) {
+        // The names show as the program wrote them; Qt reads the patterns
+        // from the parentheses added at the end.
+        QStringList filters;
+        for (const auto& [name, pattern] : request.filters)
+            filters << QString::fromLocal8Bit(name + " (" + zplat::PickerPatterns(pattern) + ")");
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(filters);
+        DWORD index = request.record.nFilterIndex;
+        dialog.selectNameFilter(filters.value(index >= 1 && index <= filters.size() ? static_cast<int>(index - 1) : 0));
+    }
+    if (request.kind != seam::PickerKind::Folder && !request.fileField.empty())
+        dialog.selectFile(QFile::decodeName(request.fileField.c_str()));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(chosen.first()).toStdString();
+}
+
+// Takes a choice as the dialog would: refuses what the flags forbid, adds the
+// default extension, fills the caller's record and enters the folder.
+BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::string path)
+{
+    if (path.empty())
+        return FALSE;
+    if (path[0] != '/') {
+        std::string base = StartFolder(request);
+        if (base[0] != '/')
+            base = CurrentDirectory() + "/" + base;
+        path = base + "/" + path;
+    }
+    path = std::filesystem::path(path).lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+
+    DWORD flags = record->Flags;
+    if (request.kind == seam::PickerKind::Folder) {
+        if (!IsFolder(path))
+            return FALSE;
+    } else {
+        std::string ext = BareExtension(request.defExt);
+        // An open dialog takes an existing name as it stands; only a name
+        // that is not there gets the default extension.
+        bool addExt = request.kind == seam::PickerKind::Save || !Exists(path);
+        if (!ext.empty() && !HasExtension(path) && addExt)
+            path += "." + ext;
+        if (IsFolder(path))
+            return FALSE;
+        if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(FolderOf(path)))
+            return FALSE;
+        struct stat st;
+        if ((flags & OFN_FILEMUSTEXIST) && request.kind == seam::PickerKind::Open && stat(path.c_str(), &st) != 0)
+            return FALSE;
+    }
+
+    // A path that does not fit is refused, never cut into another one.
+    if (!record->lpstrFile || path.size() >= record->nMaxFile)
+        return FALSE;
+    if (!(flags & OFN_NOCHANGEDIR)) {
+        std::string folder = request.kind == seam::PickerKind::Folder ? path : FolderOf(path);
+        if (chdir(folder.c_str()) != 0)
+            return FALSE;
+    }
+    std::memcpy(record->lpstrFile, path.c_str(), path.size() + 1);
+    size_t nameStart = NameStart(path);
+    size_t dot = path.find_last_of('.');
+    size_t extStart = dot == std::string::npos || dot < nameStart ? path.size()
+                      : dot + 1 == path.size()                    ? 0
+                                                                   : dot + 1;
+    record->nFileOffset = static_cast<WORD>(std::min<size_t>(nameStart, 0xFFFF));
+    record->nFileExtension = static_cast<WORD>(std::min<size_t>(extStart, 0xFFFF));
+    return TRUE;
+}
+
+BOOL RunPicker(seam::PickerKind kind, LPOPENFILENAME record)
+{
+    if (!record)
+        return FALSE;
+    seam::PickerRequest request = BuildRequest(kind, *record);
+    std::optional<std::string> chosen;
+    if (Answerer) {
+        seam::PickerAnswer answer = Answerer(request);
+        if (answer.confirmed)
+            chosen = answer.path;
+    } else if (zplat::HaveQtApp()) {
+        chosen = ShowDialog(request);
+    }
+    if (!chosen)
+        return FALSE;
+    return TakeChoice(request, record, *chosen);
+}
+
+}  // namespace
+
+namespace zplat {
+
+std::string PickerPatterns(const std::string& windowsPatterns)
+{
+    std::string result;
+    size_t pos = 0;
+    for (;;) {
+        size_t end = std::min(windowsPatterns.find(';', pos), windowsPatterns.size());
+        std::string one = windowsPatterns.substr(pos, end - pos);
+        one.erase(0, one.find_first_not_of(' '));
+        one.erase(one.find_last_not_of(' ') + 1);
+        if (!one.empty()) {
+            if (!result.empty())
+                result += ' ';
+            result += one == "*.*" ? "*" : one;
+        }
+        if (end == windowsPatterns.size())
+            return result;
+        pos = end + 1;
+    }
+}
+
+}  // namespace zplat
+
+namespace seam {
+
+void AnswerPickers(PickerAnswerer answerer) { Answerer = std::move(answerer); }
+
+}  // namespace seam
+
+BOOL GetOpenFileName(LPOPENFILENAME request) { return RunPicker(seam::PickerKind::Open, request); }
+
+BOOL GetSaveFileName(LPOPENFILENAME request) { return RunPicker(seam::PickerKind::Save, request); }
+
+BOOL GetFolderName(LPOPENFILENAME request) { return RunPicker(seam::PickerKind::Folder, request); }

@@ -1,0 +1,678 @@
+// Window classes and overlapped windows: a Qt top-level frame with the class
+// menu, a client area showing the window's backing image, and the window's own
+// scroll bars, laid out here so that a bar that appears or goes changes the
+// client size at once.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <QWidget>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/internal.h"
+#include "platform/resource.h"
+#include "platform/wndimpl.h"
+
+namespace zplat {
+
+namespace {
+
+std::map<std::string, ClassRecord> Classes;  // by upper-case name
+std::unordered_map<uintptr_t, std::unique_ptr<Window>> Windows;
+std::vector<Window*> Overlapped;
+uintptr_t NextHandle = 0x100;
+int RelayoutDepth = 0;
+
+constexpr int DefaultWidth = 640;
+constexpr int DefaultHeight = 420;
+
+std::string NameOf(LPCSTR name)
+{
+    if (!name) return "";
+    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    return name;
+}
+
+std::string UpperName(LPCSTR name)
+{
+    std::string s = NameOf(name);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+class Frame : public QWidget {
+public:
+    explicit Frame(HWND window) : handle(window) {}
+
+protected:
+    bool event(QEvent* e) override
+    {
+        QtHandlerScope scope;
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (Window* w = WindowFrom(handle)) Relayout(w);
+    }
+    // Only DestroyWindow closes a window: the title bar's close button asks.
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        PostMessage(handle, WM_CLOSE, 0, 0);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        Window* w = WindowFrom(handle);
+        if (w && w->acceptDrops && HasLocalFiles(e->mimeData())) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        Window* w = WindowFrom(handle);
+        if (w && w->acceptDrops && HasLocalFiles(e->mimeData())) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        Window* w = WindowFrom(handle);
+        if (!w || !w->acceptDrops) return;
+        std::vector<std::string> paths = LocalFiles(e->mimeData());
+        if (paths.empty()) return;
+        e->acceptProposedAction();
+        DeliverDrop(handle, paths);
+    }
+
+private:
+    HWND handle;
+};
+
+class ClientArea : public QWidget {
+public:
+    ClientArea(HWND window, QWidget* parent) : QWidget(parent), handle(window)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        QtHandlerScope scope;
+        // Tab and Backtab would move the focus before keyPressEvent sees them.
+        if (e->type() == QEvent::KeyPress) {
+            KeyPress(static_cast<QKeyEvent*>(e));
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        Window* w = WindowFrom(handle);
+        QPainter p(this);
+        if (w && !w->image.isNull())
+            p.drawImage(QPoint(0, 0), w->image);
+        else
+            p.fillRect(rect(), palette().base());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        WPARAM keys = 0;
+        Qt::MouseButtons b = e->buttons();
+        if (b & Qt::LeftButton) keys |= 0x0001;
+        if (b & Qt::RightButton) keys |= 0x0002;
+        if (e->modifiers() & Qt::ShiftModifier) keys |= 0x0004;
+        if (e->modifiers() & Qt::ControlModifier) keys |= 0x0008;
+        if (b & Qt::MiddleButton) keys |= 0x0010;
+        QPoint pos = e->position().toPoint();
+        PostInput(handle, WM_MOUSEMOVE, keys, MAKELPARAM(pos.x(), pos.y()));
+    }
+    // The wheel works the scroll bar it would turn on the desktop.
+    void wheelEvent(QWheelEvent* e) override
+    {
+        Window* w = WindowFrom(handle);
+        if (!w) return;
+        bool horizontal = std::abs(e->angleDelta().x()) > std::abs(e->angleDelta().y());
+        QScrollBar* bar = w->bars[horizontal ? SB_HORZ : SB_VERT];
+        if (bar && bar->isVisible()) QApplication::sendEvent(bar, e);
+    }
+
+private:
+    void KeyPress(QKeyEvent* e)
+    {
+        int vk = VirtualKeyOf(e->key(), e->modifiers() & Qt::KeypadModifier);
+        if (!vk) return;
+        LPARAM flags = 1;
+        if (e->modifiers() & Qt::AltModifier) flags |= 1L << 29;
+        if (e->isAutoRepeat()) flags |= 1L << 30;
+        unsigned ch = 0;
+        QString text = e->text();
+        if (text.size() == 1 && text.at(0).unicode() < 256) ch = text.at(0).unicode();
+        PostInput(handle, WM_KEYDOWN, static_cast<WPARAM>(vk), flags,
+                  static_cast<int>(e->modifiers()), ch);
+    }
+
+    HWND handle;
+};
+
+// A scroll bar that reports what the user does and otherwise stays where the
+// program put it with SetScrollPos.
+class WindowScrollBar : public QScrollBar {
+public:
+    WindowScrollBar(HWND window, int bar, QWidget* parent)
+        : QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, parent),
+          handle(window),
+          which(bar),
+          message(bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setSingleStep(1);
+        setPageStep(1);
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int a) { OnAction(a); });
+        connect(this, &QAbstractSlider::sliderPressed, this, [this] { SetDragging(true); });
+        connect(this, &QAbstractSlider::sliderReleased, this, [this] { OnRelease(); });
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        QtHandlerScope scope;
+        return QScrollBar::event(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        bool acted = actedWhilePressed;
+        actedWhilePressed = false;
+        QScrollBar::mouseReleaseEvent(e);
+        if (acted) Post(SB_ENDSCROLL);
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        inWheel = true;
+        QScrollBar::wheelEvent(e);
+        inWheel = false;
+    }
+
+private:
+    void Post(int code, int pos = 0) { PostInput(handle, message, static_cast<WPARAM>(code), MAKELPARAM(pos, 0)); }
+
+    void SetDragging(bool on)
+    {
+        dragging = on;
+        if (Window* w = WindowFrom(handle)) w->scroll[which].dragging = on;
+    }
+
+    int ProgramPos() const
+    {
+        Window* w = WindowFrom(handle);
+        return w ? w->scroll[which].pos : 0;
+    }
+
+    void OnAction(int action)
+    {
+        int programPos = ProgramPos();
+        switch (action) {
+        case SliderSingleStepAdd: Post(SB_LINEDOWN); break;
+        case SliderSingleStepSub: Post(SB_LINEUP); break;
+        case SliderPageStepAdd: Post(SB_PAGEDOWN); break;
+        case SliderPageStepSub: Post(SB_PAGEUP); break;
+        case SliderToMinimum: Post(SB_TOP); break;
+        case SliderToMaximum: Post(SB_BOTTOM); break;
+        case SliderMove:
+            if (dragging) {
+                // The thumb follows the mouse during a drag; the release
+                // puts it back where the program says.
+                if (isSliderDown()) Post(SB_THUMBTRACK, sliderPosition());
+                return;
+            }
+            if (inWheel) {
+                int steps = std::clamp(sliderPosition() - programPos, -10, 10);
+                for (int i = 0; i < std::abs(steps); ++i) Post(steps > 0 ? SB_LINEDOWN : SB_LINEUP);
+            } else {
+                Post(SB_THUMBTRACK, sliderPosition());
+                Post(SB_THUMBPOSITION, sliderPosition());
+                Post(SB_ENDSCROLL);
+            }
+            setSliderPosition(programPos);
+            return;
+        default: return;
+        }
+        actedWhilePressed = isSliderDown() || QApplication::mouseButtons() != Qt::NoButton;
+        setSliderPosition(programPos);
+    }
+
+    void OnRelease()
+    {
+        int pos = sliderPosition();
+        SetDragging(false);
+        Post(SB_THUMBPOSITION, pos);
+        Post(SB_ENDSCROLL);
+        bool old = blockSignals(true);
+        setValue(ProgramPos());
+        blockSignals(old);
+    }
+
+    HWND handle;
+    int which;
+    UINT message;
+    bool dragging = false;
+    bool actedWhilePressed = false;
+    bool inWheel = false;
+};
+
+Window* WindowFrom(HWND window)
+{
+    if (!window) return nullptr;
+    auto it = Windows.find(reinterpret_cast<uintptr_t>(window));
+    return it == Windows.end() ? nullptr : it->second.get();
+}
+
+const std::vector<Window*>& OverlappedWindows() { return Overlapped; }
+
+namespace {
+
+// A menu resource: a drop-down runs from its MF_POPUP item to the item with
+// MF_END; a drop-down that itself carries MF_END is the last of its parent.
+QMenuBar* BuildMenuBar(Frame* frame, HWND window, const std::string& name)
+{
+    const RESMENU* res = nullptr;
+    for (int i = 0; i < ZoltMenuCount; ++i)
+        if (name == ZoltMenus[i].name) res = &ZoltMenus[i];
+    if (!res) return nullptr;
+
+    auto* bar = new QMenuBar(frame);
+    bar->setNativeMenuBar(false);
+    QMenuBar* helpBar = nullptr;
+    struct Level {
+        QMenu* menu;
+        bool lastOfParent;
+    };
+    std::vector<Level> stack;
+    for (int i = 0; i < res->count; ++i) {
+        const RESMENUITEM& item = res->items[i];
+        QString text = QString::fromUtf8(item.text ? item.text : "");
+        if (item.flags & MF_POPUP) {
+            QMenu* menu;
+            if (!stack.empty()) {
+                menu = stack.back().menu->addMenu(text);
+            } else if (item.flags & MF_HELP) {
+                if (!helpBar) {
+                    helpBar = new QMenuBar(bar);
+                    helpBar->setNativeMenuBar(false);
+                    bar->setCornerWidget(helpBar, Qt::TopRightCorner);
+                }
+                menu = helpBar->addMenu(text);
+            } else {
+                menu = bar->addMenu(text);
+            }
+            stack.push_back({menu, (item.flags & MF_END) != 0});
+            continue;
+        }
+        if (stack.empty()) continue;
+        QMenu* menu = stack.back().menu;
+        if (item.flags & MF_SEPARATOR) {
+            menu->addSeparator();
+        } else {
+            QAction* action = menu->addAction(text);
+            WPARAM id = item.id;
+            QObject::connect(action, &QAction::triggered, action,
+                             [window, id] { PostMessage(window, WM_COMMAND, id, 0); });
+        }
+        if (item.flags & MF_END) {
+            bool last;
+            do {
+                last = stack.back().lastOfParent;
+                stack.pop_back();
+            } while (last && !stack.empty());
+        }
+    }
+    return bar;
+}
+
+}  // namespace
+
+void Relayout(Window* w)
+{
+    if (!w || !w->frame) return;
+    QSize fs = w->frame->size();
+    int menuHeight = 0;
+    if (w->menuBar) {
+        menuHeight = w->menuBar->heightForWidth(fs.width());
+        if (menuHeight <= 0) menuHeight = w->menuBar->sizeHint().height();
+        w->menuBar->setGeometry(0, 0, fs.width(), menuHeight);
+    }
+    int extent = w->frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w->frame);
+    bool v = w->scroll[SB_VERT].visible;
+    bool h = w->scroll[SB_HORZ].visible;
+    int cw = std::max(0, fs.width() - (v ? extent : 0));
+    int ch = std::max(0, fs.height() - menuHeight - (h ? extent : 0));
+    QWidget* client = w->client;
+    client->setGeometry(0, menuHeight, cw, ch);
+    QScrollBar* vbar = w->bars[SB_VERT];
+    QScrollBar* hbar = w->bars[SB_HORZ];
+    vbar->setGeometry(cw, menuHeight, extent, ch);
+    vbar->setVisible(v);
+    hbar->setGeometry(0, menuHeight + ch, cw, extent);
+    hbar->setVisible(h);
+
+    QSize size(cw, ch);
+    w->clientSize = size;
+    ResizeBacking(w, size);
+    // A WM_SIZE handler that shows or hides a bar comes back here; the depth
+    // limit stops a program whose bars would flip for ever.
+    if (w->sizeSent && size != w->reportedSize && RelayoutDepth < 8) {
+        w->reportedSize = size;
+        ++RelayoutDepth;
+        SendMessage(w->handle, WM_SIZE, 0, MAKELPARAM(cw, ch));
+        --RelayoutDepth;
+    }
+}
+
+}  // namespace zplat
+
+using namespace zplat;
+
+// ---------------------------------------------------------------------------
+// Registry functions shared with the dialogs and the tests
+
+HWND zplat::NewDialogHandle(QWidget* dialog, DLGPROC proc)
+{
+    auto w = std::make_unique<Window>();
+    w->handle = reinterpret_cast<HWND>(NextHandle++);
+    w->dialog = true;
+    w->dlgProc = proc;
+    w->top = dialog;
+    w->shown = true;
+    HWND h = w->handle;
+    Windows.emplace(reinterpret_cast<uintptr_t>(h), std::move(w));
+    return h;
+}
+
+void zplat::ForgetWindow(HWND window)
+{
+    auto it = Windows.find(reinterpret_cast<uintptr_t>(window));
+    if (it == Windows.end()) return;
+    Overlapped.erase(std::remove(Overlapped.begin(), Overlapped.end(), it->second.get()),
+                     Overlapped.end());
+    Windows.erase(it);
+    DropQueuedMessagesFor(window);
+}
+
+QWidget* zplat::WidgetOf(HWND window)
+{
+    Window* w = WindowFrom(window);
+    return w ? w->top : nullptr;
+}
+
+QWidget* zplat::ClientWidgetOf(HWND window)
+{
+    Window* w = WindowFrom(window);
+    return w ? w->client : nullptr;
+}
+
+QScrollBar* zplat::ScrollBarOf(HWND window, int bar)
+{
+    Window* w = WindowFrom(window);
+    if (!w || (bar != SB_VERT && bar != SB_HORZ)) return nullptr;
+    return w->bars[bar];
+}
+
+QMenuBar* zplat::MenuBarOf(HWND window)
+{
+    Window* w = WindowFrom(window);
+    return w ? w->menuBar : nullptr;
+}
+
+HWND zplat::HandleOf(const QWidget* widget)
+{
+    if (!widget) return nullptr;
+    for (auto& [key, w] : Windows)
+        if (w->top == widget) return w->handle;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Window classes and windows
+
+BOOL RegisterClass(const WNDCLASS* wc)
+{
+    if (!wc || !wc->lpfnWndProc || !wc->lpszClassName) return FALSE;
+    std::string key = UpperName(wc->lpszClassName);
+    if (key.empty() || Classes.count(key)) return FALSE;
+    ClassRecord c;
+    c.name = NameOf(wc->lpszClassName);
+    c.style = wc->style;
+    c.proc = wc->lpfnWndProc;
+    c.icon = wc->hIcon;
+    c.cursor = wc->hCursor;
+    c.brush = wc->hbrBackground;
+    c.menuName = NameOf(wc->lpszMenuName);
+    Classes.emplace(key, std::move(c));
+    return TRUE;
+}
+
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                  int height, HWND, HMENU, HINSTANCE, LPVOID)
+{
+    if (!HaveQtApp()) return nullptr;
+    auto cls = Classes.find(UpperName(className));
+    if (cls == Classes.end()) return nullptr;
+
+    auto owned = std::make_unique<Window>();
+    Window* w = owned.get();
+    w->handle = reinterpret_cast<HWND>(NextHandle++);
+    w->cls = cls->second;
+    w->proc = w->cls.proc;
+    HWND h = w->handle;
+
+    auto* frame = new Frame(h);
+    w->frame = frame;
+    w->top = frame;
+    frame->setWindowTitle(QString::fromUtf8(windowName ? windowName : ""));
+    w->menuBar = BuildMenuBar(frame, h, w->cls.menuName);
+    w->client = new ClientArea(h, frame);
+    w->bars[SB_HORZ] = new WindowScrollBar(h, SB_HORZ, frame);
+    w->bars[SB_VERT] = new WindowScrollBar(h, SB_VERT, frame);
+    // A window made with a scroll-bar style starts with that bar shown over
+    // a range of 0 .. 100, as on the desktop it was written for.
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        bool on = style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL);
+        w->scroll[bar] = {0, on ? 100 : 0, 0, on};
+        QScrollBar* qbar = w->bars[bar];
+        qbar->setRange(0, w->scroll[bar].max);
+        qbar->setValue(0);
+    }
+    frame->resize(width == CW_USEDEFAULT ? DefaultWidth : std::max(width, 1),
+                  height == CW_USEDEFAULT || width == CW_USEDEFAULT ? DefaultHeight
+                                                                    : std::max(height, 1));
+    if (x != CW_USEDEFAULT) frame->move(x, y);
+    w->client->setFocus();
+
+    Windows.emplace(reinterpret_cast<uintptr_t>(h), std::move(owned));
+    Overlapped.push_back(w);
+    ApplyClassIcon(w);
+    ApplyCursor(w);
+    Relayout(w);
+
+    if (SendMessage(h, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(h);
+        return nullptr;
+    }
+    if (!WindowFrom(h)) return nullptr;
+    if (style & WS_VISIBLE) ShowWindow(h, SW_SHOWNORMAL);
+    return h;
+}
+
+BOOL ShowWindow(HWND window, int showCommand)
+{
+    Window* w = WindowFrom(window);
+    if (!w) return FALSE;
+    bool wasVisible = w->shown;
+    if (w->dialog) {
+        if (w->top) w->top->setVisible(showCommand != SW_HIDE);
+        w->shown = showCommand != SW_HIDE;
+        return wasVisible;
+    }
+    switch (showCommand) {
+    case SW_HIDE:
+        w->frame->hide();
+        w->shown = false;
+        return wasVisible;
+    case SW_SHOWMINNOACTIVE:
+        w->frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->frame->showMinimized();
+        break;
+    default:
+        w->frame->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        w->frame->showNormal();
+        w->frame->activateWindow();
+        break;
+    }
+    w->shown = true;
+    if (!wasVisible) AddToUpdate(w, QRegion(0, 0, w->clientSize.width(), w->clientSize.height()), TRUE);
+    if (!w->sizeSent) {
+        Relayout(w);
+        w->sizeSent = true;
+        w->reportedSize = w->clientSize;
+        SendMessage(window, WM_SIZE, 0, MAKELPARAM(w->clientSize.width(), w->clientSize.height()));
+    }
+    return wasVisible;
+}
+
+void UpdateWindow(HWND window)
+{
+    if (Recording()) Record("UpdateWindow");
+    Window* w = WindowFrom(window);
+    if (w && !w->dialog && NeedsPaint(w)) SendMessage(window, WM_PAINT, 0, 0);
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    if (Recording()) Record("DestroyWindow");
+    Window* w = WindowFrom(window);
+    if (!w || w->destroying) return FALSE;
+    w->destroying = true;
+    SendMessage(window, WM_DESTROY, 0, 0);
+    w = WindowFrom(window);
+    if (!w) return TRUE;
+    QWidget* frame = w->dialog ? nullptr : w->top;
+    ForgetWindow(window);
+    if (frame) {
+        frame->hide();
+        if (InsideQtHandler())
+            frame->deleteLater();
+        else
+            delete frame;
+    }
+    return TRUE;
+}
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM)
+{
+    switch (message) {
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_PAINT:
+        if (Window* w = WindowFrom(window)) ValidateAll(w);
+        return 0;
+    default: return 0;
+    }
+}
+
+void GetClientRect(HWND window, LPRECT rect)
+{
+    if (!rect) return;
+    *rect = {0, 0, 0, 0};
+    Window* w = WindowFrom(window);
+    if (!w) return;
+    if (w->dialog) {
+        if (w->top) *rect = {0, 0, w->top->width(), w->top->height()};
+        return;
+    }
+    *rect = {0, 0, w->clientSize.width(), w->clientSize.height()};
+}
+
+BOOL IsWindow(HWND window) { return WindowFrom(window) != nullptr; }
+
+// ---------------------------------------------------------------------------
+// Scroll bars
+
+namespace {
+
+void ShowProgramPos(Window* w, int bar)
+{
+    QScrollBar* qbar = w->bars[bar];
+    if (!qbar) return;
+    bool old = qbar->blockSignals(true);
+    qbar->setRange(w->scroll[bar].min, w->scroll[bar].max);
+    if (!w->scroll[bar].dragging) qbar->setValue(w->scroll[bar].pos);
+    qbar->blockSignals(old);
+}
+
+Window* BarOwner(HWND window, int bar)
+{
+    Window* w = WindowFrom(window);
+    if (!w || w->dialog || (bar != SB_VERT && bar != SB_HORZ)) return nullptr;
+    return w;
+}
+
+}  // namespace
+
+void SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL redraw)
+{
+    if (Recording())
+        Record("SetScrollRange(" + std::to_string(bar) + "," + std::to_string(minPos) + "," +
+               std::to_string(maxPos) + "," + std::to_string(redraw ? 1 : 0) + ")");
+    Window* w = BarOwner(window, bar);
+    if (!w) return;
+    ScrollState& s = w->scroll[bar];
+    s.min = minPos;
+    s.max = std::max(minPos, maxPos);
+    s.pos = std::clamp(s.pos, s.min, s.max);
+    bool visible = s.max > s.min;
+    ShowProgramPos(w, bar);
+    if (visible != s.visible) {
+        s.visible = visible;
+        Relayout(w);
+    }
+}
+
+int SetScrollPos(HWND window, int bar, int pos, BOOL redraw)
+{
+    if (Recording())
+        Record("SetScrollPos(" + std::to_string(bar) + "," + std::to_string(pos) + "," +
+               std::to_string(redraw ? 1 : 0) + ")");
+    Window* w = BarOwner(window, bar);
+    if (!w) return 0;
+    ScrollState& s = w->scroll[bar];
+    int previous = s.pos;
+    s.pos = std::clamp(pos, s.min, s.max);
+    ShowProgramPos(w, bar);
+    return previous;
+}
+
+void GetScrollRange(HWND window, int bar, int* minPos, int* maxPos)
+{
+    Window* w = BarOwner(window, bar);
+    if (minPos) *minPos = w ? w->scroll[bar].min : 0;
+    if (maxPos) *maxPos = w ? w->scroll[bar].max : 0;
+}
+
+int GetScrollPos(HWND window, int bar)
+{
+    Window* w = BarOwner(window, bar);
+    return w ? w->scroll[bar].pos : 0;
+}

@@ -1,0 +1,157 @@
+// The dialog procedures of the About box and the three preference dialogs.
+// A preference dialog stores only the switches whose controls the user
+// clicked, and only on OK.
+#include "res/ids.h"
+#include "settings/settings.h"
+
+namespace {
+
+// A box of a preference dialog, in the order in which OK stores them.
+struct PrefBox {
+    int id;
+    int* value;
+    const char* key;
+};
+
+const PrefBox DecodeBoxes[] = {
+    {IDC_BOX1, &LaunchDecoded, "LaunchDecoded"},
+    {IDC_BOX2, &CheckFileSize, "CheckFileSize"},
+    {IDC_BOX3, &TestCheckSum, "TestCheckSum"},
+};
+const PrefBox EncodeBoxes[] = {
+    {IDC_BOX2, &WriteFileSize, "WriteFileSize"},
+    {IDC_BOX3, &UseBackQuote, "UseBackQuote"},
+    {IDC_BOX1, &WriteTable, "WriteTable"},
+};
+constexpr int PrefBoxCount = 3;
+
+// Clicked flags, by box id less IDC_BOX1.
+int DecodeClicked[PrefBoxCount];
+int EncodeClicked[PrefBoxCount];
+
+int DragDropChoiceMade;
+int DragDropChoice;
+
+bool IsPrefBox(int id)
+{
+    return id >= IDC_BOX1 && id < IDC_BOX1 + PrefBoxCount;
+}
+
+BOOL InitPrefBoxes(HWND dialog, const PrefBox* boxes, int* clicked)
+{
+    for (int i = 0; i < PrefBoxCount; ++i) {
+        clicked[i] = 0;
+        CheckDlgButton(dialog, boxes[i].id, *boxes[i].value != 0 ? 1 : 0);
+    }
+    return TRUE;
+}
+
+// Any command from a box counts as a click; OK stores the clicked boxes.
+BOOL PrefsCommand(HWND dialog, int id, const PrefBox* boxes, int* clicked)
+{
+    if (IsPrefBox(id)) {
+        clicked[id - IDC_BOX1] = 1;
+        return FALSE;
+    }
+    if (id == IDOK) {
+        for (int i = 0; i < PrefBoxCount; ++i) {
+            if (!clicked[boxes[i].id - IDC_BOX1])
+                continue;
+            *boxes[i].value = IsDlgButtonChecked(dialog, boxes[i].id) ? 1 : 0;
+            WriteSwitch(boxes[i].key, *boxes[i].value);
+        }
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL InitDragDrop(HWND dialog)
+{
+    DragDropChoiceMade = 0;
+    CheckDlgButton(dialog, IDC_DROPENCODE, DragDropDecode ? 0 : 1);
+    CheckDlgButton(dialog, IDC_DROPDECODE, DragDropDecode ? 1 : 0);
+    return TRUE;
+}
+
+BOOL DragDropCommand(HWND dialog, int id)
+{
+    switch (id) {
+    case IDC_DROPDECODE:
+    case IDC_DROPENCODE:
+        DragDropChoice = id == IDC_DROPDECODE ? 1 : 0;
+        DragDropChoiceMade = 1;
+        return FALSE;
+    case IDOK:
+        if (DragDropChoiceMade) {
+            DragDropDecode = DragDropChoice;
+            WriteSwitch("DragDropDecode", DragDropChoice);
+        }
+        EndDialog(dialog, 0);
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(dialog, 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+// Only OK closes the About box: it has no Close command, and Escape's IDCANCEL
+// is left unhandled.
+BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDOK)
+            return FALSE;
+        EndDialog(dialog, 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL DECODEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return InitPrefBoxes(dialog, DecodeBoxes, DecodeClicked);
+    case WM_COMMAND:
+        return PrefsCommand(dialog, LOWORD(wParam), DecodeBoxes, DecodeClicked);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL ENCODEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return InitPrefBoxes(dialog, EncodeBoxes, EncodeClicked);
+    case WM_COMMAND:
+        return PrefsCommand(dialog, LOWORD(wParam), EncodeBoxes, EncodeClicked);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL DRAGDROPDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return InitDragDrop(dialog);
+    case WM_COMMAND:
+        return DragDropCommand(dialog, LOWORD(wParam));
+    default:
+        return FALSE;
+    }
+}

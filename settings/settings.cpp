@@ -1,0 +1,98 @@
+// The settings store: the Settings record, its file in the Windows directory
+// (the per-user config folder here), the load at start-up and the key-by-key
+// writes made when the user confirms a change.
+#include "settings/settings.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "log/log.h"
+
+int LaunchDecoded = 0;
+int CheckFileSize = 1;
+int TestCheckSum = 1;
+int WriteFileSize = 1;
+int WriteTable = 1;
+int UseBackQuote = 1;
+int DragDropDecode = 1;
+std::string OutDir;
+
+namespace {
+
+const char PrefsSection[] = "ZoltPrefs";
+const char SettingsBaseName[] = "ZOLTWORK";
+
+std::string WindowsDirectory()
+{
+    std::vector<char> room(256);
+    UINT length = GetWindowsDirectory(room.data(), static_cast<UINT>(room.size()));
+    if (length >= room.size()) {
+        room.resize(length + 1);
+        GetWindowsDirectory(room.data(), static_cast<UINT>(room.size()));
+    }
+    return std::string(room.data());
+}
+
+// A profile string of any length: the room grows while the read fills it.
+std::string ReadProfileText(const char* key, const std::string& path)
+{
+    std::vector<char> room(256);
+    for (;;) {
+        int copied = GetPrivateProfileString(PrefsSection, key, "", room.data(),
+                                             static_cast<int>(room.size()), path.c_str());
+        if (copied < static_cast<int>(room.size()) - 1)
+            return std::string(room.data(), copied > 0 ? copied : 0);
+        room.resize(room.size() * 2);
+    }
+}
+
+void ReadSwitch(const char* key, int& value, const std::string& path)
+{
+    value = static_cast<int>(GetPrivateProfileInt(PrefsSection, key, value, path.c_str()));
+}
+
+// A write that fails is told to the user: the change then holds for this run
+// only and would otherwise vanish unnoticed at the next start.
+void WriteKey(const char* key, const char* text)
+{
+    std::string path = SettingsFilePath();
+    if (!WritePrivateProfileString(PrefsSection, key, text, path.c_str()))
+        LogLine("ERROR: could not save settings to %s", path.c_str());
+}
+
+}  // namespace
+
+std::string SettingsFilePath()
+{
+    return WindowsDirectory() + "/" + SettingsBaseName + ".INI";
+}
+
+void LoadSettings()
+{
+    std::string path = SettingsFilePath();
+    OutDir = ReadProfileText("OutDir", path);
+    if (!OutDir.empty())
+        LogLine("Output directory set to %s", OutDir.c_str());
+    else
+        LogLine("Output directory set to input directory.");
+
+    ReadSwitch("LaunchDecoded", LaunchDecoded, path);
+    ReadSwitch("WriteFileSize", WriteFileSize, path);
+    ReadSwitch("WriteTable", WriteTable, path);
+    ReadSwitch("UseBackQuote", UseBackQuote, path);
+    ReadSwitch("CheckFileSize", CheckFileSize, path);
+    ReadSwitch("TestCheckSum", TestCheckSum, path);
+    ReadSwitch("DragDropDecode", DragDropDecode, path);
+}
+
+void WriteSwitch(const char* key, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", value);
+    WriteKey(key, text);
+}
+
+void WriteOutDir()
+{
+    WriteKey("OutDir", OutDir.c_str());
+}

@@ -1,0 +1,399 @@
+// The menu commands, their pickers, the naming of encoded output and drops.
+#include <filesystem>
+
+#include "apptest.h"
+#include "decode/inputfile.h"
+#include "res/ids.h"
+#include "settings/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+const Pairs AllFiles = {{"All Files (*.*)", "*.*"}};
+const Pairs UueFiles = {{"UUEncoded files (*.uue)", "*.uue"}, {"All Files (*.*)", "*.*"}};
+
+class Commands : public testing::Test {
+protected:
+    KeepCurrentDir keep;
+    TempDir tmp;
+    std::vector<seam::PickerRequest> requests;
+    std::vector<seam::PickerAnswer> answers;  // given in order; then cancel
+
+    void SetUp() override
+    {
+        StartMainWindow();
+        seam::AnswerPickers([this](const seam::PickerRequest& request) {
+            requests.push_back(request);
+            if (answers.empty())
+                return seam::PickerAnswer{};
+            seam::PickerAnswer answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        seam::AnswerPickers(nullptr);
+        seam::AnswerMessageBoxes(nullptr);
+        seam::AnswerDialogs(nullptr);
+        seam::StopRecording();
+        SetLogObserver(nullptr);
+        BusyFlag = 0;
+    }
+
+    void Command(int id) { SendMessage(MainWindow, WM_COMMAND, id, 0); }
+
+    void Confirm(const std::string& path) { answers.push_back({true, path}); }
+
+    std::string Last() { return LogLineCount ? LogLineText[LogLineCount - 1] : ""; }
+
+    // The index of the first log line that begins with text, or -1.
+    int LineStarting(const std::string& text)
+    {
+        for (int i = 0; i < LogLineCount; ++i)
+            if (std::string(LogLineText[i]).rfind(text, 0) == 0)
+                return i;
+        return -1;
+    }
+
+    std::string StoredOutDir()
+    {
+        char value[4096];
+        GetPrivateProfileString("ZoltPrefs", "OutDir", "<none>", value, sizeof value,
+                                SettingsFilePath().c_str());
+        return value;
+    }
+
+    void Drop(const std::vector<std::string>& paths)
+    {
+        seam::DropFiles(MainWindow, paths);
+        PumpMessages();
+    }
+};
+
+TEST_F(Commands, InputPickersAskAsTheCommandsSayAndLogACancel)
+{
+    struct Case {
+        int command;
+        std::string startDir;
+        Pairs filters;
+        bool hasDefExt;
+        std::string defExt;
+        std::string cancelled;
+    };
+    const std::string longDir = "/" + std::string(300, 'p');
+    const Case cases[] = {
+        {IDM_ENCODE, "", AllFiles, false, "", "Encode cancelled."},
+        {IDM_DECODE, "", UueFiles, true, ".uue", "Decode cancelled."},
+        {IDM_ENCODE, longDir, AllFiles, false, "", "Encode cancelled."},
+        {IDM_DECODE, longDir, UueFiles, true, ".uue", "Decode cancelled."},
+    };
+    for (const Case& c : cases) {
+        PickerStartDir = c.startDir;
+        requests.clear();
+        seam::StartRecording();
+        Command(c.command);
+        Calls record = seam::TakeRecording();
+        seam::StopRecording();
+
+        ASSERT_EQ(requests.size(), 1u) << c.cancelled;
+        const seam::PickerRequest& r = requests[0];
+        EXPECT_EQ(r.kind, seam::PickerKind::Open);
+        EXPECT_EQ(r.record.hwndOwner, MainWindow);
+        EXPECT_EQ(r.filters, c.filters);
+        EXPECT_EQ(r.record.nFilterIndex, 0u);
+        EXPECT_EQ(r.record.lpstrCustomFilter, nullptr);
+        EXPECT_EQ(r.fileField, "");
+        EXPECT_TRUE(r.hasInitialDir);
+        EXPECT_EQ(r.initialDir, c.startDir);
+        EXPECT_FALSE(r.hasTitle);
+        EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_READONLY | OFN_FILEMUSTEXIST));
+        EXPECT_EQ(r.hasDefExt, c.hasDefExt);
+        EXPECT_EQ(r.defExt, c.defExt);
+        EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
+
+        // The cancel is logged and the log repainted without erasing.
+        EXPECT_EQ(Last(), c.cancelled);
+        Calls refresh = Only(record, {"InvalidateRect"});
+        ASSERT_EQ(refresh.size(), 1u);
+        EXPECT_EQ(refresh[0].substr(refresh[0].size() - 3), ",0)");
+    }
+}
+
+TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
+{
+    std::string before = CurrentDir();
+    fs::create_directory(tmp / "out");
+    std::string chosen = fs::canonical(tmp / "out").string();
+    OutDir = "/old/place/";
+    Confirm(chosen);
+    int lines = LogLineCount;
+    seam::StartRecording();
+    Command(IDM_OUTDIR);
+    Calls record = seam::TakeRecording();
+    seam::StopRecording();
+
+    ASSERT_EQ(requests.size(), 1u);
+    const seam::PickerRequest& r = requests[0];
+    EXPECT_EQ(r.kind, seam::PickerKind::Folder);
+    EXPECT_EQ(r.record.hwndOwner, MainWindow);
+    EXPECT_EQ(r.title, "Select Output Directory");
+    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(0x0904));
+    EXPECT_EQ(r.initialDir, "/old/place/");
+    EXPECT_EQ(r.filters, AllFiles);
+    EXPECT_FALSE(r.hasDefExt);
+
+    EXPECT_EQ(OutDir, chosen + "/");
+    EXPECT_EQ(CurrentDir(), chosen);
+    EXPECT_EQ(LogLineCount, lines + 1);
+    EXPECT_EQ(Last(), "Output directory set to " + chosen + "/");
+    EXPECT_EQ(StoredOutDir(), chosen + "/");
+    Calls erase = Only(record, {"InvalidateRect"});
+    ASSERT_FALSE(erase.empty());
+    EXPECT_EQ(erase[0].substr(erase[0].size() - 3), ",1)");
+
+    // The input pickers open where the user was before choosing the folder.
+    Command(IDM_ENCODE);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].initialDir, before);
+}
+
+TEST_F(Commands, OutputDirectoryAtTheRootKeepsOneSlash)
+{
+    Confirm("/");
+    Command(IDM_OUTDIR);
+    EXPECT_EQ(OutDir, "/");
+    EXPECT_EQ(Last(), "Output directory set to /");
+    EXPECT_EQ(StoredOutDir(), "/");
+}
+
+TEST_F(Commands, CancelledOutputDirectoryChangesOnlyWherePickersOpen)
+{
+    fs::create_directory(tmp / "here");
+    ASSERT_EQ(chdir((tmp / "here").c_str()), 0);
+    std::string here = CurrentDir();
+    OutDir = "/old/place/";
+    int lines = LogLineCount;
+    Command(IDM_OUTDIR);
+
+    EXPECT_EQ(OutDir, "/old/place/");
+    EXPECT_EQ(LogLineCount, lines);
+    EXPECT_EQ(StoredOutDir(), "<none>");
+    EXPECT_EQ(PickerStartDir, here);
+    ASSERT_EQ(chdir("/"), 0);
+    Command(IDM_DECODE);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].initialDir, here);
+}
+
+TEST_F(Commands, EncodedOutputIsNamedFromTheInputAndOutDir)
+{
+    fs::create_directories(tmp / "in");
+    fs::create_directories(tmp / "out");
+    fs::create_directories(tmp / "cwd");
+    ASSERT_EQ(chdir((tmp / "cwd").c_str()), 0);
+    struct Case {
+        std::string input, outDir, outPath, written, name;
+    };
+    const Case cases[] = {
+        {tmp / "in/REPORT.DOC", tmp / "out/", tmp / "out/REPORT.uue", tmp / "out/REPORT.uue", "REPORT.DOC"},
+        {tmp / "in/REPORT.DOC", "", "REPORT.uue", tmp / "cwd/REPORT.uue", "REPORT.DOC"},
+        {tmp / "in/README", tmp / "out/", tmp / "out/README.uue", tmp / "out/README.uue", "README"},
+        // A hand-edited folder without its slash stands for the one above it.
+        {tmp / "in/notes.txt", tmp / "out", tmp.path + "/notes.uue", tmp / "notes.uue", "notes.txt"},
+        // Names are kept whole; only the last extension is replaced.
+        {tmp / "in/a much longer name.tar.gz", tmp / "out/", tmp / "out/a much longer name.tar.uue",
+         tmp / "out/a much longer name.tar.uue", "a much longer name.tar.gz"},
+    };
+    for (const Case& c : cases) {
+        WriteWholeFile(c.input, "some bytes of " + c.name);
+        OutDir = c.outDir;
+        EncodeToOutDir(c.input.c_str());
+        EXPECT_TRUE(LogHas("Encoding " + c.input + " as " + c.outPath + ".")) << c.input;
+        std::string text = ReadWholeFile(c.written);
+        size_t begin = text.find("begin ");
+        ASSERT_NE(begin, std::string::npos) << c.written;
+        std::string line = text.substr(begin, text.find_first_of("\r\n", begin) - begin);
+        ASSERT_GT(line.size(), c.name.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - c.name.size() - 1), " " + c.name) << line;
+    }
+}
+
+TEST_F(Commands, ConfirmedPickersEncodeAndDecodeTheChosenFile)
+{
+    std::string bytes = RandomBytes(500, 11);
+    WriteWholeFile(tmp / "data.bin", bytes);
+    Confirm(tmp / "data.bin");
+    Command(IDM_ENCODE);
+    // The picker left the current directory at the chosen file's folder.
+    ASSERT_TRUE(FileExists(tmp / "data.uue"));
+
+    fs::remove(tmp / "data.bin");
+    Confirm(tmp / "data.uue");
+    Command(IDM_DECODE);
+    EXPECT_EQ(ReadWholeFile(tmp / "data.bin"), bytes);
+    EXPECT_GE(LineStarting("Processing input file: " + tmp / "data.uue"), 0);
+}
+
+// An encode whose output would be its input leaves the input as it was.
+TEST_F(Commands, DroppedEncodedFileIsNeverEncodedOverItself)
+{
+    fs::create_directories(tmp / "in");
+    std::string input = fs::canonical(tmp / "in").string() + "/x.uue";
+    std::string text = UuText("x.bin", "contents");
+    WriteWholeFile(input, text);
+    ASSERT_EQ(chdir((tmp / "in").c_str()), 0);
+    DragDropDecode = 0;
+    for (const std::string& outDir : {std::string(), fs::canonical(tmp / "in").string() + "/"}) {
+        OutDir = outDir;
+        int from = LogLineCount;
+        Drop({input});
+        int errors = 0;
+        for (int i = from; i < LogLineCount; ++i)
+            errors += std::string(LogLineText[i]).rfind("ERROR:", 0) == 0;
+        EXPECT_GE(errors, 1) << "OutDir " << outDir;
+        EXPECT_EQ(ReadWholeFile(input), text) << "OutDir " << outDir;
+    }
+}
+
+// Dropped names are read whole, however long; the log line only shows the
+// first 255 characters of one.
+TEST_F(Commands, DroppedFilesAreDecodedOneAfterAnotherInOrder)
+{
+    std::string deep = tmp / std::string(250, 'f');
+    fs::create_directories(deep);
+    std::vector<std::string> folders = {tmp.path, deep, tmp.path};
+    std::vector<std::string> names = {"c", "a", "b"}, inputs;
+    for (size_t i = 0; i < names.size(); ++i) {
+        inputs.push_back(folders[i] + "/" + names[i] + ".uue");
+        WriteWholeFile(inputs.back(), UuText(names[i] + ".out", RandomBytes(300, names[i][0])));
+    }
+    DragDropDecode = 1;
+    Drop(inputs);
+    int last = -1;
+    for (const std::string& input : inputs) {
+        int at = LineStarting(("Processing input file: " + input).substr(0, MaxLogLineLength));
+        EXPECT_GT(at, last) << input;
+        last = at;
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadWholeFile(folders[i] + "/" + names[i] + ".out"), RandomBytes(300, names[i][0]))
+            << inputs[i];
+}
+
+TEST_F(Commands, DroppedFilesAreEncodedWhenDropsDoNotDecode)
+{
+    std::vector<std::string> inputs = {tmp / "z.dat", tmp / "y.dat", tmp / "x.dat"};
+    for (const std::string& input : inputs)
+        WriteWholeFile(input, input);
+    OutDir = tmp.path + "/";
+    DragDropDecode = 0;
+    Drop(inputs);
+    int last = -1;
+    for (const std::string& input : inputs) {
+        int at = LineStarting("Encoding " + input + " as ");
+        EXPECT_GT(at, last) << input;
+        last = at;
+    }
+    for (std::string name : {"z", "y", "x"})
+        EXPECT_TRUE(FileExists(tmp / (name + ".uue"))) << name;
+}
+
+// A drop, Encode and Decode that arrive while a decode runs start nothing;
+// Help still works, and the running decode goes on undisturbed.
+TEST_F(Commands, NothingStartsWhileADecodeRuns)
+{
+    std::string bytes = RandomBytes(30000, 5);
+    WriteWholeFile(tmp / "running.uue", UuText("running.bin", bytes));
+    WriteWholeFile(tmp / "other.uue", UuText("other.bin", "other"));
+    static std::string other;
+    other = tmp / "other.uue";
+    int boxes = 0;
+    seam::AnswerMessageBoxes([&](const seam::MessageBoxRequest&) {
+        ++boxes;
+        return IDOK;
+    });
+    SetLogObserver([](const char* line) {
+        if (std::string(line).rfind("Processing input file:", 0) == 0 &&
+            std::string(line).find("running.uue") != std::string::npos) {
+            seam::DropFiles(MainWindow, {other});
+            PostMessage(MainWindow, WM_COMMAND, IDM_DECODE, 0);
+            PostMessage(MainWindow, WM_COMMAND, IDM_ENCODE, 0);
+            PostMessage(MainWindow, WM_COMMAND, IDM_HELPINDEX, 0);
+        }
+    });
+    DragDropDecode = 1;
+    Confirm(tmp / "other.uue");
+    Confirm(tmp / "other.uue");
+    DecodeInputFile((tmp / "running.uue").c_str(), MainWindow, AppInstance);
+    SetLogObserver(nullptr);
+
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(LineStarting("Processing input file: " + other), -1);
+    EXPECT_FALSE(FileExists(tmp / "other.bin"));
+    EXPECT_EQ(ReadWholeFile(tmp / "running.bin"), bytes);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+
+    // Once the decode has ended a drop works again.
+    Drop({other});
+    EXPECT_EQ(ReadWholeFile(tmp / "other.bin"), "other");
+}
+
+TEST_F(Commands, HelpShowsTheThreeTextsInOneBox)
+{
+    std::vector<seam::MessageBoxRequest> boxes;
+    seam::AnswerMessageBoxes([&](const seam::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    Command(IDM_HELPINDEX);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string text =
+        "This application will accept UUencoded files and decode them to the specified output "
+        "file directory, or to the input directory, if the output directory has not been "
+        "specified.\n\r\n\r"
+        "To UUencode files for transmission, Use File/Encode. Encoded file will be written to "
+        "the output file directory.\n\r\n\r"
+        "To use Drag and Drop, drag the files to encode or decode from File Manager, and drop "
+        "them onto the window area of this program, or its icon if minimized.";
+    EXPECT_EQ(text.size(), 447u);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].caption, "How To Use Zolterra");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(boxes[0].owner, MainWindow);
+}
+
+TEST_F(Commands, DialogCommandsOpenTheirDialogs)
+{
+    std::vector<std::string> opened;
+    seam::AnswerDialogs([&](HWND, const std::string& name) { opened.push_back(name); });
+    for (int id : {IDM_ABOUT, IDM_ENCODEPREFS, IDM_DECODEPREFS, IDM_DRAGDROPPREFS})
+        Command(id);
+    EXPECT_EQ(opened, (Calls{"AboutBox", "Encode_Prefs", "Decode_Prefs", "DragDropPrefs"}));
+}
+
+TEST_F(Commands, UnknownCommandsDoNothing)
+{
+    int lines = LogLineCount;
+    int boxes = 0;
+    seam::AnswerMessageBoxes([&](const seam::MessageBoxRequest&) { return ++boxes, IDOK; });
+    seam::AnswerDialogs([&](HWND, const std::string&) { ++boxes; });
+    seam::StartRecording();
+    for (int id : {0, 100, 102, 110, 201, 203})
+        Command(id);
+    EXPECT_EQ(seam::TakeRecording(), Calls{});
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(LogLineCount, lines);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Start-up, the command-line decode, the close request and the cursor.
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+
+#include "apptest.h"
+#include "decode/inputfile.h"
+#include "res/ids.h"
+#include "settings/settings.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// What the log said during a run whose lines are freed at its close.
+std::vector<std::string> Seen;
+void KeepLine(const char* line) { Seen.push_back(line); }
+
+bool SeenLine(const std::string& line)
+{
+    return std::find(Seen.begin(), Seen.end(), line) != Seen.end();
+}
+
+std::string Hex(COLORREF colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(colour));
+    return text;
+}
+
+TEST(StartUp, FirstRunTellsThatFilesGoBesideTheirInput)
+{
+    seam::StartRecording();
+    ASSERT_TRUE(RegisterMainClass(TestInstance()));
+    ASSERT_TRUE(InitMainWindow(TestInstance(), SW_SHOWNORMAL));
+    Calls record = seam::TakeRecording();
+    seam::StopRecording();
+
+    ASSERT_EQ(LogLineCount, 1);
+    EXPECT_STREQ(LogLineText[0], "Output directory set to input directory.");
+    EXPECT_GT(CharWidth, 0);
+    EXPECT_GT(LineHeight, 0);
+
+    // The window accepts drops from its creation and paints the first line in
+    // the second row, in the colour taken at start-up.
+    Calls wanted = {"DragAcceptFiles(1)", "SetTextColor(" + Hex(TextColour) + ")",
+                    "TextOut(" + std::to_string(CharWidth) + "," + std::to_string(LineHeight) +
+                        ",Output directory set to input directory.)"};
+    EXPECT_EQ(Only(record, {"DragAcceptFiles", "SetTextColor", "TextOut"}), wanted);
+    EXPECT_EQ(TextColour, GetSysColor(COLOR_WINDOWTEXT));
+
+    QWidget* top = zplat::WidgetOf(MainWindow);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->windowTitle().toStdString(), "Zolterra");
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_FALSE(top->isMinimized());
+    EXPECT_NE(AppIcon, nullptr);
+}
+
+TEST(StartUp, FirstLineNamesTheStoredOutputDirectory)
+{
+    ASSERT_TRUE(WritePrivateProfileString("ZoltPrefs", "OutDir", "/srv/zolt out/",
+                                          SettingsFilePath().c_str()));
+    StartMainWindow();
+    ASSERT_GE(LogLineCount, 1);
+    EXPECT_STREQ(LogLineText[0], "Output directory set to /srv/zolt out/");
+    EXPECT_EQ(OutDir, "/srv/zolt out/");
+}
+
+// A decode from the command line shows the window as an inactive icon, then
+// closes it; WINMAIN returns 0. The path is one argument, blanks included, and
+// longer than any fixed buffer.
+TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
+{
+    TempDir tmp;
+    std::string folder = tmp.path + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
+    std::filesystem::create_directories(folder);
+    std::string input = folder + "/two words.uue";
+    std::string bytes = RandomBytes(1000, 7);
+    WriteWholeFile(input, UuText("hello.bin", bytes));
+    ASSERT_GT(input.size(), 255u);
+
+    static bool minimised, active, checked;
+    minimised = active = checked = false;
+    SetLogObserver([](const char* line) {
+        if (std::string(line).rfind("Processing input file:", 0) == 0 && MainWindow) {
+            QWidget* top = zplat::WidgetOf(MainWindow);
+            checked = top != nullptr;
+            minimised = top && top->isMinimized();
+            active = top && top->isActiveWindow();
+        }
+    });
+    seam::StartRecording();
+    std::vector<char> cmdLine(input.begin(), input.end());
+    cmdLine.push_back('\0');
+    int status = WINMAIN(TestInstance(), nullptr, cmdLine.data(), SW_SHOWNORMAL);
+    Calls record = seam::TakeRecording();
+    seam::StopRecording();
+    SetLogObserver(nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CmdLine, input);
+    EXPECT_EQ(ReadWholeFile(folder + "/hello.bin"), bytes);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(minimised);
+    EXPECT_FALSE(active);
+    EXPECT_FALSE(IsWindow(MainWindow));
+    Calls end = Only(record, {"DragAcceptFiles", "DestroyWindow"});
+    EXPECT_EQ(end, (Calls{"DragAcceptFiles(1)", "DragAcceptFiles(0)", "DestroyWindow"}));
+}
+
+TEST(StartUp, CommandLineNamingAMissingFileEndsAfterTheCancelledPicker)
+{
+    TempDir tmp;
+    int pickers = 0;
+    seam::AnswerPickers([&](const seam::PickerRequest& request) {
+        ++pickers;
+        EXPECT_EQ(request.kind, seam::PickerKind::Open);
+        return seam::PickerAnswer{};
+    });
+    Seen.clear();
+    SetLogObserver(KeepLine);
+    std::string missing = tmp / "missing.uue";
+    int status = WINMAIN(TestInstance(), nullptr, missing.data(), SW_SHOWNORMAL);
+    SetLogObserver(nullptr);
+    seam::AnswerPickers(nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(pickers, 1);
+    EXPECT_TRUE(SeenLine("Decode cancelled."));
+    EXPECT_FALSE(IsWindow(MainWindow));
+}
+
+// F1 reaches the help command through the message loop's accelerators; the
+// box's answer then asks the window to close, which ends the loop.
+TEST(StartUp, MessageLoopTranslatesF1AndEndsWithTheWindow)
+{
+    int boxes = 0;
+    std::string caption;
+    seam::AnswerMessageBoxes([&](const seam::MessageBoxRequest& request) {
+        ++boxes;
+        caption = request.caption;
+        PostMessage(MainWindow, WM_CLOSE, 0, 0);
+        return IDOK;
+    });
+    QTimer::singleShot(0, [] { PostMessage(MainWindow, WM_KEYDOWN, VK_F1, 0); });
+    // Ends a loop that never saw the help box, so that the failure shows.
+    QTimer::singleShot(5000, [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); });
+    char empty[] = "";
+    int status = WINMAIN(TestInstance(), nullptr, empty, SW_SHOWNORMAL);
+    seam::AnswerMessageBoxes(nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(caption, "How To Use Zolterra");
+    EXPECT_FALSE(IsWindow(MainWindow));
+}
+
+TEST(StartUp, CloseAndExitAreRefusedWhileBusy)
+{
+    StartMainWindow();
+    MSG msg;
+    seam::StartRecording();
+    BusyFlag = 1;
+    SendMessage(MainWindow, WM_CLOSE, 0, 0);
+    SendMessage(MainWindow, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_TRUE(IsWindow(MainWindow));
+    EXPECT_EQ(Only(seam::TakeRecording(), {"DragAcceptFiles", "DestroyWindow"}), Calls{});
+
+    BusyFlag = 0;
+    SendMessage(MainWindow, WM_COMMAND, IDM_EXIT, 0);
+    ASSERT_TRUE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    DispatchMessage(&msg);
+    EXPECT_EQ(Only(seam::TakeRecording(), {"DragAcceptFiles", "DestroyWindow"}),
+              (Calls{"DragAcceptFiles(0)", "DestroyWindow"}));
+    seam::StopRecording();
+    EXPECT_FALSE(IsWindow(MainWindow));
+
+    // The destruction posts the quit message that ends the loop.
+    int taken = 0;
+    while (GetMessage(&msg, nullptr, 0, 0) && ++taken < 100)
+        DispatchMessage(&msg);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST(StartUp, MouseShowsTheWaitCursorWhileBusy)
+{
+    StartMainWindow();
+    seam::StartRecording();
+    BusyFlag = 1;
+    SendMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    BusyFlag = 0;
+    SendMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(seam::TakeRecording(), (Calls{"SetCursor(32514)", "SetCursor(32512)"}));
+    seam::StopRecording();
+}
+
+// A close request and mouse moves that arrive while a decode runs: the close
+// is refused, the cursor is the wait cursor, the decode goes on to its end,
+// and a close afterwards works.
+TEST(StartUp, CloseDuringADecodeWaitsForItsEnd)
+{
+    StartMainWindow();
+    TempDir tmp;
+    std::string bytes = RandomBytes(20000, 3);
+    WriteWholeFile(tmp / "in.uue", UuText("out.bin", bytes));
+
+    SetLogObserver([](const char* line) {
+        if (std::string(line).rfind("Processing input file:", 0) == 0) {
+            PostMessage(MainWindow, WM_CLOSE, 0, 0);
+            PostMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+        }
+    });
+    seam::StartRecording();
+    DecodeInputFile((tmp / "in.uue").c_str(), MainWindow, AppInstance);
+    Calls record = seam::TakeRecording();
+    SetLogObserver(nullptr);
+
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_TRUE(IsWindow(MainWindow));
+    EXPECT_EQ(ReadWholeFile(tmp / "out.bin"), bytes);
+    EXPECT_TRUE(LogHas("Processed 1 output file."));
+    EXPECT_EQ(Only(record, {"DestroyWindow"}), Calls{});
+    Calls cursors = Only(record, {"SetCursor(32514)"});
+    EXPECT_FALSE(cursors.empty());
+
+    SendMessage(MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(MainWindow));
+    seam::StopRecording();
+}
+
+}  // namespace

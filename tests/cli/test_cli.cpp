@@ -1,0 +1,241 @@
+// zoltwork-cli as a script sees it: status, standard output and files. Every
+// run has no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed):
+// the program must never need a graphical session.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace {
+
+RunResult Cli(const std::vector<std::string>& args, const std::string& cwd)
+{
+    std::vector<std::string> argv{ZOLT_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, cwd);
+}
+
+std::string SettingsFile()
+{
+    return TestConfigDir() + "/zolterra/ZOLTWORK.INI";
+}
+
+void WriteSettings(const std::string& text)
+{
+    std::filesystem::create_directories(TestConfigDir() + "/zolterra");
+    WriteWholeFile(SettingsFile(), "[ZoltPrefs]\n" + text);
+}
+
+bool Has(const std::string& out, const std::string& line)
+{
+    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+bool HasLineStarting(const std::string& out, const std::string& start)
+{
+    return ("\n" + out).find("\n" + start) != std::string::npos;
+}
+
+const char AbcText[] = "begin 600 abc.txt\r\n#86)C\r\n`\r\nend\r\nsize 3\r\n";
+
+class Cli : public testing::Test {
+protected:
+    TempDir dir;
+    void TearDown() override { std::filesystem::remove(SettingsFile()); }
+};
+
+TEST_F(Cli, EncodesBesideTheCurrentFolderOrIntoTheOutputFolder)
+{
+    WriteWholeFile(dir / "abc.txt", "abc");
+    RunResult r = ::Cli({"encode", "--no-table", "abc.txt"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "Output directory set to input directory.\n"
+                     "Encoding abc.txt as abc.uue.\n"
+                     "Encoding complete. 1 lines, 3 bytes.\n");
+    EXPECT_EQ(ReadWholeFile(dir / "abc.uue"), AbcText);
+
+    // The folder without its '/', and the begin line without the folder.
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    r = ::Cli({"encode", "--no-table", "-o", dir / "out", dir / "abc.txt"}, "/");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Encoding " + (dir / "abc.txt") + " as " + (dir / "out/abc.uue") + "."));
+    EXPECT_EQ(ReadWholeFile(dir / "out/abc.uue"), AbcText);
+}
+
+TEST_F(Cli, EncodeFailsWhenAnyFileFails)
+{
+    WriteWholeFile(dir / "abc.txt", "abc");
+    RunResult r = ::Cli({"encode", "missing.bin", "abc.txt"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.out, "Open for binary read failed. Infile: missing.bin")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Encoding complete. 1 lines, 3 bytes.")) << r.out;
+    EXPECT_TRUE(FileExists(dir / "abc.uue"));
+}
+
+TEST_F(Cli, SettingsGiveTheDefaultsAndOptionsOverrideThemForTheRun)
+{
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    const std::string settings = "OutDir=" + (dir / "out/") + "\nWriteTable=0\nUseBackQuote=0\nWriteFileSize=0\n";
+    WriteSettings(settings);
+    WriteWholeFile(dir / "abc.txt", "abc");
+
+    RunResult r = ::Cli({"encode", "abc.txt"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Output directory set to " + (dir / "out/"));
+    EXPECT_EQ(ReadWholeFile(dir / "out/abc.uue"), "begin 600 abc.txt\r\n#86)C\r\n \r\nend\r\n");
+
+    r = ::Cli({"encode", "--size", "--backquote", "-o", "", "abc.txt"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadWholeFile(dir / "abc.uue"), AbcText);
+    EXPECT_EQ(ReadWholeFile(SettingsFile()), "[ZoltPrefs]\n" + settings);
+
+    r = ::Cli({"encode", "--no-settings", "abc.txt"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Output directory"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(dir / "abc.uue").substr(0, 7), "table\r\n");
+}
+
+TEST_F(Cli, BadUsageExitsWith2AndTheUsageOnStandardError)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", "x"},
+        {"encode"},
+        {"encode", "--bogus", "x"},
+        {"encode", "-o"},
+        {"encode", "--checksums", "x"},
+        {"encode", "--overwrite", "x"},
+        {"decode", "--table", "x"},
+    };
+    for (const auto& args : cases) {
+        RunResult r = ::Cli(args, dir.path);
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err.rfind("zoltwork-cli: ", 0), 0u) << shown << r.err;
+        EXPECT_NE(r.err.find("\nusage: zoltwork-cli encode"), std::string::npos) << shown << r.err;
+    }
+}
+
+TEST_F(Cli, VersionAndHelp)
+{
+    RunResult r = ::Cli({"--version"}, dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "zoltwork-cli 1.0.0\n");
+    for (const auto& args : {std::vector<std::string>{"--help"}, {"-h"}, {"decode", "--help"}}) {
+        r = ::Cli(args, dir.path);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: zoltwork-cli encode", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--overwrite"), std::string::npos);
+    }
+}
+
+TEST_F(Cli, DecodesWhatItEncoded)
+{
+    const std::string bytes = RandomBytes(10000, 5);
+    WriteWholeFile(dir / "data.bin", bytes);
+    ASSERT_EQ(::Cli({"encode", "data.bin"}, dir.path).status, 0);
+    std::filesystem::remove(dir / "data.bin");
+
+    RunResult r = ::Cli({"decode", "data.uue"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Processing input file: " + (dir / "data.uue"))) << r.out;
+    EXPECT_TRUE(Has(r.out, "Size check matched 10000 bytes.")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Processed 1 output file.")) << r.out;
+    EXPECT_EQ(ReadWholeFile(dir / "data.bin"), bytes);
+}
+
+TEST_F(Cli, KeepsExistingFilesUnlessToldToOverwrite)
+{
+    WriteWholeFile(dir / "in.uue", AbcText);
+    WriteWholeFile(dir / "abc.txt", "old");
+    RunResult r = ::Cli({"decode", "in.uue"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.out, "File exists: " + (dir / "abc.txt") + ". User chose to bypass.")) << r.out;
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "old");
+
+    r = ::Cli({"decode", "--overwrite", "in.uue"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "abc");
+}
+
+TEST_F(Cli, OverwritesEverySectionOfAnInputInAnotherFolder)
+{
+    // A confirmed save picker moves the current directory; the second section
+    // must still land beside its input.
+    std::filesystem::create_directories(dir / "sub");
+    const std::string two = std::string(AbcText) + "begin 600 xyz.txt\r\n#>'EZ\r\n`\r\nend\r\nsize 3\r\n";
+    WriteWholeFile(dir / "sub/two.uue", two);
+    WriteWholeFile(dir / "sub/abc.txt", "old");
+    WriteWholeFile(dir / "sub/xyz.txt", "old");
+    RunResult r = ::Cli({"decode", "--overwrite", "sub/two.uue", "sub/two.uue"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadWholeFile(dir / "sub/abc.txt"), "abc");
+    EXPECT_EQ(ReadWholeFile(dir / "sub/xyz.txt"), "xyz");
+    EXPECT_FALSE(FileExists(dir / "sub/sub"));
+
+    // The same with a relative output folder.
+    std::filesystem::create_directories(dir / "out");
+    WriteWholeFile(dir / "out/abc.txt", "old");
+    WriteWholeFile(dir / "out/xyz.txt", "old");
+    r = ::Cli({"decode", "--overwrite", "-o", "out", "sub/two.uue"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadWholeFile(dir / "out/abc.txt"), "abc");
+    EXPECT_EQ(ReadWholeFile(dir / "out/xyz.txt"), "xyz");
+}
+
+TEST_F(Cli, DecodeStatusSaysWhetherEverySectionWasDecoded)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> options;
+        int status;
+        std::string line;
+    } cases[] = {
+        {"one section", AbcText, {}, 0, "Processed 1 output file."},
+        {"no section", "hello\r\n", {}, 0, "Processed 0 output files."},
+        {"no size record", "begin 600 abc.txt\r\n#86)C\r\n`\r\nend\r\n", {}, 0,
+         "Size check not done. No size data in input file."},
+        {"wrong size", "begin 600 abc.txt\r\n#86)C\r\n`\r\nend\r\nsize 4\r\n", {}, 1,
+         "ERROR: file should have been 4 bytes long but was 3."},
+        {"wrong size, not checked", "begin 600 abc.txt\r\n#86)C\r\n`\r\nend\r\nsize 4\r\n",
+         {"--no-check-size"}, 0, "Processed 1 output file."},
+        {"bad checksum", "begin 600 abc.txt\r\n#86)C!\r\n`\r\nend\r\n", {}, 1,
+         "ERROR:Bad Checksum lines "},
+        {"bad checksum, not tested", "begin 600 abc.txt\r\n#86)C!\r\n`\r\nend\r\n",
+         {"--no-checksums"}, 0, "Processed 1 output file."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = dir / std::to_string(n++);
+        std::filesystem::create_directories(folder);
+        WriteWholeFile(folder + "/in.uue", c.text);
+        std::vector<std::string> args{"decode"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("in.uue");
+        RunResult r = ::Cli(args, folder);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+        EXPECT_TRUE(HasLineStarting(r.out, c.line)) << c.what << "\n" << r.out;
+    }
+}
+
+TEST_F(Cli, MissingInputIsACancelledDecode)
+{
+    WriteWholeFile(dir / "in.uue", AbcText);
+    RunResult r = ::Cli({"decode", "missing.uue", "in.uue"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("Decode cancelled.\n \nProcessing input file: " + (dir / "in.uue") + "\n"),
+              r.out.find('\n') + 1)
+        << r.out;
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "abc");
+}
+
+}  // namespace

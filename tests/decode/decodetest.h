@@ -1,0 +1,185 @@
+// What the decoder's tests share: the log as a list of lines, encoded text
+// built here independently of the encoder, the rotating sum as an oracle, and
+// the modal questions answered from a script while their requests are kept.
+#pragma once
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "log/appstate.h"
+#include "log/log.h"
+#include "platform/seam.h"
+#include "settings/settings.h"
+#include "testutil.h"
+
+inline std::vector<std::string> CapturedLog;
+
+inline void CaptureLogLine(const char* line) { CapturedLog.push_back(line); }
+
+// Every log line while the object lives.
+struct LogCapture {
+    LogCapture()
+    {
+        CapturedLog.clear();
+        SetLogObserver(CaptureLogLine);
+    }
+    ~LogCapture() { SetLogObserver(nullptr); }
+    std::vector<std::string>& lines = CapturedLog;
+};
+
+// One data line for up to 63 bytes, line feed ended; the character for 0 is
+// the backquote unless spaces are asked for.
+inline std::string UuLine(const std::string& bytes, bool backquote = true)
+{
+    auto put = [backquote](unsigned v) {
+        return static_cast<char>(v == 0 && backquote ? '`' : 0x20 + v);
+    };
+    std::string line(1, put(static_cast<unsigned>(bytes.size())));
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned b0 = static_cast<unsigned char>(bytes[i]);
+        unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        line += put(b0 >> 2);
+        line += put((b0 & 3) << 4 | b1 >> 4);
+        line += put((b1 & 15) << 2 | b2 >> 6);
+        line += put(b2 & 63);
+    }
+    return line + "\n";
+}
+
+// Data lines for the bytes, 45 to a line, then the zero-length line.
+inline std::string UuBody(const std::string& bytes, bool backquote = true)
+{
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 45)
+        text += UuLine(bytes.substr(i, 45), backquote);
+    return text + UuLine("", backquote);
+}
+
+// begin line, body, "end" and, with withSize, the size line.
+inline std::string UuSection(const std::string& name, const std::string& bytes, bool withSize = true)
+{
+    std::string text = "begin 644 " + name + "\n" + UuBody(bytes) + "end\n";
+    if (withSize)
+        text += "size " + std::to_string(bytes.size()) + "\n";
+    return text;
+}
+
+// The rotating 16-bit sum of the bytes.
+inline unsigned BsdSum(const std::string& bytes)
+{
+    unsigned sum = 0;
+    for (unsigned char b : bytes) {
+        sum = (sum >> 1) + ((sum & 1) << 15);
+        sum = (sum + b) & 0xFFFF;
+    }
+    return sum;
+}
+
+// Answers the pickers and message boxes in order from the queues (cancel and
+// IDCANCEL once a queue is empty) and keeps every request.
+struct Answers {
+    std::deque<seam::PickerAnswer> pickers;
+    std::deque<int> boxes;
+    std::vector<seam::PickerRequest> pickerRequests;
+    std::vector<seam::MessageBoxRequest> boxRequests;
+
+    Answers()
+    {
+        seam::AnswerPickers([this](const seam::PickerRequest& request) {
+            pickerRequests.push_back(request);
+            if (pickers.empty())
+                return seam::PickerAnswer{};
+            seam::PickerAnswer answer = pickers.front();
+            pickers.pop_front();
+            return answer;
+        });
+        seam::AnswerMessageBoxes([this](const seam::MessageBoxRequest& request) {
+            boxRequests.push_back(request);
+            if (boxes.empty())
+                return IDCANCEL;
+            int answer = boxes.front();
+            boxes.pop_front();
+            return answer;
+        });
+    }
+    ~Answers()
+    {
+        seam::AnswerPickers(nullptr);
+        seam::AnswerMessageBoxes(nullptr);
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    void Choose(const std::string& path) { pickers.push_back({true, path}); }
+    void Refuse() { pickers.push_back({}); }
+};
+
+// The filter list of a request as "name|pattern|" pairs, for comparing.
+inline std::string FilterText(const seam::PickerRequest& request)
+{
+    std::string text;
+    for (const auto& [name, pattern] : request.filters)
+        text += name + "|" + pattern + "|";
+    return text;
+}
+
+// The names in a folder.
+inline std::set<std::string> Listing(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A decode with the compiled-in switches, no output folder, the log captured
+// and every question answered from the script.
+class DecodeTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    LogCapture log;
+    Answers answers;
+
+    void SetUp() override
+    {
+        LaunchDecoded = 0;
+        CheckFileSize = 1;
+        TestCheckSum = 1;
+        OutDir.clear();
+        PickerStartDir.clear();
+    }
+    void TearDown() override
+    {
+        CheckFileSize = 1;
+        TestCheckSum = 1;
+        OutDir.clear();
+    }
+
+    // Writes the input file and returns its path.
+    std::string Input(const std::string& text, const std::string& name = "in.uue")
+    {
+        WriteWholeFile(dir / name, text);
+        return dir / name;
+    }
+    // A folder under the test folder, made here, with its trailing '/'.
+    std::string Folder(const std::string& name)
+    {
+        std::filesystem::create_directories(dir / name);
+        return dir / name + "/";
+    }
+    // The log of a whole decode: the lines of each section between the
+    // input's heading and its count.
+    static std::vector<std::string> Processing(const std::string& path,
+                                               const std::vector<std::string>& sections, int count)
+    {
+        std::vector<std::string> lines{" ", "Processing input file: " + path};
+        lines.insert(lines.end(), sections.begin(), sections.end());
+        lines.push_back("Processed " + std::to_string(count) + (count == 1 ? " output file." : " output files."));
+        return lines;
+    }
+};

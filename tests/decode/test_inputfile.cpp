@@ -1,0 +1,181 @@
+// Decoding whole input files: finding the file, the sections among the text
+// around them, the count, and the busy state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "decode/decodetest.h"
+#include "decode/inputfile.h"
+#include "decode/paths.h"
+#include "uucode/scanner.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::vector<int> BusyAtLine;
+void RecordBusy(const char* line)
+{
+    CaptureLogLine(line);
+    BusyAtLine.push_back(BusyFlag);
+}
+
+// A news posting of one file in three parts, each part an article of its
+// own with headers, cut markers and a signature.
+std::string ThreePartPosting(const std::string& data)
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < data.size(); i += 45)
+        lines.push_back(UuLine(data.substr(i, 45)));
+    auto headers = [](int part) {
+        std::string n = std::to_string(part);
+        return "Path: news.example.net!feeder.example.net!not-for-mail\n"
+               "From: Poster <poster@example.org>\n"
+               "Newsgroups: alt.binaries.test\n"
+               "Subject: picture.jpg (" + n + "/3)\n"
+               "Message-ID: <part" + n + ".0123456789abcdef0123456789abcdef0123456789@news.example.org>\n"
+               "MIME-Version: 1.0\n"
+               "Lines: 12\n\n"
+               "BEGIN --- CUT HERE --- part " + n + "/3\n";
+    };
+    const std::string footer = "END --- CUT HERE --- part\n\n-- \nPoster, who posts pictures\n";
+    std::string text = headers(1) + "begin 644 picture.jpg\n";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == 7 || i == 14)
+            text += footer + "\n" + headers(i == 7 ? 2 : 3);
+        text += lines[i];
+    }
+    return text + "`\nend\nsize " + std::to_string(data.size()) + "\n" + footer;
+}
+
+}  // namespace
+
+TEST_F(DecodeTest, MissingInputOffersTheOpenDialog)
+{
+    PickerStartDir = "/some/where";
+    const std::string missing = dir / "gone/NEWS.UUE";
+    EXPECT_EQ(DecodeInputFile(missing.c_str(), nullptr, AppInstance), -1);
+    EXPECT_EQ(log.lines, (Lines{"Decode cancelled."}));
+    EXPECT_EQ(BusyFlag, 0);
+
+    ASSERT_EQ(answers.pickerRequests.size(), 1u);
+    const seam::PickerRequest& r = answers.pickerRequests[0];
+    EXPECT_EQ(r.kind, seam::PickerKind::Open);
+    EXPECT_EQ(r.record.lStructSize, 72u);
+    EXPECT_EQ(r.record.hwndOwner, nullptr);
+    EXPECT_EQ(r.record.hInstance, nullptr);
+    EXPECT_EQ(FilterText(r), "UUEncoded files (*.uue)|*.uue|All Files (*.*)|*.*|");
+    EXPECT_EQ(r.record.lpstrCustomFilter, nullptr);
+    EXPECT_EQ(r.record.nMaxCustFilter, 0u);
+    EXPECT_EQ(r.record.nFilterIndex, 0u);
+    EXPECT_EQ(r.fileField, "NEWS.UUE");
+    EXPECT_EQ(r.record.nMaxFile, PickerRoom);
+    EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
+    EXPECT_EQ(r.record.nMaxFileTitle, 0u);
+    EXPECT_TRUE(r.hasInitialDir);
+    EXPECT_EQ(r.initialDir, "/some/where");
+    EXPECT_FALSE(r.hasTitle);
+    EXPECT_EQ(r.record.Flags, 0x1001u);
+    EXPECT_EQ(r.record.nFileOffset, 0);
+    EXPECT_EQ(r.record.nFileExtension, 0);
+    EXPECT_TRUE(r.hasDefExt);
+    EXPECT_EQ(r.defExt, ".UUE");
+    EXPECT_EQ(r.record.lCustData, 0);
+    EXPECT_EQ(r.record.lpfnHook, nullptr);
+    EXPECT_EQ(r.record.lpTemplateName, nullptr);
+
+    // A chosen file takes the missing one's place, and its folder receives
+    // the output.
+    const std::string chosen = Folder("chosen") + "real.uue";
+    WriteWholeFile(chosen, UuSection("abc.txt", "abc"));
+    log.lines.clear();
+    answers.Choose(chosen);
+    EXPECT_EQ(DecodeInputFile(missing.c_str(), nullptr, AppInstance), 0);
+    EXPECT_EQ(log.lines, Processing(chosen,
+                                    {" ", "Creating abc.txt as " + dir / "chosen/abc.txt", "Line count: 1",
+                                     "Size check matched 3 bytes.", "sums: 16556 1 3"},
+                                    1));
+    EXPECT_EQ(ReadWholeFile(dir / "chosen/abc.txt"), "abc");
+}
+
+TEST_F(DecodeTest, InputThatCannotBeRead)
+{
+    // A link that leads nowhere is there, but cannot be opened.
+    const std::string link = dir / "link.uue";
+    std::filesystem::create_symlink(dir / "nowhere", link);
+    EXPECT_EQ(DecodeInputFile(link.c_str(), nullptr, AppInstance), -1);
+    EXPECT_EQ(log.lines, (Lines{" ", "Processing input file: " + link, "Could not open file for read."}));
+    EXPECT_TRUE(answers.pickerRequests.empty());
+    EXPECT_EQ(BusyFlag, 0);
+}
+
+TEST_F(DecodeTest, InputsWithoutSections)
+{
+    for (std::string text : {"", "hello\n", "BEGIN 644 X.TXT\n#86)C\n`\nend\n", "begin644 x\n",
+                             "begin\t644 x\n", "table\n !\"#$%&'()*+,-./0123456789:;<=>?\n"}) {
+        std::string in = Input(text);
+        log.lines.clear();
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
+        EXPECT_EQ(log.lines, Processing(in, {}, 0)) << text;
+    }
+    EXPECT_EQ(Listing(dir.path).size(), 1u);
+}
+
+TEST_F(DecodeTest, ThreePartNewsPosting)
+{
+    const std::string data = RandomBytes(45 * 20 + 17, 21);
+    std::string in = Input(ThreePartPosting(data));
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+    EXPECT_EQ(log.lines, Processing(in,
+                                    {" ", "Creating picture.jpg as " + dir / "picture.jpg", "Line count: 21",
+                                     "Size check matched 917 bytes.",
+                                     "sums: " + std::to_string(BsdSum(data)) + " 1 917"},
+                                    1));
+    EXPECT_EQ(ReadWholeFile(dir / "picture.jpg"), data);
+}
+
+TEST_F(DecodeTest, SectionsAmongMail)
+{
+    OutDir = Folder("out");
+    std::string in = Input("From: a@example.org\nSubject: two files\n\nHere they are.\n\n" +
+                           UuSection("one.txt", "abc") + "\n-- \nsignature\n\nFrom: b@example.org\n\n" +
+                           UuSection("two.txt", "abc", false) + "bye\n");
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+    EXPECT_EQ(log.lines, Processing(in,
+                                    {" ", "Creating one.txt as " + OutDir + "one.txt", "Line count: 1",
+                                     "Size check matched 3 bytes.", "sums: 16556 1 3", " ",
+                                     "Creating two.txt as " + OutDir + "two.txt", "Line count: 1",
+                                     "Size check not done. No size data in input file.", "sums: 16556 1 3"},
+                                    2));
+}
+
+TEST_F(DecodeTest, EachInputStartsOutsideABody)
+{
+    // The first input stops between two parts; the next one's first section
+    // must not be taken for the rest of that body.
+    OutDir = Folder("out");
+    std::string first = Input("begin 644 a.bin\n" + UuLine(RandomBytes(45, 1)) + "\n-- \nsig\n", "first.uue");
+    std::string second = Input(UuSection("b.txt", "abc"), "second.uue");
+    DecodeInputFile(first.c_str(), nullptr, AppInstance);
+    EXPECT_EQ(ScannerState, 6);
+    log.lines.clear();
+    DecodeInputFile(second.c_str(), nullptr, AppInstance);
+    Lines section{" ", "Creating b.txt as " + OutDir + "b.txt", "Line count: 1", "Size check matched 3 bytes.",
+                  "sums: 16556 1 3"};
+    EXPECT_EQ(log.lines, Processing(second, section, 1));
+    EXPECT_EQ(ReadWholeFile(OutDir + "b.txt"), "abc");
+}
+
+TEST_F(DecodeTest, BusyWhileTheInputIsOpen)
+{
+    OutDir = Folder("out");
+    std::string in = Input(UuSection("a.txt", "abc"));
+    BusyAtLine.clear();
+    SetLogObserver(RecordBusy);
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+    // Set from the open to the count: the heading comes before the open.
+    EXPECT_EQ(BusyAtLine, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(BusyFlag, 0);
+}

@@ -1,0 +1,163 @@
+// Launching decoded files with the programs a test profile names. The
+// programs are small scripts that write the arguments they were given.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "decode/decodetest.h"
+#include "decode/inputfile.h"
+#include "decode/launch.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+using Runs = std::vector<Lines>;
+
+class LaunchTest : public DecodeTest {
+protected:
+    std::string profile = TestConfigDir() + "/zolterra/WIN.INI";
+    std::string records = Folder("records");
+
+    void SetUp() override
+    {
+        DecodeTest::SetUp();
+        std::filesystem::create_directories(TestConfigDir() + "/zolterra");
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(profile);
+        DecodeTest::TearDown();
+    }
+
+    // A script that writes how it was started and its arguments, one a line,
+    // into a record file of its own.
+    std::string Recorder(const std::string& name)
+    {
+        std::string path = dir / name;
+        WriteWholeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + dir.path + "/tmp.'$$ && mv '" +
+                                 dir.path + "/tmp.'$$ '" + records + "run.'$$\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    void Profile(const std::string& programs, const std::string& extensions)
+    {
+        WriteWholeFile(profile, "[Windows]\nPrograms=" + programs + "\n\n[Extensions]\n" + extensions);
+    }
+    // The runs recorded, in sorted order, once there are at least `count`,
+    // or whatever there is after ten seconds. Taken runs are removed.
+    Runs TakeRuns(size_t count)
+    {
+        for (int i = 0; i < 1000 && Listing(records).size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Runs runs;
+        for (const std::string& name : Listing(records)) {
+            std::string text = ReadWholeFile(records + name);
+            Lines lines;
+            for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+                lines.push_back(text.substr(start, end - start));
+            runs.push_back(lines);
+            std::filesystem::remove(records + name);
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs;
+    }
+};
+
+}  // namespace
+
+TEST_F(LaunchTest, AssociatedProgramGetsThePathAsOneArgument)
+{
+    const std::string rec = Recorder("rec.sh");
+    const std::string caret = Recorder("rec^.dat");
+    Profile("com exe bat pif",
+            "TXT=" + rec + " ^.txt\nGIF=   " + rec + "   \nDAT=" + caret + "\nLOG=" + rec + "^.log\n");
+    struct Case {
+        const char *path, *ext;
+        Lines run;
+    } cases[] = {
+        {"/out dir/README.TXT", ".TXT", {rec, "/out dir/README.TXT"}},
+        {"/out/readme.txt", ".txt", {rec, "/out/readme.txt"}},
+        {"/out/PIC.BMP", ".gif", {rec, "/out/PIC.BMP"}},
+        {"/out/x.dat", ".dat", {caret, "/out/x.dat"}},
+        {"-x.txt", ".txt", {rec, "./-x.txt"}},
+        {"sub/x.txt", ".txt", {rec, "sub/x.txt"}},
+    };
+    for (const Case& c : cases) {
+        LaunchDecodedFile(c.path, c.ext);
+        EXPECT_EQ(TakeRuns(1), Runs{c.run}) << c.path;
+    }
+    EXPECT_TRUE(answers.boxRequests.empty());
+}
+
+TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
+{
+    Profile("com exe bat pif", "");
+    const std::string tool = Recorder("tool.exe");
+    const std::string bare = Recorder("tool");
+    const std::string question = " is a program. Do you want to run it?";
+    struct Case {
+        std::string path, ext;
+        int answer;
+    } cases[] = {
+        {tool, ".exe", IDNO},
+        {tool, ".EXE", IDYES},
+        {tool, ".ba", IDYES},
+        {tool, ".", IDYES},
+        {bare, "", IDYES},
+        {"tool", "", IDYES},
+    };
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    for (const Case& c : cases) {
+        answers.boxes.push_back(c.answer);
+        LaunchDecodedFile(c.path.c_str(), c.ext.c_str());
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+
+    // A bare name runs the file in the current folder, not a program of that name.
+    EXPECT_EQ(TakeRuns(5), (Runs{{"./tool"}, {bare}, {tool}, {tool}, {tool}}));
+    ASSERT_EQ(answers.boxRequests.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(answers.boxRequests[i].owner, nullptr);
+        EXPECT_EQ(answers.boxRequests[i].text, cases[i].path + question);
+        EXPECT_EQ(answers.boxRequests[i].caption, "Zolterra");
+        EXPECT_EQ(answers.boxRequests[i].type, static_cast<UINT>(MB_YESNO));
+    }
+}
+
+TEST_F(LaunchTest, NoProgramNoLaunch)
+{
+    const std::string rec = Recorder("rec.sh");
+    Profile("com exe", "XYZ=\nBLK=   \t\nTXT=" + rec + "\n");
+    LaunchDecodedFile("/out/a.xyz", ".xyz");
+    LaunchDecodedFile("/out/a.blk", ".blk");
+    LaunchDecodedFile("/out/last.txt", ".txt");
+    EXPECT_EQ(TakeRuns(1), (Runs{{rec, "/out/last.txt"}}));
+    EXPECT_TRUE(answers.boxRequests.empty());
+}
+
+TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
+{
+    const std::string rec = Recorder("rec.sh");
+    Profile("com exe", "TXT=" + rec + "\nGIF=" + rec + " gif\n");
+    LaunchDecoded = 1;
+    OutDir = Folder("out");
+    WriteWholeFile(OutDir + "PIC.GIF", "old");
+    std::string bad = "begin 644 bad.txt\n#86)C\n`\nend\nsize 4\n";
+    std::string in = Input(bad + UuSection("good.txt", "abc") + UuSection("PIC.GIF", "abc"));
+    answers.Choose(OutDir + "PIC.BMP");
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+    // The extension of the begin line chooses the program, whatever name the
+    // file was saved under.
+    EXPECT_EQ(TakeRuns(2), (Runs{{rec, OutDir + "PIC.BMP"}, {rec, OutDir + "good.txt"}}));
+    LaunchDecoded = 0;
+}

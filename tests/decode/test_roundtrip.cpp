@@ -1,0 +1,55 @@
+// Files encoded by the encoder with every combination of its switches decode
+// to the same bytes, with the counts and sums the decoder reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "decode/decodetest.h"
+#include "decode/inputfile.h"
+#include "uucode/encode.h"
+
+namespace {
+
+class RoundTrip : public DecodeTest, public ::testing::WithParamInterface<std::tuple<int, int, int>> {
+};
+
+}  // namespace
+
+TEST_P(RoundTrip, DecodesWhatWasEncoded)
+{
+    auto [table, size, backquote] = GetParam();
+    WriteTable = table;
+    WriteFileSize = size;
+    UseBackQuote = backquote;
+    OutDir = Folder("out");
+    for (size_t length : {0u, 1u, 2u, 3u, 44u, 45u, 46u, 89u, 90u, 91u, 1000u, 100000u}) {
+        std::string data = RandomBytes(length, static_cast<unsigned>(length) + 1);
+        std::string in = dir / "data.bin";
+        std::string encoded = dir / "data.uue";
+        WriteWholeFile(in, data);
+        std::filesystem::remove(OutDir + "data.bin");
+        ASSERT_EQ(EncodeFile("data.bin", in.c_str(), encoded.c_str()), 0);
+
+        log.lines.clear();
+        EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr, AppInstance), 0);
+        EXPECT_EQ(ReadWholeFile(OutDir + "data.bin"), data) << length;
+        std::string count = std::to_string(length);
+        EXPECT_EQ(log.lines, Processing(encoded,
+                                        {" ", "Creating data.bin as " + OutDir + "data.bin",
+                                         "Line count: " + std::to_string((length + 44) / 45),
+                                         size ? "Size check matched " + count + " bytes."
+                                              : "Size check not done. No size data in input file.",
+                                         "sums: " + std::to_string(BsdSum(data)) + " " +
+                                             std::to_string((length + 1023) / 1024) + " " + count},
+                                        1))
+            << length;
+    }
+    WriteTable = WriteFileSize = UseBackQuote = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitch, RoundTrip,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
+                                            ::testing::Values(0, 1)));

@@ -1,0 +1,346 @@
+// Decoding one section: where its file goes, the questions around the create,
+// and the trailer checks, each seen as the whole log of a decode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "decode/decodetest.h"
+#include "decode/inputfile.h"
+#include "decode/paths.h"
+#include "decode/section.h"
+#include "uucode/scanner.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The section of "abc": its lines after "Creating", with a size line.
+const Lines AbcTrailer = {"Line count: 1", "Size check matched 3 bytes.", "sums: 16556 1 3"};
+
+// A later dialog of the same section shows what the earlier one left in the
+// record: its file field and the name offsets.
+void ExpectSaveRequest(const seam::PickerRequest& r, const std::string& fileField,
+                       const std::string& initialDir, const std::string& defExt, bool first = true)
+{
+    EXPECT_EQ(r.kind, seam::PickerKind::Save);
+    EXPECT_EQ(r.record.lStructSize, 72u);
+    EXPECT_EQ(r.record.hwndOwner, nullptr);
+    EXPECT_EQ(r.record.hInstance, nullptr);
+    EXPECT_EQ(FilterText(r), "All Files (*.*)|*.*|");
+    EXPECT_EQ(r.record.lpstrCustomFilter, nullptr);
+    EXPECT_EQ(r.record.nMaxCustFilter, 0u);
+    EXPECT_EQ(r.record.nFilterIndex, 0u);
+    EXPECT_EQ(r.fileField, fileField);
+    EXPECT_EQ(r.record.nMaxFile, PickerRoom);
+    EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
+    EXPECT_EQ(r.record.nMaxFileTitle, 0u);
+    EXPECT_TRUE(r.hasInitialDir);
+    EXPECT_EQ(r.initialDir, initialDir);
+    EXPECT_FALSE(r.hasTitle);
+    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+    EXPECT_EQ(r.record.Flags, 0x806u);
+    if (first) {
+        EXPECT_EQ(r.record.nFileOffset, 0);
+        EXPECT_EQ(r.record.nFileExtension, 0);
+    }
+    EXPECT_TRUE(r.hasDefExt);
+    EXPECT_EQ(r.defExt, defExt);
+    EXPECT_EQ(r.record.lCustData, 0);
+    EXPECT_EQ(r.record.lpfnHook, nullptr);
+    EXPECT_EQ(r.record.lpTemplateName, nullptr);
+}
+
+}  // namespace
+
+TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
+{
+    const std::string out = Folder("out");
+    const std::string deep = Folder(std::string(70, 'd') + "/" + std::string(100, 'e') + "/f g");
+    struct Case {
+        std::string outDir;
+        std::string name;
+        std::string output;
+    } cases[] = {
+        {"", "readme.txt", dir / "readme.txt"},
+        {out, "/usr/tmp/x.bin", out + "x.bin"},
+        {out, "C:\\TEMP\\X.BIN", out + "X.BIN"},
+        {out, "averylongname.html", out + "averylon.htm"},
+        {out, "archive.tar.gz", out + "archive..gz"},
+        {out, "../../up.txt", out + "up.txt"},
+        {out.substr(0, out.size() - 1), "above.txt", dir / "above.txt"},
+        {deep, "deep.txt", deep + "deep.txt"},
+    };
+    for (const Case& c : cases) {
+        OutDir = c.outDir;
+        std::string in = Input(UuSection(c.name, "abc"), "PART1.UUE");
+        log.lines.clear();
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
+        Lines section{" ", "Creating " + c.name + " as " + c.output};
+        section.insert(section.end(), AbcTrailer.begin(), AbcTrailer.end());
+        EXPECT_EQ(log.lines, Processing(in, section, 1)) << c.name;
+        EXPECT_EQ(ReadWholeFile(c.output), "abc") << c.name;
+    }
+    EXPECT_TRUE(answers.pickerRequests.empty());
+}
+
+TEST_F(DecodeTest, NamesWithoutBaseOrExtensionCreateNothing)
+{
+    // Such a name leaves the folder itself as the output path: the create
+    // fails and the user may only bypass or choose a name.
+    OutDir = Folder("out");
+    for (std::string name : {"..", ".", "", "a/..", "x/."}) {
+        std::string in = Input(UuSection(name, "abc"));
+        log.lines.clear();
+        answers.boxRequests.clear();
+        DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        EXPECT_EQ(log.lines, Processing(in,
+                                        {" ", "Cannot open file for write: " + OutDir + ".", " ",
+                                         "File could not be opened: " + OutDir + ". User chose to bypass."},
+                                        1))
+            << name;
+        ASSERT_EQ(answers.boxRequests.size(), 1u);
+        EXPECT_EQ(answers.boxRequests[0].owner, nullptr);
+        EXPECT_EQ(answers.boxRequests[0].text, "Cannot open file for write: " + OutDir + ".");
+        EXPECT_EQ(answers.boxRequests[0].caption, "Error");
+        EXPECT_EQ(answers.boxRequests[0].type, static_cast<UINT>(MB_RETRYCANCEL));
+        EXPECT_EQ(Listing(dir.path), (std::set<std::string>{"in.uue", "out"}));
+        EXPECT_TRUE(Listing(OutDir).empty());
+    }
+}
+
+TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
+{
+    OutDir = Folder("out");
+    WriteWholeFile(OutDir + "readme.txt", "old");
+    const std::string elsewhere = Folder("elsewhere") + "chosen.bin";
+    std::string in = Input(UuSection("readme.txt", "abc") + "between\n" + UuSection("readme.txt", "abc") +
+                           UuSection("other.txt", "abc"));
+    answers.Refuse();
+    answers.Choose(elsewhere);
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+
+    Lines sections{" ", "File exists: " + OutDir + "readme.txt. User chose to bypass.",
+                   " ", "Creating readme.txt as " + elsewhere};
+    sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
+    sections.push_back(" ");
+    sections.push_back("Creating other.txt as " + OutDir + "other.txt");
+    sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
+    EXPECT_EQ(log.lines, Processing(in, sections, 3));
+    EXPECT_EQ(ReadWholeFile(OutDir + "readme.txt"), "old");
+    EXPECT_EQ(ReadWholeFile(elsewhere), "abc");
+    EXPECT_EQ(ReadWholeFile(OutDir + "other.txt"), "abc");
+
+    ASSERT_EQ(answers.pickerRequests.size(), 2u);
+    ExpectSaveRequest(answers.pickerRequests[0], "readme.txt", dir / "out", ".txt");
+    ExpectSaveRequest(answers.pickerRequests[1], "readme.txt", dir / "out", ".txt");
+}
+
+TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
+{
+    OutDir = Folder("out");
+    Folder("out/x.bin");  // a folder where the file should go
+    // A link is never written through.
+    const std::string blocked = OutDir + "link.bin";
+    std::filesystem::create_symlink(dir / "nowhere", blocked);
+    std::string in = Input(UuSection("x.bin", "abc"));
+    const std::string cannot = "Cannot open file for write: ";
+
+    struct Case {
+        const char* what;
+        std::vector<int> boxes;
+        std::vector<seam::PickerAnswer> pickers;
+        Lines sections;
+        std::vector<std::string> fileFields;
+    } cases[] = {
+        {"cancel", {IDCANCEL}, {},
+         {" ", cannot + OutDir + "x.bin.", " ",
+          "File could not be opened: " + OutDir + "x.bin. User chose to bypass."},
+         {}},
+        {"retry, dialog cancelled", {IDRETRY}, {{false, ""}}, {" ", cannot + OutDir + "x.bin."}, {"x.bin"}},
+        {"retry twice, then a good name", {IDRETRY, IDRETRY}, {{true, blocked}, {true, OutDir + "y.bin"}},
+         {" ", cannot + OutDir + "x.bin.", " ", cannot + blocked + ".", " ",
+          "Creating x.bin as " + OutDir + "y.bin", AbcTrailer[0], AbcTrailer[1], AbcTrailer[2]},
+         {"x.bin", blocked}},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        answers.boxRequests.clear();
+        answers.pickerRequests.clear();
+        answers.boxes.assign(c.boxes.begin(), c.boxes.end());
+        answers.pickers.assign(c.pickers.begin(), c.pickers.end());
+        DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        EXPECT_EQ(log.lines, Processing(in, c.sections, 1)) << c.what;
+        EXPECT_EQ(answers.boxRequests.size(), c.boxes.size()) << c.what;
+        ASSERT_EQ(answers.pickerRequests.size(), c.fileFields.size()) << c.what;
+        for (size_t i = 0; i < c.fileFields.size(); ++i)
+            ExpectSaveRequest(answers.pickerRequests[i], c.fileFields[i], dir / "out", ".bin", i == 0);
+    }
+    EXPECT_EQ(ReadWholeFile(OutDir + "y.bin"), "abc");
+}
+
+TEST_F(DecodeTest, TrailerChecks)
+{
+    OutDir = Folder("out");
+    const std::string data = RandomBytes(45, 9);
+    const std::string body = "begin 644 t.bin\n" + UuBody(data);
+    const std::string sums = "sums: " + std::to_string(BsdSum(data)) + " 1 45";
+    const std::string creating = "Creating t.bin as " + OutDir + "t.bin";
+    struct Case {
+        const char* what;
+        int checkSize;
+        std::string trailer;
+        Lines sections;
+    } cases[] = {
+        {"size matches", 1, "end\nsize 45\n", {" ", creating, "Line count: 1", "Size check matched 45 bytes.", sums}},
+        {"size differs", 1, "end\nsize 46\n",
+         {" ", creating, "Line count: 1", "ERROR: file should have been 46 bytes long but was 45."}},
+        {"empty line after end", 1, "end\n\n",
+         {" ", creating, "Line count: 1", "Size check not done. No size data in input file.", sums}},
+        {"nothing after end", 1, "end",
+         {" ", creating, "Line count: 1", "Size check not done. No size data in input file.", sums}},
+        {"size without a number", 1, "end\nsize x\n",
+         {" ", creating, "Line count: 1", "Size check not done. No size data in input file.", sums}},
+        {"size check off", 0, "end\nsize 46\n", {" ", creating, "Line count: 1", sums}},
+        {"no end line", 1, "", {" ", creating, "Line count: 1", "ERROR: no `end' line"}},
+        {"something else than end", 1, "fin\nsize 45\n", {" ", creating, "Line count: 1", "ERROR: no `end' line"}},
+    };
+    for (const Case& c : cases) {
+        CheckFileSize = c.checkSize;
+        std::string in = Input(body + c.trailer);
+        std::filesystem::remove(OutDir + "t.bin");
+        log.lines.clear();
+        DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        EXPECT_EQ(log.lines, Processing(in, c.sections, 1)) << c.what;
+        EXPECT_EQ(ReadWholeFile(OutDir + "t.bin"), data) << c.what;
+    }
+}
+
+TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
+{
+    OutDir = Folder("out");
+    for (size_t size : {0u, 1u, 1024u, 1025u}) {
+        std::string data = RandomBytes(size, 4);
+        std::string in = Input(UuSection("s.bin", data));
+        std::filesystem::remove(OutDir + "s.bin");
+        log.lines.clear();
+        DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        ASSERT_EQ(log.lines.size(), 8u);
+        EXPECT_EQ(log.lines[6], "sums: " + std::to_string(BsdSum(data)) + " " +
+                                    std::to_string((size + 1023) / 1024) + " " + std::to_string(size));
+        EXPECT_EQ(ReadWholeFile(OutDir + "s.bin"), data);
+    }
+    EXPECT_EQ(BsdSum(""), 0u);
+}
+
+TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
+{
+    // The device that is always full takes the first buffers and refuses
+    // their writing out.
+    OutDir = "/dev/";
+    const std::string big = RandomBytes(200000, 1);
+    struct Case {
+        const char* what;
+        int checkSize;
+        std::string data;
+        Lines after;
+    } cases[] = {
+        {"short section, size check", 1, "abc",
+         {"Line count: 1", "ERROR: file should have been 3 bytes long but was 0."}},
+        {"short section, no size check", 0, "abc", {"Line count: 1", "Size Error:file=0 data=3"}},
+        {"write fails in the body", 1, big, {"ERROR: error writing to full", "ERROR: no `end' line"}},
+    };
+    for (const Case& c : cases) {
+        CheckFileSize = c.checkSize;
+        std::string in = Input(UuSection("full", c.data));
+        log.lines.clear();
+        answers.Choose("/dev/full");
+        DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        Lines sections{" ", "Creating full as /dev/full"};
+        sections.insert(sections.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(log.lines, Processing(in, sections, 1)) << c.what;
+    }
+}
+
+TEST_F(DecodeTest, BeginLineRightAfterTheTrailerStartsTheNextSection)
+{
+    OutDir = Folder("out");
+    const std::string full = UuLine(RandomBytes(45, 2));
+    struct Case {
+        const char* what;
+        std::string first;
+        Lines firstLog;
+    } cases[] = {
+        {"begin where the size line would be", "begin 644 a.txt\n#86)C\n`\nend\n",
+         {"Line count: 1", "Size check not done. No size data in input file.", "sums: 16556 1 3"}},
+        {"begin where the end line would be", "begin 644 a.txt\n" + full + "`\n",
+         {"Line count: 1", "ERROR: no `end' line"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(OutDir + "a.txt");
+        std::filesystem::remove(OutDir + "b.txt");
+        std::string in = Input(c.first + UuSection("b.txt", "abc"));
+        log.lines.clear();
+        DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        Lines sections{" ", "Creating a.txt as " + OutDir + "a.txt"};
+        sections.insert(sections.end(), c.firstLog.begin(), c.firstLog.end());
+        sections.push_back(" ");
+        sections.push_back("Creating b.txt as " + OutDir + "b.txt");
+        sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
+        EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.what;
+        EXPECT_EQ(ReadWholeFile(OutDir + "b.txt"), "abc") << c.what;
+    }
+}
+
+TEST_F(DecodeTest, ShortLastLineFollowedByEnd)
+{
+    // No zero-length line: "end" ends the body and is the end line.
+    OutDir = Folder("out");
+    for (size_t size : {1u, 3u, 44u, 100u}) {
+        std::string data = RandomBytes(size, static_cast<unsigned>(size));
+        std::string body = UuBody(data);
+        body.erase(body.size() - 2);  // the zero-length line
+        std::string in = Input("begin 644 s.bin\n" + body + "end\nsize " + std::to_string(size) + "\n");
+        std::filesystem::remove(OutDir + "s.bin");
+        log.lines.clear();
+        DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        std::string lines = std::to_string((size + 44) / 45);
+        EXPECT_EQ(log.lines, Processing(in,
+                                        {" ", "Creating s.bin as " + OutDir + "s.bin", "Line count: " + lines,
+                                         "Size check matched " + std::to_string(size) + " bytes.",
+                                         "sums: " + std::to_string(BsdSum(data)) + " 1 " + std::to_string(size)},
+                                        1))
+            << size;
+        EXPECT_EQ(ReadWholeFile(OutDir + "s.bin"), data) << size;
+    }
+}
+
+TEST_F(DecodeTest, CompleteBodyAtTheEndOfTheInput)
+{
+    // The scanner reads to the end of the input to see the body's end: the
+    // body is complete all the same.
+    OutDir = Folder("out");
+    std::string in = Input("begin 644 a.txt\n#86)C\n \nend");
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+    EXPECT_EQ(log.lines, Processing(in,
+                                    {" ", "Creating a.txt as " + OutDir + "a.txt", "Line count: 1",
+                                     "Size check not done. No size data in input file.", "sums: 16556 1 3"},
+                                    1));
+}
+
+TEST_F(DecodeTest, SectionDecodedDirectlyLeavesTheLastLineRead)
+{
+    OutDir = Folder("out");
+    std::string in = Input("begin 644 a.txt\n#86)C\n`\nend\nsize 3\nnext\n");
+    INPUTSTREAM* input = OpenInputStream(in.c_str());
+    char line[ScanLineSize];
+    ScannerState = 0;
+    ASSERT_EQ(NextSectionLine(line, ScanLineSize, input), 1);
+    EXPECT_EQ(DecodeSection(input, line, in.c_str(), nullptr, AppInstance), 0);
+    EXPECT_STREQ(line, "size 3\n");
+    ASSERT_EQ(NextSectionLine(line, ScanLineSize, input), 1);
+    EXPECT_STREQ(line, "next\n");
+    CloseInputStream(input);
+}

@@ -1,0 +1,467 @@
+// Windows: the message sequence of creating, showing and destroying; the
+// frame's menu, close button, keys, mouse and resizing; the scroll bars.
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include "res/ids.h"
+#include "test_window_fixture.h"
+
+namespace {
+
+LPARAM SizeParam(HWND w)
+{
+    RECT rc;
+    GetClientRect(w, &rc);
+    return MAKELPARAM(rc.right, rc.bottom);
+}
+
+int BarExtent(HWND w)
+{
+    return zplat::WidgetOf(w)->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                    zplat::WidgetOf(w));
+}
+
+}  // namespace
+
+TEST_F(TestWindow, CreateShowUpdateDestroySequence)
+{
+    HWND seenDuringCreate = nullptr;
+    TestHandler() = [&](HWND w, UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m == WM_CREATE) seenDuringCreate = IsWindow(w) ? w : nullptr;
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(w, &ps);
+            EndPaint(w, &ps);
+        }
+        return 0;
+    };
+    HWND w = Make();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(seenDuringCreate, w);
+    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_CREATE, 0, 0}}));
+    EXPECT_FALSE(zplat::WidgetOf(w)->isVisible());
+
+    SeenMessages().clear();
+    EXPECT_FALSE(ShowWindow(w, SW_SHOWNORMAL));
+    EXPECT_TRUE(zplat::WidgetOf(w)->isVisible());
+    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_SIZE, 0, SizeParam(w)}}));
+    RECT rc;
+    GetClientRect(w, &rc);
+    EXPECT_GT(rc.right, 0);
+    EXPECT_GT(rc.bottom, 0);
+
+    // The first showing leaves the whole client to be painted.
+    SeenMessages().clear();
+    UpdateWindow(w);
+    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_PAINT, 0, 0}}));
+    SeenMessages().clear();
+    UpdateWindow(w);
+    EXPECT_TRUE(SeenMessages().empty());
+
+    // A second showing reports no size.
+    EXPECT_TRUE(ShowWindow(w, SW_SHOWNORMAL));
+    EXPECT_TRUE(SeenMessages().empty());
+
+    EXPECT_TRUE(DestroyWindow(w));
+    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_DESTROY, 0, 0}}));
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(zplat::WidgetOf(w), nullptr);
+    EXPECT_FALSE(DestroyWindow(w));
+}
+
+TEST_F(TestWindow, CreationFailures)
+{
+    EXPECT_EQ(CreateWindow("NOSUCHCLASS", "x", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 100, 100,
+                           nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+
+    TestHandler() = [](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_CREATE ? -1 : 0; };
+    EXPECT_EQ(Make(), nullptr);
+    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_CREATE, 0, 0}, {WM_DESTROY, 0, 0}}));
+
+    WNDCLASS again{};
+    again.lpfnWndProc = TestWndProc;
+    again.lpszClassName = "zoltplattest";  // class names ignore case
+    EXPECT_FALSE(RegisterClass(&again));
+}
+
+TEST_F(TestWindow, ClassNameFromWindowStyleAndTitle)
+{
+    HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    EXPECT_TRUE(zplat::WidgetOf(w)->isVisible());
+    EXPECT_EQ(zplat::WidgetOf(w)->windowTitle(), "Test window");
+    EXPECT_EQ(SeenMessages().front().message, static_cast<UINT>(WM_CREATE));
+    EXPECT_EQ(SeenMessages().back().message, static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(zplat::HandleOf(zplat::WidgetOf(w)), w);
+}
+
+TEST_F(TestWindow, NullWindowCallsDoNothing)
+{
+    RECT rc{1, 2, 3, 4};
+    GetClientRect(nullptr, &rc);
+    EXPECT_EQ(rc.right, 0);
+    EXPECT_FALSE(IsWindow(nullptr));
+    EXPECT_FALSE(ShowWindow(nullptr, SW_SHOWNORMAL));
+    EXPECT_FALSE(DestroyWindow(nullptr));
+    EXPECT_EQ(SendMessage(nullptr, WM_USER, 1, 2), 0);
+    EXPECT_EQ(SetScrollPos(nullptr, SB_VERT, 5, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(nullptr, SB_VERT), 0);
+    EXPECT_EQ(GetDC(nullptr), nullptr);
+    UpdateWindow(nullptr);
+    InvalidateRect(nullptr, nullptr, TRUE);
+    SetScrollRange(nullptr, SB_VERT, 0, 5, FALSE);
+    DragAcceptFiles(nullptr, TRUE);
+    EXPECT_EQ(zplat::WidgetOf(nullptr), nullptr);
+    EXPECT_EQ(zplat::ClientWidgetOf(nullptr), nullptr);
+    EXPECT_EQ(zplat::ScrollBarOf(nullptr, SB_VERT), nullptr);
+}
+
+TEST_F(TestWindow, MinimisedWithoutFocus)
+{
+    HWND w = Make();
+    ShowWindow(w, SW_SHOWMINNOACTIVE);
+    QWidget* top = zplat::WidgetOf(w);
+    EXPECT_TRUE(top->isMinimized());
+    EXPECT_TRUE(top->testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_EQ(SeenMessages().size(), 2u);
+    EXPECT_EQ(SeenMessages()[1], (Seen{WM_SIZE, 0, SizeParam(w)}));
+}
+
+TEST_F(TestWindow, CloseButtonAsksAndTheWindowStays)
+{
+    HWND w = MakeShown();
+    QWidget* top = zplat::WidgetOf(w);
+    EXPECT_FALSE(top->close());
+    PumpQt();
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{WM_CLOSE, 0, 0}}));
+
+    // The default handling of the request destroys the window.
+    EXPECT_EQ(DefWindowProc(w, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(TestWindow, MenuBarFromTheClassMenu)
+{
+    HWND w = MakeShown();
+    QMenuBar* bar = zplat::MenuBarOf(w);
+    ASSERT_TRUE(bar);
+    QStringList top;
+    for (QAction* a : bar->actions()) top << a->text();
+    EXPECT_EQ(top, (QStringList{"&File", "&Preferences"}));
+
+    // Help sits on its own bar at the right end.
+    auto* help = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+    ASSERT_TRUE(help);
+    ASSERT_EQ(help->actions().size(), 1);
+    EXPECT_EQ(help->actions()[0]->text(), "&Help");
+
+    QStringList file;
+    for (QAction* a : bar->actions()[0]->menu()->actions()) file << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(file, (QStringList{"&Decode...", "&Encode...", "-", "E&xit"}));
+    QStringList prefs;
+    for (QAction* a : bar->actions()[1]->menu()->actions()) prefs << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(prefs, (QStringList{"&Decode...", "&Encode...", "-", "D&rag Drop...", "-",
+                                  "&Output Directory..."}));
+
+    // F1 is shown beside Index but reaches the program through the
+    // accelerator table, not as a Qt shortcut.
+    QList<QAction*> helpItems = help->actions()[0]->menu()->actions();
+    ASSERT_EQ(helpItems.size(), 3);
+    EXPECT_EQ(helpItems[0]->text(), "&Index\tF1");
+    EXPECT_TRUE(helpItems[0]->shortcut().isEmpty());
+
+    struct Case {
+        QAction* action;
+        WPARAM id;
+    } cases[] = {
+        {bar->actions()[0]->menu()->actions()[0], IDM_DECODE},
+        {bar->actions()[0]->menu()->actions()[3], IDM_EXIT},
+        {bar->actions()[1]->menu()->actions()[5], IDM_OUTDIR},
+        {helpItems[0], IDM_HELPINDEX},
+        {helpItems[2], IDM_ABOUT},
+    };
+    for (const Case& c : cases) {
+        c.action->trigger();
+        EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{WM_COMMAND, c.id, 0}}))
+            << c.action->text().toStdString();
+    }
+}
+
+TEST_F(TestWindow, KeysBecomeVirtualKeys)
+{
+    HWND w = MakeShown();
+    QWidget* client = zplat::ClientWidgetOf(w);
+    struct Case {
+        int qtKey;
+        WPARAM vk;
+    } cases[] = {
+        {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+        {Qt::Key_Home, VK_HOME},    {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
+        {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},     {Qt::Key_F1, VK_F1},
+        {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE},
+        {Qt::Key_Tab, VK_TAB},      {Qt::Key_Space, VK_SPACE},   {Qt::Key_A, 'A'},
+        {Qt::Key_Z, 'Z'},           {Qt::Key_0, '0'},            {Qt::Key_9, '9'},
+    };
+    for (const Case& c : cases) {
+        QKeyEvent press(QEvent::KeyPress, c.qtKey, Qt::NoModifier);
+        QApplication::sendEvent(client, &press);
+        std::vector<Seen> got = TakeQueued(w);
+        ASSERT_EQ(got.size(), 1u) << c.qtKey;
+        EXPECT_EQ(got[0].message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(got[0].wParam, c.vk) << c.qtKey;
+    }
+    // Tab stays with the window instead of moving the focus.
+    EXPECT_TRUE(client->hasFocus() || !QApplication::focusWidget());
+
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_Pause, Qt::NoModifier);
+    QApplication::sendEvent(client, &other);
+    EXPECT_TRUE(TakeQueued(w).empty());
+}
+
+TEST_F(TestWindow, MouseMovesInClientCoordinatesMerged)
+{
+    HWND w = MakeShown();
+    QWidget* client = zplat::ClientWidgetOf(w);
+    QTest::mouseMove(client, QPoint(10, 20));
+    QTest::mouseMove(client, QPoint(30, 40));
+    std::vector<Seen> got = TakeQueued(w, WM_MOUSEMOVE, WM_MOUSEMOVE);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lParam, MAKELPARAM(30, 40));
+}
+
+TEST_F(TestWindow, ResizeSendsSizeAtOnceAndRedrawsAll)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 0, FALSE);
+    SetScrollRange(w, SB_HORZ, 0, 0, FALSE);
+    TakeQueued();
+    SeenMessages().clear();
+
+    QWidget* top = zplat::WidgetOf(w);
+    int menu = zplat::MenuBarOf(w)->height();
+    top->resize(500, 350);
+    PumpQt();
+    ASSERT_FALSE(SeenMessages().empty());
+    EXPECT_EQ(SeenMessages()[0], (Seen{WM_SIZE, 0, MAKELPARAM(500, 350 - menu)}));
+    RECT rc;
+    GetClientRect(w, &rc);
+    EXPECT_EQ(rc.right, 500);
+    EXPECT_EQ(rc.bottom, 350 - menu);
+
+    // CS_HREDRAW | CS_VREDRAW: the whole client waits to be painted.
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EXPECT_EQ(ps.rcPaint.right, 500);
+    EXPECT_EQ(ps.rcPaint.bottom, 350 - menu);
+    EndPaint(w, &ps);
+}
+
+TEST_F(TestWindow, ScrollBarHideAndShowResizeTheClient)
+{
+    HWND w = Make();
+    ASSERT_TRUE(zplat::ScrollBarOf(w, SB_VERT));
+    ShowWindow(w, SW_SHOWNORMAL);
+    PumpQt();
+    QScrollBar* vbar = zplat::ScrollBarOf(w, SB_VERT);
+    QScrollBar* hbar = zplat::ScrollBarOf(w, SB_HORZ);
+    // A scroll-bar style starts with the bar shown over 0 .. 100.
+    int min, max;
+    GetScrollRange(w, SB_VERT, &min, &max);
+    EXPECT_EQ(min, 0);
+    EXPECT_EQ(max, 100);
+    EXPECT_TRUE(vbar->isVisible());
+
+    RECT before;
+    GetClientRect(w, &before);
+    int extent = BarExtent(w);
+    SeenMessages().clear();
+    SetScrollRange(w, SB_VERT, 0, 0, FALSE);
+    EXPECT_FALSE(vbar->isVisible());
+    EXPECT_EQ(SeenMessages(),
+              (std::vector<Seen>{{WM_SIZE, 0, MAKELPARAM(before.right + extent, before.bottom)}}));
+
+    SeenMessages().clear();
+    SetScrollRange(w, SB_HORZ, 0, 0, FALSE);
+    EXPECT_FALSE(hbar->isVisible());
+    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_SIZE, 0,
+                                                  MAKELPARAM(before.right + extent,
+                                                             before.bottom + extent)}}));
+
+    // A range of the same kind again changes nothing; a real range shows it.
+    SeenMessages().clear();
+    SetScrollRange(w, SB_HORZ, 0, 0, FALSE);
+    EXPECT_TRUE(SeenMessages().empty());
+    SetScrollRange(w, SB_VERT, 0, 22, FALSE);
+    EXPECT_TRUE(vbar->isVisible());
+    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_SIZE, 0,
+                                                  MAKELPARAM(before.right,
+                                                             before.bottom + extent)}}));
+    EXPECT_EQ(vbar->maximum(), 22);
+}
+
+TEST_F(TestWindow, BarsChangedBeforeTheFirstShowAreReportedByIt)
+{
+    HWND w = Make();
+    RECT before;
+    GetClientRect(w, &before);
+    SeenMessages().clear();
+    SetScrollRange(w, SB_VERT, 0, 0, FALSE);
+    EXPECT_TRUE(SeenMessages().empty());
+    ShowWindow(w, SW_SHOWNORMAL);
+    EXPECT_EQ(SeenMessages(),
+              (std::vector<Seen>{{WM_SIZE, 0, MAKELPARAM(before.right + BarExtent(w), before.bottom)}}));
+}
+
+TEST_F(TestWindow, ClassIconBecomesTheWindowIcon)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = TestWndProc;
+    wc.hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(IDI_ZOLTICON));
+    wc.lpszClassName = "ZOLTPLATICON";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND w = CreateWindow("ZOLTPLATICON", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 200, 100,
+                          nullptr, nullptr, nullptr, nullptr);
+    made.push_back(w);
+    EXPECT_FALSE(zplat::WidgetOf(w)->windowIcon().isNull());
+    EXPECT_TRUE(zplat::WidgetOf(Make())->windowIcon().isNull());  // the test class has none
+}
+
+TEST_F(TestWindow, ScrollPositionsAreClampedAndShown)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 22, FALSE);
+    struct Case {
+        int set, previous, now;
+    } cases[] = {{10, 0, 10}, {30, 10, 22}, {-4, 22, 0}, {22, 0, 22}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetScrollPos(w, SB_VERT, c.set, TRUE), c.previous);
+        EXPECT_EQ(GetScrollPos(w, SB_VERT), c.now);
+        EXPECT_EQ(zplat::ScrollBarOf(w, SB_VERT)->value(), c.now);
+    }
+    // A smaller range pulls the position in.
+    SetScrollRange(w, SB_VERT, 0, 5, FALSE);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 5);
+    EXPECT_EQ(GetScrollPos(w, 7), 0);
+}
+
+TEST_F(TestWindow, ScrollBarActionsArePostedAndTheBarStays)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 30, FALSE);
+    SetScrollPos(w, SB_VERT, 10, TRUE);
+    SetScrollRange(w, SB_HORZ, 0, 30, FALSE);
+    SetScrollPos(w, SB_HORZ, 10, TRUE);
+    TakeQueued();
+    struct Case {
+        QAbstractSlider::SliderAction action;
+        WPARAM code;
+    } cases[] = {
+        {QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
+        {QAbstractSlider::SliderSingleStepSub, SB_LINEUP},
+        {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
+        {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},
+        {QAbstractSlider::SliderToMinimum, SB_TOP},
+        {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
+    };
+    for (int bar : {SB_VERT, SB_HORZ}) {
+        UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+        QScrollBar* qbar = zplat::ScrollBarOf(w, bar);
+        for (const Case& c : cases) {
+            qbar->triggerAction(c.action);
+            EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{message, c.code, 0}})) << c.action;
+            EXPECT_EQ(qbar->value(), 10);
+            EXPECT_EQ(qbar->sliderPosition(), 10);
+        }
+    }
+}
+
+TEST_F(TestWindow, ThumbDragTracksThenReleasesAndEnds)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 30, FALSE);
+    SetScrollPos(w, SB_VERT, 4, TRUE);
+    TakeQueued();
+    QScrollBar* bar = zplat::ScrollBarOf(w, SB_VERT);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(9);
+    bar->setSliderPosition(12);
+    bar->setSliderDown(false);
+    EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{WM_VSCROLL, SB_THUMBTRACK, 9},
+                                                {WM_VSCROLL, SB_THUMBTRACK, 12},
+                                                {WM_VSCROLL, SB_THUMBPOSITION, 12},
+                                                {WM_VSCROLL, SB_ENDSCROLL, 0}}));
+    // The program did not move it: back where it was set.
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 4);
+}
+
+TEST_F(TestWindow, RealThumbDragWithTheMouse)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 30, FALSE);
+    TakeQueued();
+    QScrollBar* bar = zplat::ScrollBarOf(w, SB_VERT);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    QPoint thumb = bar->style()
+                       ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+                       .center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
+    QTest::mouseMove(bar, thumb + QPoint(0, bar->height() / 3));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(0, bar->height() / 3));
+    std::vector<Seen> got = TakeQueued(w);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0].wParam, static_cast<WPARAM>(SB_THUMBTRACK));
+    int dragged = LOWORD(got[0].lParam);
+    EXPECT_GT(dragged, 0);
+    EXPECT_EQ(got[got.size() - 2], (Seen{WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(dragged, 0)}));
+    EXPECT_EQ(got.back(), (Seen{WM_VSCROLL, SB_ENDSCROLL, 0}));
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(TestWindow, MouseClickOnTheBarArrowEndsTheScroll)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 30, FALSE);
+    TakeQueued();
+    QScrollBar* bar = zplat::ScrollBarOf(w, SB_VERT);
+    QPoint downArrow(bar->width() / 2, bar->height() - 3);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, downArrow);
+    EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{WM_VSCROLL, SB_LINEDOWN, 0},
+                                                {WM_VSCROLL, SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(TestWindow, SetCursorReachesTheClientAndReturnsThePrevious)
+{
+    HWND w = MakeShown();
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+    ASSERT_TRUE(arrow && wait && arrow != wait);
+    QWidget* client = zplat::ClientWidgetOf(w);
+    EXPECT_EQ(client->cursor().shape(), Qt::ArrowCursor);
+    SetCursor(wait);
+    EXPECT_EQ(client->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(SetCursor(arrow), wait);
+    EXPECT_EQ(client->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(SetCursor(nullptr), arrow);
+    EXPECT_EQ(client->cursor().shape(), Qt::BlankCursor);
+    SetCursor(arrow);
+}

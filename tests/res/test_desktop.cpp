@@ -1,0 +1,164 @@
+// Desktop integration: the desktop entry, the AppStream metainfo, the icon in
+// the program and its renderings, and what an install puts where.
+#include <QColor>
+#include <QImage>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/resource.h"
+#include "res/ids.h"
+#include "testutil.h"
+
+namespace {
+
+const std::string Source = ZOLT_SOURCE_DIR;
+const int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The full path of a program on PATH, or "" when there is none.
+std::string FindTool(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+const char* const* IconXpm()
+{
+    for (int i = 0; i < ZoltIconCount; ++i)
+        if (ZoltIcons[i].id == IDI_ZOLTICON)
+            return ZoltIcons[i].xpm;
+    return nullptr;
+}
+
+std::map<std::string, std::string> DesktopKeys()
+{
+    std::map<std::string, std::string> keys;
+    std::istringstream in(ReadWholeFile(Source + "/res/zolterra.desktop"));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos && line[0] != '#')
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+TEST(Desktop, EntryValidates)
+{
+    std::string tool = FindTool("desktop-file-validate");
+    if (tool.empty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    RunResult run = RunProgram({tool, Source + "/res/zolterra.desktop"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+}
+
+// "Open With" hands the program one file, which it decodes beside itself.
+TEST(Desktop, EntryStartsTheWindowProgramOnOneFile)
+{
+    std::map<std::string, std::string> keys = DesktopKeys();
+    const std::pair<std::string, std::string> wanted[] = {
+        {"Type", "Application"},        {"Name", "Zolterra"},   {"Exec", "zoltwork %f"},
+        {"Icon", "zolterra"},           {"Categories", "Utility;"},
+        {"MimeType", "text/x-uuencode;"},
+    };
+    for (const auto& [key, value] : wanted)
+        EXPECT_EQ(keys[key], value) << key;
+}
+
+TEST(Desktop, MetainfoValidatesAndNamesTheDesktopEntry)
+{
+    std::string text = ReadWholeFile(Source + "/res/zolterra.metainfo.xml");
+    EXPECT_NE(text.find("<id>zolterra</id>"), std::string::npos);
+    EXPECT_NE(text.find("<launchable type=\"desktop-id\">zolterra.desktop</launchable>"),
+              std::string::npos);
+    std::string tool = FindTool("appstreamcli");
+    if (tool.empty())
+        GTEST_SKIP() << "appstreamcli is not installed";
+    // The id follows the desktop entry's name, which is not reverse-DNS.
+    RunResult run = RunProgram({tool, "validate", "--no-net",
+                                "--override=cid-desktopapp-is-not-rdns=info",
+                                Source + "/res/zolterra.metainfo.xml"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST(Desktop, IconIs32By32InAtMost16Colours)
+{
+    const char* const* xpm = IconXpm();
+    ASSERT_NE(xpm, nullptr);
+    int width = 0, height = 0, colours = 0, perPixel = 0;
+    ASSERT_EQ(std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel), 4);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    EXPECT_LE(colours, 16);
+    EXPECT_EQ(perPixel, 1);
+    for (int row = 0; row < height; ++row)
+        EXPECT_EQ(std::string(xpm[1 + colours + row]).size(), 32u) << "row " << row;
+
+    QImage image(xpm);
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    int opaque = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            opaque += qAlpha(image.pixel(x, y)) == 255;
+    EXPECT_GT(opaque, 32 * 32 / 3);
+}
+
+// The renderings are made from the program's own picture: the 32-pixel one is
+// that picture exactly, the whole-number enlargements repeat its pixels.
+TEST(Desktop, IconRenderingsAreThePictureAtEachSize)
+{
+    QImage icon = QImage(IconXpm()).convertToFormat(QImage::Format_ARGB32);
+    for (int size : IconSizes) {
+        std::string path = Source + "/res/icons/zolterra-" + std::to_string(size) + ".png";
+        QImage png(QString::fromStdString(path));
+        ASSERT_FALSE(png.isNull()) << path;
+        EXPECT_EQ(png.size(), QSize(size, size)) << path;
+        if (size % 32 != 0)
+            continue;
+        png = png.convertToFormat(QImage::Format_ARGB32);
+        int factor = size / 32, wrong = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                QRgb a = icon.pixel(x / factor, y / factor), b = png.pixel(x, y);
+                bool clear = qAlpha(a) == 0 && qAlpha(b) == 0;
+                wrong += !clear && a != b;
+            }
+        EXPECT_EQ(wrong, 0) << path;
+    }
+}
+
+TEST(Desktop, InstallPutsEachFileWhereTheDesktopLooks)
+{
+    std::string cmake = FindTool("cmake");
+    if (cmake.empty())
+        GTEST_SKIP() << "cmake is not installed";
+    TempDir prefix;
+    RunResult run = RunProgram({cmake, "--install", ZOLT_BINARY_DIR, "--prefix", prefix.path});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> wanted = {"bin/zoltwork", "bin/zoltwork-cli",
+                                       "share/applications/zolterra.desktop",
+                                       "share/metainfo/zolterra.metainfo.xml"};
+    for (int size : IconSizes)
+        wanted.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                         "/apps/zolterra.png");
+    for (const std::string& file : wanted)
+        EXPECT_TRUE(FileExists(prefix / file)) << file;
+    EXPECT_EQ(ReadWholeFile(prefix / "share/icons/hicolor/48x48/apps/zolterra.png"),
+              ReadWholeFile(Source + "/res/icons/zolterra-48.png"));
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// What the settings tests share: a fresh config folder and the defaults in
+// the Settings record before and after each test, and the log lines written
+// meanwhile.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "log/log.h"
+#include "settings/settings.h"
+#include "testutil.h"
+
+inline std::vector<std::string>& LoggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline void CollectLogLine(const char* line)
+{
+    LoggedLines().push_back(line);
+}
+
+struct SettingsRecord {
+    int launchDecoded, checkFileSize, testCheckSum, writeFileSize, writeTable, useBackQuote,
+        dragDropDecode;
+    std::string outDir;
+    bool operator==(const SettingsRecord&) const = default;
+};
+
+inline SettingsRecord DefaultRecord()
+{
+    return {0, 1, 1, 1, 1, 1, 1, ""};
+}
+
+inline SettingsRecord CurrentRecord()
+{
+    return {LaunchDecoded, CheckFileSize, TestCheckSum, WriteFileSize,
+            WriteTable,    UseBackQuote,  DragDropDecode, OutDir};
+}
+
+inline void SetRecord(const SettingsRecord& r)
+{
+    LaunchDecoded = r.launchDecoded;
+    CheckFileSize = r.checkFileSize;
+    TestCheckSum = r.testCheckSum;
+    WriteFileSize = r.writeFileSize;
+    WriteTable = r.writeTable;
+    UseBackQuote = r.useBackQuote;
+    DragDropDecode = r.dragDropDecode;
+    OutDir = r.outDir;
+}
+
+inline void PrintTo(const SettingsRecord& r, std::ostream* os)
+{
+    *os << "{" << r.launchDecoded << "," << r.checkFileSize << "," << r.testCheckSum << ","
+        << r.writeFileSize << "," << r.writeTable << "," << r.useBackQuote << ","
+        << r.dragDropDecode << ",\"" << r.outDir << "\"}";
+}
+
+inline std::string SettingsFolder()
+{
+    return TestConfigDir() + "/zolterra";
+}
+
+inline std::string SettingsFile()
+{
+    return SettingsFolder() + "/ZOLTWORK.INI";
+}
+
+inline void WriteSettingsFile(const std::string& text)
+{
+    std::filesystem::create_directories(SettingsFolder());
+    WriteWholeFile(SettingsFile(), text);
+}
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Reset();
+        // LogLine's scroll arithmetic needs the metrics a main window would set.
+        CharWidth = 8;
+        LineHeight = 16;
+        SetLogObserver(CollectLogLine);
+    }
+    void TearDown() override
+    {
+        SetLogObserver(nullptr);
+        Reset();
+    }
+    static void Reset()
+    {
+        SetRecord(DefaultRecord());
+        LoggedLines().clear();
+        std::error_code ec;
+        std::filesystem::remove_all(SettingsFolder(), ec);
+    }
+};

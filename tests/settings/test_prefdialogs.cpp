@@ -1,0 +1,360 @@
+// The About box and the preference dialogs, worked through the dialog seam as
+// a person would: what they show, what OK stores and writes, in which order,
+// and that every other way out stores nothing.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "log/appstate.h"
+#include "platform/internal.h"
+#include "platform/seam.h"
+#include "res/ids.h"
+#include "settingsfixture.h"
+
+namespace {
+
+using Answer = std::function<void(HWND)>;
+
+class PrefDialogTest : public SettingsTest {
+protected:
+    void TearDown() override
+    {
+        seam::AnswerDialogs(nullptr);
+        SettingsTest::TearDown();
+    }
+
+    // Opens the dialog as the menu commands do and lets answer work it.
+    int Run(const char* name, DLGPROC proc, const Answer& answer)
+    {
+        seam::AnswerDialogs([&](HWND dialog, const std::string& templateName) {
+            EXPECT_EQ(templateName, name);
+            answer(dialog);
+        });
+        DLGPROC instance = MakeProcInstance(proc, AppInstance);
+        int result = DialogBox(AppInstance, name, MainWindow, instance);
+        FreeProcInstance(instance);
+        seam::AnswerDialogs(nullptr);
+        return result;
+    }
+
+    static std::string FileOrAbsent()
+    {
+        return std::filesystem::exists(SettingsFile()) ? ReadWholeFile(SettingsFile()) : "(absent)";
+    }
+};
+
+struct Dialog {
+    const char* name;
+    DLGPROC proc;
+};
+void PrintTo(const Dialog& d, std::ostream* os)
+{
+    *os << d.name;
+}
+
+const Dialog DecodePrefs{"Decode_Prefs", DECODEDLGPROC};
+const Dialog EncodePrefs{"Encode_Prefs", ENCODEDLGPROC};
+const Dialog DragDropPrefs{"DragDropPrefs", DRAGDROPDLGPROC};
+
+// ---- what each dialog shows when it opens ---------------------------------
+
+struct ShowCase {
+    const char* name;
+    Dialog dialog;
+    SettingsRecord record;
+    std::map<int, std::pair<std::string, UINT>> controls;  // id: text, check state
+};
+
+const SettingsRecord AllOff{0, 0, 0, 0, 0, 0, 0, ""};
+
+const ShowCase ShowCases[] = {
+    {"DecodeDefaults", DecodePrefs, DefaultRecord(),
+     {{IDOK, {"OK", 0}}, {IDCANCEL, {"Cancel", 0}}, {101, {"Launch Decoded File", 0}},
+      {102, {"Verify Size", 1}}, {103, {"Verify Checksums", 1}}}},
+    {"DecodeFromRecord", DecodePrefs, {2, 0, 1, 0, 0, 0, 0, ""},
+     {{101, {"Launch Decoded File", 1}}, {102, {"Verify Size", 0}}, {103, {"Verify Checksums", 1}}}},
+    {"EncodeDefaults", EncodePrefs, DefaultRecord(),
+     {{IDOK, {"OK", 0}}, {IDCANCEL, {"Cancel", 0}}, {101, {"Write Encoding Table", 1}},
+      {102, {"Write Size Record", 1}}, {103, {"Use BackQuotes For Spaces", 1}}}},
+    {"EncodeFromRecord", EncodePrefs, {1, 1, 1, 0, 2, 0, 1, ""},
+     {{101, {"Write Encoding Table", 1}}, {102, {"Write Size Record", 0}},
+      {103, {"Use BackQuotes For Spaces", 0}}}},
+    {"DragDropDefaults", DragDropPrefs, DefaultRecord(),
+     {{IDOK, {"OK", 0}}, {IDCANCEL, {"Cancel", 0}}, {101, {"Decode Files", 1}},
+      {102, {"Encode Files", 0}}}},
+    {"DragDropEncode", DragDropPrefs, AllOff, {{101, {"Decode Files", 0}}, {102, {"Encode Files", 1}}}},
+};
+
+void PrintTo(const ShowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PrefDialogShows : public PrefDialogTest, public testing::WithParamInterface<ShowCase> {};
+
+TEST_P(PrefDialogShows, TheSwitchesInForceWithTheFocusOnOk)
+{
+    const ShowCase& c = GetParam();
+    SetRecord(c.record);
+    int result = Run(c.dialog.name, c.dialog.proc, [&](HWND dialog) {
+        for (const auto& [id, shown] : c.controls) {
+            EXPECT_EQ(seam::DialogControlText(dialog, id), shown.first) << id;
+            EXPECT_EQ(IsDlgButtonChecked(dialog, id), shown.second) << id;
+        }
+        EXPECT_EQ(seam::DialogFocusId(dialog), IDOK);
+        seam::ClickDialogControl(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CurrentRecord(), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PrefDialogShows, testing::ValuesIn(ShowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what OK stores and writes -------------------------------------------
+
+struct OkCase {
+    const char* name;
+    Dialog dialog;
+    SettingsRecord before;
+    std::vector<int> clicks;  // control ids, then OK
+    SettingsRecord after;
+    const char* file;  // the settings file afterwards
+};
+
+const OkCase OkCases[] = {
+    {"DecodeNothingClicked", DecodePrefs, DefaultRecord(), {}, DefaultRecord(), "(absent)"},
+    {"DecodeOneBox", DecodePrefs, DefaultRecord(), {102}, {0, 0, 1, 1, 1, 1, 1, ""},
+     "[ZoltPrefs]\nCheckFileSize=0\n"},
+    {"DecodeBoxClickedTwiceWritesItsValue", DecodePrefs, DefaultRecord(), {101, 101},
+     DefaultRecord(), "[ZoltPrefs]\nLaunchDecoded=0\n"},
+    {"DecodeStoresInItsOrder", DecodePrefs, DefaultRecord(), {103, 101}, {1, 1, 0, 1, 1, 1, 1, ""},
+     "[ZoltPrefs]\nLaunchDecoded=1\nTestCheckSum=0\n"},
+    {"EncodeAllBoxesInItsOrder", EncodePrefs, DefaultRecord(), {101, 102, 103},
+     {0, 1, 1, 0, 0, 0, 1, ""}, "[ZoltPrefs]\nWriteFileSize=0\nUseBackQuote=0\nWriteTable=0\n"},
+    {"EncodeSwitchOfTwoClickedOnce", EncodePrefs, {0, 1, 1, 1, 1, 2, 1, ""}, {103},
+     {0, 1, 1, 1, 1, 0, 1, ""}, "[ZoltPrefs]\nUseBackQuote=0\n"},
+    {"EncodeSwitchOfTwoClickedTwice", EncodePrefs, {0, 1, 1, 1, 1, 2, 1, ""}, {103, 103},
+     DefaultRecord(), "[ZoltPrefs]\nUseBackQuote=1\n"},
+    {"DragDropNothingClicked", DragDropPrefs, DefaultRecord(), {}, DefaultRecord(), "(absent)"},
+    {"DragDropEncode", DragDropPrefs, DefaultRecord(), {102}, {0, 1, 1, 1, 1, 1, 0, ""},
+     "[ZoltPrefs]\nDragDropDecode=0\n"},
+    {"DragDropLastClickWins", DragDropPrefs, DefaultRecord(), {102, 101, 102, 101}, DefaultRecord(),
+     "[ZoltPrefs]\nDragDropDecode=1\n"},
+    {"DragDropSelectedButtonClickedCounts", DragDropPrefs, AllOff, {102}, AllOff,
+     "[ZoltPrefs]\nDragDropDecode=0\n"},
+};
+
+void PrintTo(const OkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PrefDialogOk : public PrefDialogTest, public testing::WithParamInterface<OkCase> {};
+
+TEST_P(PrefDialogOk, StoresAndWritesTheClickedControls)
+{
+    const OkCase& c = GetParam();
+    SetRecord(c.before);
+    int result = Run(c.dialog.name, c.dialog.proc, [&](HWND dialog) {
+        for (int id : c.clicks)
+            seam::ClickDialogControl(dialog, id);
+        EXPECT_EQ(CurrentRecord(), c.before) << "nothing is stored before OK";
+        seam::ClickDialogControl(dialog, IDOK);
+        EXPECT_FALSE(seam::DialogIsOpen(dialog));
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CurrentRecord(), c.after);
+    EXPECT_EQ(FileOrAbsent(), c.file);
+    EXPECT_TRUE(LoggedLines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PrefDialogOk, testing::ValuesIn(OkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The keyboard reaches the same controls: Tab to the first box, Space ticks
+// it, Enter on a box presses the default OK.
+TEST_F(PrefDialogTest, KeyboardTicksABoxAndConfirms)
+{
+    Run("Decode_Prefs", DECODEDLGPROC, [](HWND dialog) {
+        seam::PressDialogKey(dialog, VK_TAB);
+        seam::PressDialogKey(dialog, VK_TAB);
+        ASSERT_EQ(seam::DialogFocusId(dialog), 101);
+        seam::PressDialogKey(dialog, VK_SPACE);
+        EXPECT_EQ(IsDlgButtonChecked(dialog, 101), 1u);
+        seam::PressDialogKey(dialog, VK_RETURN);
+        EXPECT_FALSE(seam::DialogIsOpen(dialog));
+    });
+    EXPECT_EQ(LaunchDecoded, 1);
+    EXPECT_EQ(FileOrAbsent(), "[ZoltPrefs]\nLaunchDecoded=1\n");
+}
+
+// ---- ways out that store nothing ------------------------------------------
+
+struct Way {
+    const char* name;
+    std::function<void(HWND)> leave;
+};
+const Way CancelWays[] = {
+    {"CancelButton", [](HWND d) { seam::ClickDialogControl(d, IDCANCEL); }},
+    {"Escape", [](HWND d) { seam::PressDialogKey(d, VK_ESCAPE); }},
+    {"TitleBarClose", [](HWND d) { EXPECT_TRUE(seam::CloseDialogByTitleBar(d)); }},
+};
+
+void PrintTo(const Way& w, std::ostream* os)
+{
+    *os << w.name;
+}
+
+class PrefDialogCancel : public PrefDialogTest,
+                         public testing::WithParamInterface<std::tuple<Dialog, Way>> {};
+
+TEST_P(PrefDialogCancel, StoresAndWritesNothing)
+{
+    const auto& [dialog, way] = GetParam();
+    int result = Run(dialog.name, dialog.proc, [&](HWND d) {
+        for (int id : {101, 102, 103})
+            seam::ClickDialogControl(d, id);
+        way.leave(d);
+        EXPECT_FALSE(seam::DialogIsOpen(d));
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CurrentRecord(), DefaultRecord());
+    EXPECT_EQ(FileOrAbsent(), "(absent)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PrefDialogCancel,
+                         testing::Combine(testing::Values(DecodePrefs, EncodePrefs, DragDropPrefs),
+                                          testing::ValuesIn(CancelWays)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// A preference dialog opens again with its clicks forgotten: a box clicked in
+// a cancelled session is not stored by the next OK.
+TEST_F(PrefDialogTest, ClicksOfACancelledSessionAreForgotten)
+{
+    Run("Encode_Prefs", ENCODEDLGPROC, [](HWND d) {
+        seam::ClickDialogControl(d, 101);
+        seam::ClickDialogControl(d, IDCANCEL);
+    });
+    Run("Encode_Prefs", ENCODEDLGPROC, [](HWND d) { seam::ClickDialogControl(d, IDOK); });
+    Run("DragDropPrefs", DRAGDROPDLGPROC, [](HWND d) {
+        seam::ClickDialogControl(d, 102);
+        seam::PressDialogKey(d, VK_ESCAPE);
+    });
+    Run("DragDropPrefs", DRAGDROPDLGPROC, [](HWND d) { seam::ClickDialogControl(d, IDOK); });
+    EXPECT_EQ(CurrentRecord(), DefaultRecord());
+    EXPECT_EQ(FileOrAbsent(), "(absent)");
+}
+
+// ---- a write that fails ---------------------------------------------------
+
+TEST_F(PrefDialogTest, FailedWriteIsReportedAndTheChangeHolds)
+{
+    WriteWholeFile(SettingsFolder(), "not a folder");
+    int result = Run("Decode_Prefs", DECODEDLGPROC, [](HWND d) {
+        seam::ClickDialogControl(d, 102);
+        seam::ClickDialogControl(d, IDOK);
+        EXPECT_FALSE(seam::DialogIsOpen(d));
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CheckFileSize, 0);
+    EXPECT_EQ(LoggedLines(),
+              std::vector<std::string>{"ERROR: could not save settings to " + SettingsFile()});
+}
+
+// ---- the About box --------------------------------------------------------
+
+TEST_F(PrefDialogTest, AboutBoxShowsNameVersionAndIcon)
+{
+    Run("AboutBox", ABOUTDLGPROC, [](HWND d) {
+        QWidget* box = zplat::WidgetOf(d);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "About Zolterra");
+        QStringList texts;
+        bool icon = false;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                icon = true;
+            else
+                texts << label->text();
+        }
+        EXPECT_TRUE(icon);
+        ASSERT_EQ(texts.size(), 1);
+        QStringList lines = texts[0].split('\n');
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], "Zolterra 1.0.0");
+        EXPECT_EQ(seam::DialogFocusId(d), IDOK);
+        seam::ClickDialogControl(d, IDOK);
+    });
+}
+
+TEST_F(PrefDialogTest, AboutBoxClosesOnEnterOnlyNotOnEscapeOrTitleBar)
+{
+    int result = Run("AboutBox", ABOUTDLGPROC, [](HWND d) {
+        seam::PressDialogKey(d, VK_ESCAPE);
+        EXPECT_TRUE(seam::DialogIsOpen(d)) << "Escape";
+        EXPECT_FALSE(seam::CloseDialogByTitleBar(d)) << "no close button";
+        EXPECT_FALSE(zplat::WidgetOf(d)->windowFlags() & Qt::WindowCloseButtonHint);
+        zplat::WidgetOf(d)->close();
+        EXPECT_TRUE(seam::DialogIsOpen(d)) << "a close request is refused";
+        seam::PressDialogKey(d, VK_RETURN);
+        EXPECT_FALSE(seam::DialogIsOpen(d)) << "Enter";
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(FileOrAbsent(), "(absent)");
+}
+
+// ---- the seam against Qt's own input --------------------------------------
+
+// The same session, once through the seam and once through real mouse and key
+// events on the dialog's widgets in the dialog's own modal loop, must leave
+// the same record and the same file.
+TEST_F(PrefDialogTest, SeamAndRealInputAgree)
+{
+    Run("Decode_Prefs", DECODEDLGPROC, [](HWND d) {
+        seam::ClickDialogControl(d, 102);
+        seam::PressDialogKey(d, VK_RETURN);
+    });
+    SettingsRecord bySeam = CurrentRecord();
+    std::string fileBySeam = FileOrAbsent();
+    ASSERT_EQ(fileBySeam, "[ZoltPrefs]\nCheckFileSize=0\n");
+
+    Reset();
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QCheckBox* box = nullptr;
+        for (QCheckBox* b : dialog->findChildren<QCheckBox*>())
+            if (b->text() == "Verify Size")
+                box = b;
+        ASSERT_NE(box, nullptr);
+        // On the box itself: a click beyond the label's text misses a check box.
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+        QTest::keyClick(box, Qt::Key_Return);
+        driven = true;
+    });
+    // Should the dialog not close, end it so that the test fails instead of hanging.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout,
+                     [] { EndDialog(zplat::HandleOf(QApplication::activeModalWidget()), -2); });
+    rescue.start(10000);
+    int result = DialogBox(AppInstance, "Decode_Prefs", MainWindow, DECODEDLGPROC);
+
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CurrentRecord(), bySeam);
+    EXPECT_EQ(FileOrAbsent(), fileBySeam);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The settings store: the file's place, loading with its fallbacks and the
+// first log line, and the key-by-key writes as the profile keeps them.
+#include <cstdlib>
+#include <filesystem>
+
+#include "settingsfixture.h"
+
+namespace {
+
+TEST_F(SettingsTest, FileLivesInTheConfigFolderUnderItsFixedName)
+{
+    EXPECT_EQ(SettingsFilePath(), SettingsFile());
+}
+
+struct LoadCase {
+    const char* name;
+    const char* file;  // nullptr: no file
+    SettingsRecord expected;
+    const char* firstLine;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LoadSettingsTest : public SettingsTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadSettingsTest, ReadsTheRecordAndLogsTheOutputDirectory)
+{
+    const LoadCase& c = GetParam();
+    if (c.file)
+        WriteSettingsFile(c.file);
+    int linesBefore = LogLineCount;
+
+    LoadSettings();
+
+    EXPECT_EQ(CurrentRecord(), c.expected);
+    ASSERT_EQ(LoggedLines(), std::vector<std::string>{c.firstLine});
+    EXPECT_EQ(LogLineCount, linesBefore + 1);
+    EXPECT_STREQ(LogLineText[LogLineCount - 1], c.firstLine);
+    if (c.file)
+        EXPECT_EQ(ReadWholeFile(SettingsFile()), c.file) << "loading writes nothing";
+    else
+        EXPECT_FALSE(std::filesystem::exists(SettingsFolder())) << "loading creates nothing";
+}
+
+const LoadCase LoadCases[] = {
+    {"NoFile", nullptr, DefaultRecord(), "Output directory set to input directory."},
+    {"OutDir", "[ZoltPrefs]\nOutDir=/data/out/\n", {0, 1, 1, 1, 1, 1, 1, "/data/out/"},
+     "Output directory set to /data/out/"},
+    {"EveryKeyWithOneSwitchMissing",
+     "[ZoltPrefs]\nLaunchDecoded=1\nCheckFileSize=0\nTestCheckSum=0\nWriteFileSize=0\n"
+     "UseBackQuote=0\nDragDropDecode=0\n",
+     {1, 0, 0, 0, 1, 0, 0, ""}, "Output directory set to input directory."},
+    {"SwitchStoredAsTwo", "[ZoltPrefs]\nCheckFileSize=2\nLaunchDecoded=2\n",
+     {2, 2, 1, 1, 1, 1, 1, ""}, "Output directory set to input directory."},
+    {"KeysOfOtherSectionsIgnored",
+     "; settings\n[Other]\nLaunchDecoded=1\nOutDir=/elsewhere/\n[ZoltPrefs]\nWriteTable=0\n",
+     {0, 1, 1, 1, 0, 1, 1, ""}, "Output directory set to input directory."},
+    {"EmptyOutDir", "[ZoltPrefs]\nOutDir=\n", DefaultRecord(),
+     "Output directory set to input directory."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadSettingsTest, testing::ValuesIn(LoadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The record keeps a path of any length; the log line alone is cut to what
+// the log holds.
+TEST_F(SettingsTest, LongOutDirIsKeptWhole)
+{
+    for (size_t length : {254u, 255u, 256u, 511u, 1500u}) {
+        std::string dir = "/" + std::string(length - 2, 'd') + "/";
+        WriteSettingsFile("[ZoltPrefs]\nOutDir=" + dir + "\n");
+        OutDir.clear();
+        LoadSettings();
+        EXPECT_EQ(OutDir, dir) << length;
+    }
+}
+
+TEST_F(SettingsTest, WritesKeepTheRestOfTheFile)
+{
+    WriteSettingsFile(
+        "; Zolterra settings\n[Other]\nCheckFileSize=7\n\n[ZoltPrefs]\nOutDir=/old/\n"
+        "CheckFileSize=1\n; last switch\n\n[Tail]\nx=1\n");
+
+    WriteSwitch("CheckFileSize", 0);
+    WriteSwitch("LaunchDecoded", 1);
+    OutDir = "/new dir/";
+    WriteOutDir();
+
+    EXPECT_EQ(ReadWholeFile(SettingsFile()),
+              "; Zolterra settings\n[Other]\nCheckFileSize=7\n\n[ZoltPrefs]\nOutDir=/new dir/\n"
+              "CheckFileSize=0\nLaunchDecoded=1\n; last switch\n\n[Tail]\nx=1\n");
+    EXPECT_TRUE(LoggedLines().empty());
+}
+
+TEST_F(SettingsTest, WrittenValuesAreWhatTheNextStartLoads)
+{
+    OutDir = "/home/user/out/";
+    WriteOutDir();
+    const char* keys[] = {"LaunchDecoded", "CheckFileSize", "TestCheckSum", "WriteFileSize",
+                          "WriteTable",    "UseBackQuote",  "DragDropDecode"};
+    for (const char* key : keys)
+        WriteSwitch(key, key[0] == 'L' ? 1 : 0);
+    EXPECT_EQ(ReadWholeFile(SettingsFile()),
+              "[ZoltPrefs]\nOutDir=/home/user/out/\nLaunchDecoded=1\nCheckFileSize=0\n"
+              "TestCheckSum=0\nWriteFileSize=0\nWriteTable=0\nUseBackQuote=0\nDragDropDecode=0\n");
+
+    SetRecord(DefaultRecord());
+    LoadSettings();
+    EXPECT_EQ(CurrentRecord(), (SettingsRecord{1, 0, 0, 0, 0, 0, 0, "/home/user/out/"}));
+}
+
+// A config folder that cannot be made: the store tells the user, once per
+// key it could not write, and the file stays as it was (absent).
+TEST_F(SettingsTest, FailedWriteIsReported)
+{
+    WriteWholeFile(SettingsFolder(), "a file where the folder should be");
+
+    WriteSwitch("TestCheckSum", 0);
+    OutDir = "/x/";
+    WriteOutDir();
+
+    std::string line = "ERROR: could not save settings to " + SettingsFile();
+    EXPECT_EQ(LoggedLines(), (std::vector<std::string>{line, line}));
+    EXPECT_EQ(ReadWholeFile(SettingsFolder()), "a file where the folder should be");
+}
+
+// The config folder of a deep home: neither its path nor the settings file's
+// is cut.
+TEST_F(SettingsTest, DeepConfigFolderIsUsedWhole)
+{
+    std::string deep = TestConfigDir() + "/" + std::string(200, 'a') + "/" + std::string(150, 'b');
+    std::filesystem::create_directories(deep);
+    std::string saved = getenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
+
+    std::string path = SettingsFilePath();
+    WriteSwitch("WriteTable", 0);
+    LoadSettings();
+
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    EXPECT_EQ(path, deep + "/zolterra/ZOLTWORK.INI");
+    EXPECT_EQ(ReadWholeFile(path), "[ZoltPrefs]\nWriteTable=0\n");
+    EXPECT_EQ(WriteTable, 0);
+    EXPECT_EQ(LoggedLines(), std::vector<std::string>{"Output directory set to input directory."});
+}
+
+}  // namespace

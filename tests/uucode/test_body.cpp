@@ -1,0 +1,274 @@
+// The body decoder: bytes, the running sum and count, the line checks and how
+// a body ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decode/decodetest.h"
+#include "settings/settings.h"
+#include "testutil.h"
+#include "uucode/body.h"
+#include "uucode/scanner.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct BodyResult {
+    std::string bytes;
+    Lines log;
+    int endLine;
+    unsigned sum;
+    long count;
+    int stateAfter;
+    std::string nextLine;  // what the scanner hands over after the body
+};
+
+// Decodes text as the lines after a begin line into a file of its own.
+BodyResult DecodeText(const std::string& text, const std::string& outPath = "")
+{
+    TempDir dir;
+    WriteWholeFile(dir / "in.txt", text);
+    INPUTSTREAM* input = OpenInputStream((dir / "in.txt").c_str());
+    OFSTRUCT record{};
+    std::string out = outPath.empty() ? dir / "out.bin" : outPath;
+    HFILE output = OpenFile(out.c_str(), &record, OF_CREATE | OF_WRITE);
+    EXPECT_NE(output, HFILE_ERROR);
+    ScannerState = 1;
+    BodyResult r;
+    {
+        LogCapture log;
+        r.endLine = DecodeBody(input, output, "name.bin");
+        r.log = log.lines;
+    }
+    _lclose(output);
+    r.sum = DecodeSum;
+    r.count = DecodeByteCount;
+    r.stateAfter = ScannerState;
+    char line[ScanLineSize];
+    r.nextLine = NextSectionLine(line, ScanLineSize, input) ? line : "(none)";
+    CloseInputStream(input);
+    if (outPath.empty())
+        r.bytes = ReadWholeFile(out);
+    return r;
+}
+
+// The character that stands for a checksum value, never a blank.
+char CheckChar(unsigned value) { return value == 0 ? '`' : static_cast<char>(0x20 + value); }
+
+// A data line with its checksum character: by the bytes' sum, by the group
+// characters' sum, wrong, or none.
+enum class Check { Bytes, Chars, Wrong, None };
+std::string CheckedLine(const std::string& bytes, Check check)
+{
+    std::string line = UuLine(bytes);
+    line.pop_back();
+    unsigned byteSum = 0, charSum = 0;
+    for (unsigned char b : bytes)
+        byteSum += b;
+    for (size_t i = 1; i < line.size(); ++i)
+        charSum += static_cast<unsigned char>(line[i]);
+    byteSum &= 63;
+    charSum &= 63;
+    unsigned wrong = 1;
+    while (wrong == byteSum || wrong == charSum)
+        ++wrong;
+    switch (check) {
+    case Check::Bytes: line += CheckChar(byteSum); break;
+    case Check::Chars: line += CheckChar(charSum); break;
+    case Check::Wrong: line += CheckChar(wrong); break;
+    case Check::None: break;
+    }
+    return line + "\r\n";
+}
+
+}  // namespace
+
+TEST(BodyDecoder, DecodesLinesWithSumAndCount)
+{
+    TestCheckSum = 1;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string bytes;
+        unsigned sum;
+        Lines log;
+    } cases[] = {
+        {"zero-length line only", "`\nend\n", "", 0, {"Line count: 0"}},
+        {"abc", "#86)C\n`\nend\n", "abc", 16556, {"Line count: 1"}},
+        {"full line, CR LF, no checksum", UuLine(std::string(45, 'q')).insert(61, "\r") + " \r\nend\r\n",
+         std::string(45, 'q'), BsdSum(std::string(45, 'q')), {"Line count: 1"}},
+    };
+    for (const Case& c : cases) {
+        BodyResult r = DecodeText(c.text);
+        EXPECT_EQ(r.bytes, c.bytes) << c.what;
+        EXPECT_EQ(r.sum, c.sum) << c.what;
+        EXPECT_EQ(r.count, static_cast<long>(c.bytes.size())) << c.what;
+        EXPECT_EQ(r.log, c.log) << c.what;
+    }
+}
+
+TEST(BodyDecoder, CharactersDecodeByTheReadingRule)
+{
+    // Lower case reads like the codes 0x40 lower, bytes from 0x80 and the
+    // control characters as 0, like the backquote.
+    struct Case {
+        std::string line, same;
+    } cases[] = {
+        {"#abcd\n", "#!\"#$\n"},
+        {"#\x81\x01\xff`\n", "#````\n"},
+        {"\x63" "86)C\n", "#86)C\n"},
+    };
+    for (const Case& c : cases) {
+        BodyResult odd = DecodeText(c.line + "end\n");
+        BodyResult plain = DecodeText(c.same + "end\n");
+        EXPECT_EQ(odd.bytes, plain.bytes) << c.line;
+        EXPECT_EQ(odd.bytes.size(), 3u) << c.line;
+    }
+}
+
+TEST(BodyDecoder, GroupsPastTheLineReadAsZero)
+{
+    // "_" asks for 63 bytes, 21 groups; the line holds 12, the rest of the
+    // room up to position 84 reads as NUL, value 0.
+    TestCheckSum = 0;
+    std::string data = RandomBytes(36, 3);
+    std::string line = "_" + UuLine(data).substr(1);
+    BodyResult r = DecodeText(line + "end\n");
+    EXPECT_EQ(r.bytes, data + std::string(27, '\0'));
+    EXPECT_EQ(r.log, (Lines{"Line count: 1"}));
+    TestCheckSum = 1;
+}
+
+TEST(BodyDecoder, ChecksumRunsAreReported)
+{
+    const std::string d = RandomBytes(45 * 10, 11);
+    auto line = [&](int n, Check c) { return CheckedLine(d.substr(45 * (n - 1), 45), c); };
+    std::string text = line(1, Check::Bytes) + line(2, Check::Wrong) + line(3, Check::None) +
+                       line(4, Check::Bytes) + line(5, Check::Wrong) + line(6, Check::Wrong) +
+                       line(7, Check::Chars) + line(8, Check::None) + line(9, Check::Wrong) +
+                       line(10, Check::Wrong) + "`\r\nend\r\n";
+
+    TestCheckSum = 1;
+    BodyResult on = DecodeText(text);
+    EXPECT_EQ(on.log, (Lines{"ERROR:Bad Checksum lines 2-3", "ERROR:Bad Checksum lines 5-6",
+                             "ERROR:Bad Checksum lines 9-10", "Line count: 10"}));
+    EXPECT_EQ(on.bytes, d);
+
+    TestCheckSum = 0;
+    BodyResult off = DecodeText(text);
+    EXPECT_EQ(off.log, (Lines{"Line count: 10"}));
+    EXPECT_EQ(off.bytes, d);
+    TestCheckSum = 1;
+}
+
+TEST(BodyDecoder, ChecksumCountsFillerBytesAndOnlyGroupCharacters)
+{
+    TestCheckSum = 1;
+    // One byte, 'a', in a group whose filler encodes 'b' and 'c': the bytes'
+    // sum is 0x61 + 0x62 + 0x63; the characters' sum leaves out the length.
+    struct Case {
+        char check;
+        Lines log;
+    } cases[] = {
+        {CheckChar((0x61 + 0x62 + 0x63) & 63), {"Line count: 1"}},
+        {CheckChar(('8' + '6' + ')' + 'C') & 63), {"Line count: 1"}},
+        {CheckChar(0x61 & 63), {"ERROR:Bad Checksum lines 1-1", "Line count: 1"}},
+        {CheckChar(('!' + '8' + '6' + ')' + 'C') & 63), {"ERROR:Bad Checksum lines 1-1", "Line count: 1"}},
+    };
+    for (const Case& c : cases) {
+        BodyResult r = DecodeText(std::string("!86)C") + c.check + "\n`\nend\n");
+        EXPECT_EQ(r.log, c.log) << c.check;
+        EXPECT_EQ(r.bytes, "a");
+    }
+}
+
+TEST(BodyDecoder, HowTheBodyEnds)
+{
+    TestCheckSum = 1;
+    const std::string full = UuLine(RandomBytes(45, 5));
+    struct Case {
+        const char* what;
+        std::string text;
+        Lines log;
+        int endLine;
+        std::string nextLine;
+    } cases[] = {
+        {"backquote line", full + "`\nend\n", {"Line count: 1"}, 0, "end\n"},
+        {"space line, then the synthetic end", "#86)C\n \nend\nsize 3\n", {"Line count: 1"}, 0, "end"},
+        // The end line stands where the zero-length line belongs: it ends the
+        // body and is the section's end line, never five bytes of data.
+        {"short line, end", "#86)C\nend\nsize 3\n", {"Line count: 1"}, 1, "size 3\n"},
+        {"last line end without line feed", "#86)C\n \nend", {"Line count: 1"}, 0, "end"},
+        {"input ends after data", full, {"ERROR: Input ended unexpectedly!"}, 0, "(none)"},
+        {"held short line lost at the end", "#86)C\n", {"ERROR: Input ended unexpectedly!"}, 0, "(none)"},
+    };
+    for (const Case& c : cases) {
+        BodyResult r = DecodeText(c.text);
+        EXPECT_EQ(r.log, c.log) << c.what;
+        EXPECT_EQ(r.endLine, c.endLine) << c.what;
+        EXPECT_EQ(r.nextLine, c.nextLine) << c.what;
+    }
+    EXPECT_EQ(DecodeText("#86)C\nend\n").bytes, "abc");
+}
+
+TEST(BodyDecoder, LongEnoughEndLineIsData)
+{
+    // "e" asks for five bytes in two groups: a line of nine characters that
+    // begins with "end" holds them.
+    BodyResult r = DecodeText("endabcdef\nend\n");
+    EXPECT_EQ(r.bytes.size(), 5u);
+    EXPECT_EQ(r.log, (Lines{"Line count: 1"}));
+    EXPECT_EQ(r.endLine, 1);
+}
+
+TEST(BodyDecoder, LastLineWithoutLineFeedChecksAsNul)
+{
+    TestCheckSum = 1;
+    // The checksum position of a line cut off by the end of the input is a
+    // NUL, value 0, so a line whose sums are not 0 there is bad.
+    std::string data;
+    for (unsigned seed = 1; data.empty(); ++seed) {
+        std::string d = RandomBytes(45, seed);
+        std::string line = UuLine(d);
+        unsigned byteSum = 0, charSum = 0;
+        for (unsigned char b : d)
+            byteSum += b;
+        for (size_t i = 1; i + 1 < line.size(); ++i)
+            charSum += static_cast<unsigned char>(line[i]);
+        if ((byteSum & 63) && (charSum & 63))
+            data = d;
+    }
+    std::string line = UuLine(data);
+    line.pop_back();
+    BodyResult r = DecodeText(line);
+    EXPECT_EQ(r.bytes, data);
+    EXPECT_EQ(r.log, (Lines{"ERROR:Bad Checksum lines 1-1", "ERROR: Input ended unexpectedly!"}));
+}
+
+TEST(BodyDecoder, CountsPastSixteenBits)
+{
+    TestCheckSum = 1;
+    const std::string line = UuLine(std::string(45, '\x5a'));
+    std::string text;
+    for (int i = 0; i < 65537; ++i)
+        text += line;
+    BodyResult r = DecodeText(text + "`\nend\n");
+    EXPECT_EQ(r.log, (Lines{"Line count: 65537"}));
+    EXPECT_EQ(r.count, 65537L * 45);
+}
+
+TEST(BodyDecoder, WriteErrorEndsTheBodyAtOnce)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += UuLine(RandomBytes(45, static_cast<unsigned>(i)));
+    BodyResult r = DecodeText(text + "`\nend\n", "/dev/full");
+    EXPECT_EQ(r.log, (Lines{"ERROR: error writing to name.bin"}));
+    EXPECT_EQ(r.endLine, 0);
+    EXPECT_GT(r.count, 0);
+    EXPECT_LT(r.count, 3000L * 45);
+    EXPECT_EQ(r.count % 45, 0);
+    EXPECT_EQ(r.stateAfter, 1);
+}

@@ -1,0 +1,17 @@
+// The body decoder: the data lines of one section into bytes of the output
+// file, with the running sum, the byte count and the per-line checksums.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winapi.h"
+#include "uucode/scanner.h"
+
+// The rotating 16-bit sum and the number of bytes written for the last body.
+extern uint16_t DecodeSum;
+extern long DecodeByteCount;
+
+// Decodes the data lines that follow a begin line into output; name is for the
+// write-error message. 1 when the body ended on its "end" line, which the
+// section then needs not read again; 0 otherwise.
+int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name);

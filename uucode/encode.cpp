@@ -1,0 +1,373 @@
+// The encoder: table block, begin line, data lines, end and size lines.
+#include "uucode/encode.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZOLT_VECTOR_LINES 1
+#endif
+
+#include "log/appstate.h"
+#include "log/log.h"
+#include "settings/settings.h"
+#include "uucode/format.h"
+
+long EncodedLineCount = 0;
+
+namespace {
+
+// The input buffer stays small enough to be still in the cache when its bytes
+// are encoded; the output buffer is large, so that each write moves much.
+constexpr size_t InputBufferSize = 64 * 1024;
+constexpr size_t OutputBufferSize = 1024 * 1024;
+constexpr int BlockSize = 45;
+// The vector line encoder reads up to 52 bytes from the start of a line (the
+// block, or the input buffer, which has that much room after its end) and
+// writes up to 64 characters after the length character; what lies beyond
+// the line is overwritten by the line end and the next line.
+constexpr size_t LineOverread = 52 - BlockSize;
+constexpr int BlockRoom = 64;
+constexpr size_t LineRoom = 1 + 64 + 2;
+
+// The two characters of each 12-bit half of a group, in the order they are
+// written: a group is two lookups instead of four shifts and four lookups.
+uint16_t GroupHalf[4096];
+
+#ifdef ZOLT_VECTOR_LINES
+bool VectorLines = false;
+
+// A full line of 45 bytes in two steps of eight groups: each 32-bit lane
+// gathers one group's bytes, the multiplies move its four 6-bit values into
+// the lane's four bytes, and 0x20 is added, with entry 0 of the table in
+// place of the space.
+__attribute__((target("avx2"))) void EncodeFullLine(const unsigned char* block, unsigned char* out)
+{
+    const __m256i gather = _mm256_broadcastsi128_si256(
+        _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+    const __m256i zeroShift = _mm256_set1_epi8(static_cast<char>(EncodeTable[0] - 0x20));
+    for (int step = 0; step < 2; ++step) {
+        const unsigned char* bytes = block + 24 * step;
+        __m256i in = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 12)), 1);
+        in = _mm256_shuffle_epi8(in, gather);
+        const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)),
+                                                _mm256_set1_epi32(0x04000040));
+        const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)),
+                                               _mm256_set1_epi32(0x01000010));
+        const __m256i values = _mm256_or_si256(high, low);
+        __m256i chars = _mm256_add_epi8(values, _mm256_set1_epi8(0x20));
+        chars = _mm256_add_epi8(
+            chars, _mm256_and_si256(_mm256_cmpeq_epi8(values, _mm256_setzero_si256()), zeroShift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * step), chars);
+    }
+}
+#endif
+
+// The next line's bytes, read as ReadBlock reads them into block; the result
+// points where the encoder reads them: a whole line that lies within the
+// input buffer is read from there, since reading the block back right after
+// copying it would wait for the copy.
+const unsigned char* TakeLine(CODESTREAM* input, unsigned char* block, int* n)
+{
+    if (input->end - input->pos < BlockSize) {
+        *n = ReadBlock(input, block, BlockSize);
+        return block;
+    }
+    YieldToWindow(MainWindow);
+    const unsigned char* line = input->buffer + input->pos;
+    memcpy(block, line, BlockSize);
+    input->pos += BlockSize;
+    *n = BlockSize;
+    return line;
+}
+
+// The groups of a line of n bytes at out.
+void EncodeGroups(const unsigned char* bytes, int n, unsigned char* out)
+{
+#ifdef ZOLT_VECTOR_LINES
+    if (n == BlockSize && VectorLines) {
+        EncodeFullLine(bytes, out);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; i += 3, out += 4)
+        EncodeGroup(bytes[i], bytes[i + 1], bytes[i + 2], out);
+}
+
+void FlushStream(CODESTREAM* stream)
+{
+    size_t done = 0;
+    while (!stream->error && done < stream->pos) {
+        ssize_t written = write(stream->fd, stream->buffer + done, stream->pos - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            stream->error = true;
+        else
+            done += static_cast<size_t>(written);
+    }
+    stream->pos = 0;
+}
+
+void Reserve(CODESTREAM* stream, size_t count)
+{
+    if (stream->size - stream->pos < count)
+        FlushStream(stream);
+}
+
+void PutText(CODESTREAM* stream, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        if (stream->pos == stream->size)
+            FlushStream(stream);
+        size_t part = std::min(text.size() - done, stream->size - stream->pos);
+        memcpy(stream->buffer + stream->pos, text.data() + done, part);
+        stream->pos += part;
+        done += part;
+    }
+}
+
+bool FillStream(CODESTREAM* stream)
+{
+    if (stream->atEnd || stream->error)
+        return false;
+    ssize_t got;
+    do
+        got = read(stream->fd, stream->buffer, stream->size);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        stream->error = true;
+        return false;
+    }
+    if (got == 0) {
+        stream->atEnd = true;
+        return false;
+    }
+    stream->pos = 0;
+    stream->end = static_cast<size_t>(got);
+    return true;
+}
+
+// False when anything written to the stream was lost, the last buffer and the
+// close included.
+bool CloseOutput(CODESTREAM* stream, off_t reserved)
+{
+    FlushStream(stream);
+    // What was reserved beyond the end (an input that shrank, an error, a
+    // setting changed meanwhile) is given back.
+    if (reserved > 0) {
+        off_t end = lseek(stream->fd, 0, SEEK_CUR);
+        if (end < 0 || (end < reserved && ftruncate(stream->fd, end) != 0))
+            stream->error = true;
+    }
+    if (close(stream->fd) != 0)
+        stream->error = true;
+    return !stream->error;
+}
+
+// A name with a line end in it would add lines to the text.
+std::string BeginLine(int mode, const char* name)
+{
+    char octal[16];
+    snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+    std::string line = std::string("begin ") + octal + " " + name;
+    for (size_t i = 6; i < line.size(); ++i)
+        if (line[i] == '\r' || line[i] == '\n')
+            line[i] = '_';
+    return line + "\r\n";
+}
+
+// A read-only input has no write permission for anyone; st_mode rather than
+// access(), which says yes to root for every file.
+int FileMode(int fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return 0600;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? 0600 : 0400;
+}
+
+// The length of the text for an input of size bytes after header bytes of
+// table and begin lines, with or without the size line.
+off_t EncodedSize(off_t size, size_t header, bool sizeLine)
+{
+    const off_t rest = size % BlockSize;
+    off_t length = static_cast<off_t>(header) + size / BlockSize * (1 + 60 + 2);
+    if (rest)
+        length += 1 + 4 * ((rest + 2) / 3) + 2;
+    length += 3 + 5;
+    if (sizeLine)
+        length += 5 + static_cast<off_t>(std::to_string(size).size()) + 2;
+    return length;
+}
+
+// Reserving the whole text at once spares the file system growing the file
+// page by page, which costs about as much as the writing itself. The size
+// stays as written; a reservation that cannot be made changes nothing.
+off_t ReserveOutput(int inFd, int outFd, size_t header)
+{
+    struct stat info;
+    if (fstat(inFd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return 0;
+    const off_t length = EncodedSize(info.st_size, header, WriteFileSize != 0);
+    return fallocate(outFd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? length : 0;
+}
+
+bool IsSameFile(int fd, const char* path)
+{
+    struct stat open, named;
+    return fstat(fd, &open) == 0 && stat(path, &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+void BuildEncodeTable()
+{
+    for (int v = 0; v < 64; ++v)
+        EncodeTable[v] = static_cast<char>(0x20 + v);
+    if (UseBackQuote)
+        for (char& c : EncodeTable)
+            if (c == ' ')
+                c = '`';
+    for (int half = 0; half < 4096; ++half) {
+        const char pair[2] = {EncodeTable[half >> 6], EncodeTable[half & 0x3F]};
+        memcpy(&GroupHalf[half], pair, 2);
+    }
+#ifdef ZOLT_VECTOR_LINES
+    VectorLines = __builtin_cpu_supports("avx2");
+#endif
+}
+
+void EncodeGroup(unsigned char b0, unsigned char b1, unsigned char b2, unsigned char* out)
+{
+    const unsigned group = (unsigned{b0} << 16) | (unsigned{b1} << 8) | b2;
+    memcpy(out, &GroupHalf[group >> 12], 2);
+    memcpy(out + 2, &GroupHalf[group & 0xFFF], 2);
+}
+
+int ReadBlock(CODESTREAM* input, unsigned char* buffer, int count)
+{
+    YieldToWindow(MainWindow);
+    int got = 0;
+    while (got < count) {
+        if (input->pos == input->end && !FillStream(input))
+            break;
+        size_t part = std::min(static_cast<size_t>(count - got), input->end - input->pos);
+        memcpy(buffer + got, input->buffer + input->pos, part);
+        input->pos += part;
+        got += static_cast<int>(part);
+    }
+    return got;
+}
+
+long EncodeBody(CODESTREAM* input, CODESTREAM* output)
+{
+    // Never cleared between lines: a short last line's filler bytes are what
+    // the line before left in the block.
+    unsigned char block[BlockRoom] = {};
+    long total = 0;
+    EncodedLineCount = 0;
+    for (;;) {
+        int n;
+        const unsigned char* bytes = TakeLine(input, block, &n);
+        if (input->error)
+            return total;
+        Reserve(output, LineRoom);
+        unsigned char* line = output->buffer + output->pos;
+        line[0] = static_cast<unsigned char>(EncodeTable[n & 0x3F]);
+        EncodeGroups(bytes, n, line + 1);
+        const size_t end = 1 + 4 * static_cast<size_t>((n + 2) / 3);
+        line[end] = '\r';
+        line[end + 1] = '\n';
+        output->pos += end + 2;
+        if (n <= 0 || output->error)
+            return total;
+        total += n;
+        ++EncodedLineCount;
+        YieldToWindow(MainWindow);
+    }
+}
+
+int EncodeFile(const char* name, const char* inPath, const char* outPath)
+{
+    int inFd = open(inPath, O_RDONLY | O_CLOEXEC);
+    if (inFd < 0) {
+        LogLine("Open for binary read failed. Infile: %s", inPath);
+        RefreshLog(MainWindow);
+        return 4;
+    }
+    // Opening the output empties it: when it is the input (under any name)
+    // nothing may be opened.
+    if (IsSameFile(inFd, outPath)) {
+        close(inFd);
+        LogLine("ERROR: output file is the input file: %s", inPath);
+        RefreshLog(MainWindow);
+        return 4;
+    }
+    int outFd = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (outFd < 0) {
+        close(inFd);
+        LogLine("Open for write failed. Outfile: %s", outPath);
+        RefreshLog(MainWindow);
+        return 4;
+    }
+    BusyFlag = 1;
+    LogLine("Encoding %s as %s.", inPath, outPath);
+
+    const int mode = FileMode(inFd);
+    BuildEncodeTable();
+
+    auto inBuffer = std::make_unique<unsigned char[]>(InputBufferSize + LineOverread);
+    auto outBuffer = std::make_unique<unsigned char[]>(OutputBufferSize);
+    CODESTREAM input;
+    input.fd = inFd;
+    input.buffer = inBuffer.get();
+    input.size = InputBufferSize;
+    CODESTREAM output;
+    output.fd = outFd;
+    output.buffer = outBuffer.get();
+    output.size = OutputBufferSize;
+
+    std::string header;
+    if (WriteTable)
+        header = "table\r\n" + std::string(EncodeTable, 32) + "\r\n" + std::string(EncodeTable + 32, 32) + "\r\n";
+    header += BeginLine(mode, name);
+    const off_t reserved = ReserveOutput(inFd, outFd, header.size());
+    PutText(&output, header);
+
+    const long total = EncodeBody(&input, &output);
+    const bool readFailed = input.error;
+    if (!readFailed && !output.error) {
+        PutText(&output, "end\r\n");
+        if (WriteFileSize)
+            PutText(&output, "size " + std::to_string(total) + "\r\n");
+    }
+    const bool writeFailed = !CloseOutput(&output, reserved);
+    close(inFd);
+    BusyFlag = 0;
+
+    int result = 4;
+    if (readFailed)
+        LogLine("ERROR: could not read %s", inPath);
+    else if (writeFailed)
+        LogLine("ERROR: could not write %s", outPath);
+    else {
+        LogLine("Encoding complete. %ld lines, %ld bytes.", EncodedLineCount, total);
+        result = 0;
+    }
+    RefreshLog(MainWindow);
+    return result;
+}

@@ -1,0 +1,3 @@
+#include "uucode/format.h"
+
+char EncodeTable[64] = {};

@@ -1,0 +1,174 @@
+// The section scanner and the input stream under it.
+#include "uucode/scanner.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "log/appstate.h"
+#include "log/log.h"
+
+struct INPUTSTREAM {
+    int fd = -1;
+    std::unique_ptr<char[]> data;
+    size_t pos = 0;
+    size_t end = 0;
+    bool ended = false;
+    bool failed = false;
+};
+
+namespace {
+
+constexpr size_t InputBufferSize = 64 * 1024;
+
+// Refills the buffer once it has been used up; false at the end or on an error.
+bool FillInput(INPUTSTREAM* input)
+{
+    if (input->ended || input->failed)
+        return false;
+    ssize_t got;
+    do {
+        got = read(input->fd, input->data.get(), InputBufferSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        input->failed = true;
+        return false;
+    }
+    if (got == 0) {
+        input->ended = true;
+        return false;
+    }
+    input->pos = 0;
+    input->end = static_cast<size_t>(got);
+    return true;
+}
+
+// Copies a held or replayed line into a caller's buffer of size bytes.
+void CopyLine(char* to, const char* from, int size)
+{
+    size_t length = strnlen(from, static_cast<size_t>(size - 1));
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
+
+}  // namespace
+
+INPUTSTREAM* OpenInputStream(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    INPUTSTREAM* input = new INPUTSTREAM;
+    input->fd = fd;
+    input->data = std::make_unique<char[]>(InputBufferSize);
+    return input;
+}
+
+void CloseInputStream(INPUTSTREAM* input)
+{
+    close(input->fd);
+    delete input;
+}
+
+int ReadInputLine(char* buffer, int size, INPUTSTREAM* input)
+{
+    if (input->failed || size < 2)
+        return 0;
+    size_t room = static_cast<size_t>(size - 1);
+    size_t got = 0;
+    while (got < room) {
+        if (input->pos == input->end && !FillInput(input))
+            break;
+        size_t available = input->end - input->pos;
+        if (available > room - got)
+            available = room - got;
+        const char* from = input->data.get() + input->pos;
+        const char* lineFeed = static_cast<const char*>(std::memchr(from, '\n', available));
+        size_t take = lineFeed ? static_cast<size_t>(lineFeed - from) + 1 : available;
+        std::memcpy(buffer + got, from, take);
+        got += take;
+        input->pos += take;
+        if (lineFeed)
+            break;
+    }
+    if (input->failed || got == 0)
+        return 0;
+    buffer[got] = '\0';
+    return 1;
+}
+
+int ScannerState = 0;
+char SavedLineA[ScanLineSize];
+char SavedLineB[ScanLineSize];
+
+int StartsWith(const char* line, const char* prefix)
+{
+    for (; *prefix; ++line, ++prefix)
+        if (*line != *prefix)
+            return 0;
+    return 1;
+}
+
+int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
+{
+    YieldToWindow(MainWindow);
+
+    if (ScannerState == 5) {
+        CopyLine(buffer, "end", size);
+        ScannerState = 0;
+        return 1;
+    }
+    if (ScannerState == 4) {
+        CopyLine(buffer, SavedLineB, size);
+        ScannerState = 5;
+        return 1;
+    }
+
+    while (ReadInputLine(buffer, size, input)) {
+        switch (ScannerState) {
+        case 0:
+            if (StartsWith(buffer, "begin "))
+                ScannerState = 1;
+            return 1;
+        case 1:
+            if (buffer[0] == 'M')
+                return 1;
+            if (buffer[0] == '`') {
+                ScannerState = 0;
+                return 1;
+            }
+            // Perhaps the short last line, perhaps the start of the text
+            // between two parts: hold it until the next lines tell.
+            CopyLine(SavedLineA, buffer, ScanLineSize);
+            ScannerState = 2;
+            break;
+        case 2:
+            if (StartsWith(buffer, "end")) {
+                CopyLine(buffer, SavedLineA, size);
+                ScannerState = 5;
+                return 1;
+            }
+            CopyLine(SavedLineB, buffer, ScanLineSize);
+            ScannerState = 3;
+            break;
+        case 3:
+            if (StartsWith(buffer, "end")) {
+                CopyLine(buffer, SavedLineA, size);
+                ScannerState = 4;
+                return 1;
+            }
+            ScannerState = 6;
+            break;
+        default:
+            // Between parts only a full data line resumes the body.
+            if (buffer[0] == 'M' && std::strlen(buffer) > 60 && !StartsWith(buffer, "Message-ID:")) {
+                ScannerState = 1;
+                return 1;
+            }
+            break;
+        }
+    }
+    return 0;
+}

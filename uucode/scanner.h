@@ -1,0 +1,29 @@
+// The section scanner, the decoder's only source of lines: outside a body it
+// hands over every line, inside one only the data lines, dropping the headers
+// between the parts of a split body. Also the buffered input stream it reads.
+#pragma once
+
+// An input file read as raw bytes through a large buffer.
+struct INPUTSTREAM;
+
+// nullptr when the file cannot be opened for reading.
+INPUTSTREAM* OpenInputStream(const char* path);
+void CloseInputStream(INPUTSTREAM* input);
+// The standard line reader's rule: at most size - 1 characters, stopping after
+// a line feed (kept), NUL-ended; a last line without a line feed still comes.
+// 0 at the end of the input with nothing read, and from a read error on.
+int ReadInputLine(char* buffer, int size, INPUTSTREAM* input);
+
+// Every caller passes a buffer of this size.
+constexpr int ScanLineSize = 80;
+
+// 0 outside a body, 1 in a body, 2 and 3 with one or two lines held, 4 and 5
+// with held lines and the synthetic "end" still to replay, 6 between parts.
+extern int ScannerState;
+extern char SavedLineA[ScanLineSize];
+extern char SavedLineB[ScanLineSize];
+
+// 1 when line begins with every byte of prefix, else 0.
+int StartsWith(const char* line, const char* prefix);
+// 1 with the next line for the caller in buffer, 0 when the input has no more.
+int NextSectionLine(char* buffer, int size, INPUTSTREAM* input);
