@@ -88,8 +88,8 @@ const char* CommandName(Command command)
     return command == Command::Encode ? "encode" : "decode";
 }
 
-// 0 when the arguments are good; otherwise the exit status (0 after --help
-// or --version is -1 here, so that the caller stops with status 0).
+// 0 when the arguments are good, 2 after bad usage, -1 after --help or
+// --version (the program then ends with status 0).
 int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
 {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -61,6 +61,16 @@ bool ReadSizeLine(const char* line, long* size)
     return after != number;
 }
 
+// Creates the output file; never the input being read, which the create
+// would empty under the decode (a begin name equal to the input's, or the
+// input chosen in the save dialog): that counts as a create that failed.
+HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath, OFSTRUCT* record)
+{
+    if (IsInputStreamFile(input, outputPath.c_str()))
+        return HFILE_ERROR;
+    return OpenFile(outputPath.c_str(), record, OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE);
+}
+
 void ReleaseRecord(HGLOBAL memory)
 {
     GlobalUnlock(memory);
@@ -113,8 +123,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     }
 
     HFILE output;
-    while ((output = OpenFile(outputPath.c_str(), record, OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE)) ==
-           HFILE_ERROR) {
+    while ((output = CreateOutput(input, outputPath, record)) == HFILE_ERROR) {
         LogLine(" ");
         LogLine("Cannot open file for write: %s.", outputPath.c_str());
         std::string message = "Cannot open file for write: " + outputPath + ".";

@@ -1,13 +1,16 @@
 // libFuzzer target: any bytes, written as an input file, go through the whole
 // decode into an output folder of their own, with every question refused.
-// Besides the sanitizers' checks it aborts when a decode leaves anything
-// outside that folder, or anything but plain files in it.
+// Besides the sanitizers' checks it aborts when the decode opens a file for
+// writing anywhere but directly in that folder, or leaves anything beside it.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "decode/inputfile.h"
@@ -21,8 +24,10 @@ namespace {
 
 struct FUZZPLACE {
     std::string root, config, in, out, input;
-    std::set<std::string> workingFolder;
 };
+
+// Set once the place exists: from then on every open for writing is checked.
+const FUZZPLACE* Watched = nullptr;
 
 std::set<std::string> Names(const std::string& folder)
 {
@@ -64,7 +69,6 @@ const FUZZPLACE& Place()
         fs::create_directories(p.out);
         // Never the user's own settings or profile.
         setenv("XDG_CONFIG_HOME", p.config.c_str(), 1);
-        p.workingFolder = Names(".");
 
         seam::AnswerPickers([](const seam::PickerRequest&) { return seam::PickerAnswer{}; });
         seam::AnswerMessageBoxes(
@@ -86,8 +90,6 @@ void CheckNothingEscaped(const FUZZPLACE& p)
         Fail("a file appeared beside the input");
     if (!Names(p.config).empty())
         Fail("a file appeared in the config folder");
-    if (Names(".") != p.workingFolder)
-        Fail("a file appeared in the working folder");
     for (const auto& entry : fs::directory_iterator(p.out)) {
         if (!entry.is_regular_file() || entry.is_symlink())
             Fail("not a plain file in the output folder: " + entry.path().string());
@@ -95,15 +97,47 @@ void CheckNothingEscaped(const FUZZPLACE& p)
     }
 }
 
+// A file opened for writing must lie directly in the output folder.
+void CheckWritePath(const char* path)
+{
+    fs::path where = path;
+    if (where.is_relative())
+        where = fs::current_path() / where;
+    where = where.lexically_normal();
+    if (where.parent_path() != fs::path(Watched->out) || where.filename().empty())
+        Fail(std::string("opened for writing outside the output folder: ") + path);
+}
+
 }  // namespace
+
+// Every open of the program passes here, on to the system; what it opened
+// for writing is checked. (A name that leaves only the folder itself fails to
+// open, as it must.)
+extern "C" int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    if (fd >= 0 && Watched && ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)))
+        CheckWritePath(path);
+    return fd;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const FUZZPLACE& p = Place();
+    Watched = nullptr;
     FILE* f = fopen(p.input.c_str(), "wb");
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         Fail("cannot write the input");
+    Watched = &p;
     DecodeInputFile(p.input.c_str(), nullptr, AppInstance);
+    Watched = nullptr;
     CheckNothingEscaped(p);
     return 0;
 }

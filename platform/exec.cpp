@@ -86,7 +86,14 @@ UINT WinExec(LPCSTR commandLine, UINT /*showCommand*/)
     if (!commandLine || !*commandLine)
         return 2;
     std::string line = commandLine;
-    size_t space = line.find(' ');
+    // A line that is itself the path of a file (a decoded program in a folder
+    // whose name holds a space) is that program alone; split at its first
+    // space it would name another file.
+    struct stat whole;
+    size_t space = line.find('/') != std::string::npos && stat(line.c_str(), &whole) == 0
+                       && S_ISREG(whole.st_mode)
+                       ? std::string::npos
+                       : line.find(' ');
     std::string name = line.substr(0, space);
     std::vector<std::string> args{name};
     if (space != std::string::npos)

@@ -39,7 +39,8 @@ struct TakenKey {
 
 int HandlerDepth = 0;
 
-constexpr int64_t PumpIntervalNs = 3'000'000;
+// With the coarse clock's tick of 1 to 4 ms this pumps once a tick.
+constexpr int64_t PumpIntervalNs = 2'000'000;
 int64_t NextPumpNs = 0;
 
 int64_t CoarseNowNs()
@@ -99,8 +100,8 @@ bool Take(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
 void Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers,
              unsigned character)
 {
-    Queue.push_back({MSG{window, message, wParam, lParam, MessageTime(), {0, 0}}, modifiers,
-                     character});
+    Queue.push_back(
+        {MSG{window, message, wParam, lParam, MessageTime(), {0, 0}}, modifiers, character});
 }
 
 }  // namespace
@@ -190,7 +191,8 @@ bool InsideQtHandler() { return HandlerDepth > 0; }
 int VirtualKeyOf(int qtKey, bool keypad)
 {
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;  // upper-case ASCII
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return keypad ? 0x60 + (qtKey - Qt::Key_0) : qtKey;
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return keypad ? 0x60 + (qtKey - Qt::Key_0) : qtKey;
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return VK_F1 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
     case Qt::Key_Backspace: return 0x08;

@@ -49,7 +49,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     switch (type & 0x0F) {
     case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
     case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_RETRYCANCEL:
+        buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     default: buttons = {{QMessageBox::Ok, IDOK}}; break;
     }
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -60,8 +62,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
 
     QWidget* parent = zplat::WidgetOf(owner);
-    QPointer<QMessageBox> box = new QMessageBox(icon, QString::fromUtf8(caption ? caption : "Error"),
-                                                BoxText(text), QMessageBox::NoButton, parent);
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, QString::fromUtf8(caption ? caption : "Error"), BoxText(text),
+                        QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     for (const Button& b : buttons) box->addButton(b.qt);
     box->setDefaultButton(buttons.front().qt);

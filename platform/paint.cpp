@@ -29,7 +29,7 @@ struct ZoltGdiObject {
 
 struct ZoltDC {
     HWND window;
-    bool paint;   // from BeginPaint: drawing is clipped to the region it validated
+    bool paint;  // from BeginPaint: drawing is clipped to the region it validated
     QRegion clip;
     HGDIOBJ font;
     HGDIOBJ brush;
@@ -55,8 +55,8 @@ COLORREF RefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 // without anti-aliasing so that text painted again over itself looks the same.
 const QFont& FontOf(HGDIOBJ object)
 {
-    ZoltGdiObject* f = ValidObject(object) && object->kind == ZoltGdiObject::Font ? object
-                                                                                 : &StockSystemFont;
+    ZoltGdiObject* f =
+        ValidObject(object) && object->kind == ZoltGdiObject::Font ? object : &StockSystemFont;
     if (!f->font) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         if (font.pixelSize() <= 0 && font.pointSizeF() < 8) font.setPointSize(10);
@@ -66,7 +66,10 @@ const QFont& FontOf(HGDIOBJ object)
     return *f->font;
 }
 
-QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect ToQRect(const RECT& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
 
 QRect ClientRect(const zplat::Window* w)
 {
@@ -159,8 +162,8 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase)
     if (Recording()) {
         char line[96];
         if (rect)
-            std::snprintf(line, sizeof line, "InvalidateRect(%d,%d,%d,%d,%d)", rect->left, rect->top,
-                          rect->right, rect->bottom, erase ? 1 : 0);
+            std::snprintf(line, sizeof line, "InvalidateRect(%d,%d,%d,%d,%d)", rect->left,
+                          rect->top, rect->right, rect->bottom, erase ? 1 : 0);
         else
             std::snprintf(line, sizeof line, "InvalidateRect(null,%d)", erase ? 1 : 0);
         Record(line);
@@ -193,7 +196,7 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
         p.fillRect(ClientRect(w), ColourOf(brush));
         erased = true;
     }
-    auto* dc = new ZoltDC{window, true, w->update, &StockSystemFont, w->cls.brush,
+    auto* dc = new ZoltDC{window, true,         w->update,          &StockSystemFont, w->cls.brush,
                           OPAQUE, RGB(0, 0, 0), RGB(255, 255, 255), TA_LEFT | TA_TOP};
     DCs.insert(dc);
     paint->hdc = dc;
@@ -218,7 +221,7 @@ HDC GetDC(HWND window)
 {
     Window* w = PaintableWindow(window);
     if (!w) return nullptr;
-    auto* dc = new ZoltDC{window, false, QRegion(), &StockSystemFont, w->cls.brush,
+    auto* dc = new ZoltDC{window, false,        QRegion(),          &StockSystemFont, w->cls.brush,
                           OPAQUE, RGB(0, 0, 0), RGB(255, 255, 255), TA_LEFT | TA_TOP};
     DCs.insert(dc);
     return dc;
@@ -347,7 +350,8 @@ COLORREF GetSysColor(int index)
 {
     switch (index) {
     case COLOR_WINDOW:
-        return HaveQtApp() ? RefOf(QApplication::palette().color(QPalette::Base)) : RGB(255, 255, 255);
+        return HaveQtApp() ? RefOf(QApplication::palette().color(QPalette::Base))
+                           : RGB(255, 255, 255);
     case COLOR_WINDOWTEXT:
         return HaveQtApp() ? RefOf(QApplication::palette().color(QPalette::Text)) : RGB(0, 0, 0);
     default: return 0;

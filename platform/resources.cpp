@@ -75,8 +75,7 @@ void ApplyCursor(Window* w)
 void ApplyClassIcon(Window* w)
 {
     HICON icon = w->cls.icon;
-    if (w->frame && icon && Icons.count(icon))
-        w->top->setWindowIcon(QIcon(QPixmap(icon->xpm)));
+    if (w->frame && icon && Icons.count(icon)) w->top->setWindowIcon(QIcon(QPixmap(icon->xpm)));
 }
 
 }  // namespace zplat

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -208,7 +209,10 @@ protected:
     }
 
 private:
-    void Post(int code, int pos = 0) { PostInput(handle, message, static_cast<WPARAM>(code), MAKELPARAM(pos, 0)); }
+    void Post(int code, int pos = 0)
+    {
+        PostInput(handle, message, static_cast<WPARAM>(code), MAKELPARAM(pos, 0));
+    }
 
     void SetDragging(bool on)
     {
@@ -496,9 +500,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         qbar->setRange(0, w->scroll[bar].max);
         qbar->setValue(0);
     }
-    frame->resize(width == CW_USEDEFAULT ? DefaultWidth : std::max(width, 1),
-                  height == CW_USEDEFAULT || width == CW_USEDEFAULT ? DefaultHeight
-                                                                    : std::max(height, 1));
+    frame->resize(
+        width == CW_USEDEFAULT ? DefaultWidth : std::max(width, 1),
+        height == CW_USEDEFAULT || width == CW_USEDEFAULT ? DefaultHeight : std::max(height, 1));
     if (x != CW_USEDEFAULT) frame->move(x, y);
     w->client->setFocus();
 
@@ -543,7 +547,8 @@ BOOL ShowWindow(HWND window, int showCommand)
         break;
     }
     w->shown = true;
-    if (!wasVisible) AddToUpdate(w, QRegion(0, 0, w->clientSize.width(), w->clientSize.height()), TRUE);
+    if (!wasVisible)
+        AddToUpdate(w, QRegion(0, 0, w->clientSize.width(), w->clientSize.height()), TRUE);
     if (!w->sizeSent) {
         Relayout(w);
         w->sizeSent = true;

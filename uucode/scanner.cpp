@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "log/appstate.h"
@@ -70,6 +71,13 @@ void CloseInputStream(INPUTSTREAM* input)
 {
     close(input->fd);
     delete input;
+}
+
+bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
+{
+    struct stat in, out;
+    return fstat(input->fd, &in) == 0 && stat(path, &out) == 0 && in.st_dev == out.st_dev
+        && in.st_ino == out.st_ino;
 }
 
 int ReadInputLine(char* buffer, int size, INPUTSTREAM* input)

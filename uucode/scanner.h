@@ -13,6 +13,8 @@ void CloseInputStream(INPUTSTREAM* input);
 // a line feed (kept), NUL-ended; a last line without a line feed still comes.
 // 0 at the end of the input with nothing read, and from a read error on.
 int ReadInputLine(char* buffer, int size, INPUTSTREAM* input);
+// True when path names the file the stream reads.
+bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
 
 // Every caller passes a buffer of this size.
 constexpr int ScanLineSize = 80;

@@ -181,6 +181,27 @@ TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
     EXPECT_EQ(ReadWholeFile(OutDir + "y.bin"), "abc");
 }
 
+TEST_F(DecodeTest, TheInputBeingReadIsNeverTheOutput)
+{
+    // The begin line names the input itself, and the save dialog is answered
+    // with that same file: the input must survive both.
+    OutDir = Folder("in");
+    const std::string in = OutDir + "post.uue";
+    const std::string text = UuSection("post.uue", "abc") + UuSection("next.txt", "abc");
+    WriteWholeFile(in, text);
+    answers.Choose(in);
+    answers.boxes.assign({IDCANCEL});
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+
+    Lines sections{" ", "Cannot open file for write: " + in + ".", " ",
+                   "File could not be opened: " + in + ". User chose to bypass.", " ",
+                   "Creating next.txt as " + OutDir + "next.txt"};
+    sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
+    EXPECT_EQ(log.lines, Processing(in, sections, 2));
+    EXPECT_EQ(ReadWholeFile(in), text);
+    EXPECT_EQ(ReadWholeFile(OutDir + "next.txt"), "abc");
+}
+
 TEST_F(DecodeTest, TrailerChecks)
 {
     OutDir = Folder("out");

@@ -80,6 +80,26 @@ TEST(WinExec, ALineWithoutASpaceIsTheProgramAloneFoundInPath)
     EXPECT_TRUE(HasNoChild());
 }
 
+TEST(WinExec, AProgramWhosePathHoldsASpaceRunsAlone)
+{
+    TempDir dir;
+    mkdir((dir / "My Files").c_str(), 0755);
+    // The first word of the line names a program too: it must not be the one that runs.
+    WriteRecorder(dir / "My");
+    WriteRecorder(dir / "My Files/recorder");
+    UINT result = WinExec((dir / "My Files/recorder").c_str(), SW_SHOWNORMAL);
+    EXPECT_GT(result, 31u);
+    std::string record = AwaitRecord(dir / "My Files/record.txt");
+    EXPECT_NE(record.find("argc=0\n"), std::string::npos) << record;
+    EXPECT_FALSE(FileExists(dir / "record.txt"));
+
+    // A decoded file has no execute bit: it fails to start, and still nothing else runs.
+    WriteWholeFile(dir / "My Files/decoded", "#!/bin/sh\n");
+    EXPECT_LT(WinExec((dir / "My Files/decoded").c_str(), SW_SHOWNORMAL), 32u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(FileExists(dir / "record.txt"));
+}
+
 TEST(WinExec, ProgramsThatCannotStartGiveASmallNumber)
 {
     TempDir dir;

@@ -184,10 +184,8 @@ TEST_F(TestWindow, F1AcceleratorSendsTheHelpCommand)
         Qt::KeyboardModifiers modifiers;
         bool translated;
     } cases[] = {
-        {Qt::Key_F1, Qt::NoModifier, true},
-        {Qt::Key_F1, Qt::ShiftModifier, false},
-        {Qt::Key_F1, Qt::ControlModifier, false},
-        {Qt::Key_F2, Qt::NoModifier, false},
+        {Qt::Key_F1, Qt::NoModifier, true},        {Qt::Key_F1, Qt::ShiftModifier, false},
+        {Qt::Key_F1, Qt::ControlModifier, false},  {Qt::Key_F2, Qt::NoModifier, false},
         {Qt::Key_PageDown, Qt::NoModifier, false},
     };
     for (const Case& c : cases) {
@@ -199,7 +197,8 @@ TEST_F(TestWindow, F1AcceleratorSendsTheHelpCommand)
         SeenMessages().clear();
         EXPECT_EQ(TranslateAccelerator(w, table, &msg), c.translated ? 1 : 0) << c.key;
         if (c.translated)
-            EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_COMMAND, IDM_HELPINDEX, MAKELPARAM(0, 1)}}));
+            EXPECT_EQ(SeenMessages(),
+                      (std::vector<Seen>{{WM_COMMAND, IDM_HELPINDEX, MAKELPARAM(0, 1)}}));
         else
             EXPECT_TRUE(SeenMessages().empty());
     }
@@ -222,7 +221,8 @@ TEST_F(TestWindow, TranslateMessagePutsTheCharacterNext)
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, w, 0, 0, PM_REMOVE));
     EXPECT_TRUE(TranslateMessage(&msg));
-    EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{WM_CHAR, 'a', 1}, {WM_USER, 0, 0}, {WM_KEYDOWN, VK_HOME, 1}}));
+    EXPECT_EQ(TakeQueued(w),
+              (std::vector<Seen>{{WM_CHAR, 'a', 1}, {WM_USER, 0, 0}, {WM_KEYDOWN, VK_HOME, 1}}));
     EXPECT_FALSE(TranslateMessage(&msg));  // that key was taken long ago
 }
 

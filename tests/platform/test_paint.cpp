@@ -185,7 +185,8 @@ TEST_F(TestWindow, OpaqueTextFillsItsBoxTransparentTextDoesNot)
     TEXTMETRIC tm;
     GetTextMetrics(dc, &tm);
     ReleaseDC(w, dc);
-    EXPECT_EQ(CountColour(image, QRect(0, 0, 10 * tm.tmAveCharWidth, tm.tmHeight), qRgb(255, 0, 0)), 0);
+    EXPECT_EQ(CountColour(image, QRect(0, 0, 10 * tm.tmAveCharWidth, tm.tmHeight), qRgb(255, 0, 0)),
+              0);
 }
 
 TEST_F(TestWindow, ResizeWithoutRedrawStylesOnlyPaintsTheNewPart)

@@ -166,10 +166,12 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
     EXPECT_EQ(help->actions()[0]->text(), "&Help");
 
     QStringList file;
-    for (QAction* a : bar->actions()[0]->menu()->actions()) file << (a->isSeparator() ? "-" : a->text());
+    for (QAction* a : bar->actions()[0]->menu()->actions())
+        file << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(file, (QStringList{"&Decode...", "&Encode...", "-", "E&xit"}));
     QStringList prefs;
-    for (QAction* a : bar->actions()[1]->menu()->actions()) prefs << (a->isSeparator() ? "-" : a->text());
+    for (QAction* a : bar->actions()[1]->menu()->actions())
+        prefs << (a->isSeparator() ? "-" : a->text());
     EXPECT_EQ(prefs, (QStringList{"&Decode...", "&Encode...", "-", "D&rag Drop...", "-",
                                   "&Output Directory..."}));
 
@@ -205,12 +207,15 @@ TEST_F(TestWindow, KeysBecomeVirtualKeys)
         int qtKey;
         WPARAM vk;
     } cases[] = {
-        {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
-        {Qt::Key_Home, VK_HOME},    {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
-        {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},     {Qt::Key_F1, VK_F1},
-        {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE},
-        {Qt::Key_Tab, VK_TAB},      {Qt::Key_Space, VK_SPACE},   {Qt::Key_A, 'A'},
-        {Qt::Key_Z, 'Z'},           {Qt::Key_0, '0'},            {Qt::Key_9, '9'},
+        {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+        {Qt::Key_End, VK_END},      {Qt::Key_Home, VK_HOME},
+        {Qt::Key_Left, VK_LEFT},    {Qt::Key_Up, VK_UP},
+        {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
+        {Qt::Key_F1, VK_F1},        {Qt::Key_Return, VK_RETURN},
+        {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE},
+        {Qt::Key_Tab, VK_TAB},      {Qt::Key_Space, VK_SPACE},
+        {Qt::Key_A, 'A'},           {Qt::Key_Z, 'Z'},
+        {Qt::Key_0, '0'},           {Qt::Key_9, '9'},
     };
     for (const Case& c : cases) {
         QKeyEvent press(QEvent::KeyPress, c.qtKey, Qt::NoModifier);
@@ -293,9 +298,9 @@ TEST_F(TestWindow, ScrollBarHideAndShowResizeTheClient)
     SeenMessages().clear();
     SetScrollRange(w, SB_HORZ, 0, 0, FALSE);
     EXPECT_FALSE(hbar->isVisible());
-    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_SIZE, 0,
-                                                  MAKELPARAM(before.right + extent,
-                                                             before.bottom + extent)}}));
+    EXPECT_EQ(SeenMessages(),
+              (std::vector<Seen>{
+                  {WM_SIZE, 0, MAKELPARAM(before.right + extent, before.bottom + extent)}}));
 
     // A range of the same kind again changes nothing; a real range shows it.
     SeenMessages().clear();
@@ -303,9 +308,8 @@ TEST_F(TestWindow, ScrollBarHideAndShowResizeTheClient)
     EXPECT_TRUE(SeenMessages().empty());
     SetScrollRange(w, SB_VERT, 0, 22, FALSE);
     EXPECT_TRUE(vbar->isVisible());
-    EXPECT_EQ(SeenMessages(), (std::vector<Seen>{{WM_SIZE, 0,
-                                                  MAKELPARAM(before.right,
-                                                             before.bottom + extent)}}));
+    EXPECT_EQ(SeenMessages(),
+              (std::vector<Seen>{{WM_SIZE, 0, MAKELPARAM(before.right, before.bottom + extent)}}));
     EXPECT_EQ(vbar->maximum(), 22);
 }
 
@@ -318,8 +322,9 @@ TEST_F(TestWindow, BarsChangedBeforeTheFirstShowAreReportedByIt)
     SetScrollRange(w, SB_VERT, 0, 0, FALSE);
     EXPECT_TRUE(SeenMessages().empty());
     ShowWindow(w, SW_SHOWNORMAL);
-    EXPECT_EQ(SeenMessages(),
-              (std::vector<Seen>{{WM_SIZE, 0, MAKELPARAM(before.right + BarExtent(w), before.bottom)}}));
+    EXPECT_EQ(
+        SeenMessages(),
+        (std::vector<Seen>{{WM_SIZE, 0, MAKELPARAM(before.right + BarExtent(w), before.bottom)}}));
 }
 
 TEST_F(TestWindow, ClassIconBecomesTheWindowIcon)
@@ -420,9 +425,10 @@ TEST_F(TestWindow, RealThumbDragWithTheMouse)
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     option.singleStep = bar->singleStep();
-    QPoint thumb = bar->style()
-                       ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
-                       .center();
+    QPoint thumb =
+        bar->style()
+            ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+            .center();
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
     QTest::mouseMove(bar, thumb + QPoint(0, bar->height() / 3));
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(0, bar->height() / 3));
@@ -444,8 +450,8 @@ TEST_F(TestWindow, MouseClickOnTheBarArrowEndsTheScroll)
     QScrollBar* bar = zplat::ScrollBarOf(w, SB_VERT);
     QPoint downArrow(bar->width() / 2, bar->height() - 3);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, downArrow);
-    EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{WM_VSCROLL, SB_LINEDOWN, 0},
-                                                {WM_VSCROLL, SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(TakeQueued(w),
+              (std::vector<Seen>{{WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}));
     EXPECT_EQ(bar->value(), 0);
 }
 

@@ -24,8 +24,8 @@ struct Seen {
 
 inline std::ostream& operator<<(std::ostream& os, const Seen& s)
 {
-    return os << "{0x" << std::hex << s.message << std::dec << ", " << s.wParam << ", "
-              << s.lParam << "}";
+    return os << "{0x" << std::hex << s.message << std::dec << ", " << s.wParam << ", " << s.lParam
+              << "}";
 }
 
 inline std::vector<Seen>& SeenMessages()
@@ -83,7 +83,8 @@ inline std::vector<Seen> TakeQueued(HWND window = nullptr, UINT first = 0, UINT 
 {
     std::vector<Seen> out;
     MSG msg;
-    for (int guard = 0; guard < 1000 && PeekMessage(&msg, window, first, last, PM_REMOVE); ++guard) {
+    for (int guard = 0; guard < 1000 && PeekMessage(&msg, window, first, last, PM_REMOVE);
+         ++guard) {
         if (msg.message == WM_PAINT)
             DispatchMessage(&msg);
         else
@@ -119,8 +120,8 @@ protected:
     HWND Make(DWORD style = WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, int width = 400,
               int height = 300)
     {
-        HWND w = CreateWindow(TestClassName(), "Test window", style, CW_USEDEFAULT, 0, width, height,
-                              nullptr, nullptr, nullptr, nullptr);
+        HWND w = CreateWindow(TestClassName(), "Test window", style, CW_USEDEFAULT, 0, width,
+                              height, nullptr, nullptr, nullptr, nullptr);
         made.push_back(w);
         return w;
     }

@@ -90,8 +90,9 @@ TEST(EncodedText, EveryLengthDecodesBackAndBackquoteLeavesNoSpace)
                 const std::string& line = lines[i];
                 const size_t n = static_cast<size_t>(DecodeChar(line[0]));
                 ASSERT_EQ(line.size(), 1 + 4 * ((n + 2) / 3));
-                if (backQuote)
+                if (backQuote) {
                     ASSERT_EQ(line.find(' '), std::string::npos);
+                }
                 decoded += UnpackGroups(line).substr(0, n);
             }
             EXPECT_EQ(decoded, bytes);

@@ -1,0 +1,49 @@
+// The encoder without the disk: a random file from the page cache into
+// /dev/null, so that the figure is the encoder's own speed.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "log/log.h"
+#include "uucode/encode.h"
+
+namespace {
+
+void IgnoreLine(const char*) {}
+
+void BM_EncodeFile(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0));
+    char path[] = "/tmp/zolt-bench-encode-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    close(fd);
+    {
+        std::mt19937_64 random(1);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i + 8 <= size; i += 8) {
+            const uint64_t word = random();
+            memcpy(bytes.data() + i, &word, 8);
+        }
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    }
+    SetLogObserver(IgnoreLine);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeFile("bench.bin", path, "/dev/null"));
+    SetLogObserver(nullptr);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    unlink(path);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EncodeFile)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
