@@ -362,6 +362,12 @@ typedef OFSTRUCT* LPOFSTRUCT;
 // counts, even a dangling one) is there; with OF_CREATE | OF_WRITE it creates
 // the file empty or cuts it to length 0, never through a symbolic link.
 HFILE OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style);
+// Opens a file for reading (OF_READ); HFILE_ERROR on failure.
+HFILE _lopen(LPCSTR path, int mode);
+// Bytes read, 0 at the end of the file, (UINT)HFILE_ERROR on a read error.
+UINT _lread(HFILE file, void* buffer, UINT count);
+// Creates a file for writing, or cuts an existing one to length 0.
+HFILE _lcreat(LPCSTR path, int attribute);
 // Buffered: returns fewer bytes than asked when the data cannot be written.
 UINT _lwrite(HFILE file, const void* data, UINT count);
 // The position after writing out the buffer; -1 on failure. 64-bit.

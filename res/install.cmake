@@ -2,7 +2,7 @@
 # theme, and the AppStream metainfo.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/zolterra.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/zolterra.metainfo.xml
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.zolterra.Zolterra.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/zolterra-${size}.png

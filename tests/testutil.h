@@ -25,6 +25,9 @@ bool FileExists(const std::string& path);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t count, unsigned seed);
 
+// The full path of a program on PATH, or "" when there is none.
+std::string FindTool(const std::string& name);
+
 struct RunResult {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;

@@ -17,24 +17,6 @@ namespace {
 const std::string Source = ZOLT_SOURCE_DIR;
 const int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
-// The full path of a program on PATH, or "" when there is none.
-std::string FindTool(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 const char* const* IconXpm()
 {
     for (int i = 0; i < ZoltIconCount; ++i)
@@ -81,17 +63,15 @@ TEST(Desktop, EntryStartsTheWindowProgramOnOneFile)
 
 TEST(Desktop, MetainfoValidatesAndNamesTheDesktopEntry)
 {
-    std::string text = ReadWholeFile(Source + "/res/zolterra.metainfo.xml");
-    EXPECT_NE(text.find("<id>zolterra</id>"), std::string::npos);
+    std::string text = ReadWholeFile(Source + "/res/org.zolterra.Zolterra.metainfo.xml");
+    EXPECT_NE(text.find("<id>org.zolterra.Zolterra</id>"), std::string::npos);
     EXPECT_NE(text.find("<launchable type=\"desktop-id\">zolterra.desktop</launchable>"),
               std::string::npos);
     std::string tool = FindTool("appstreamcli");
     if (tool.empty())
         GTEST_SKIP() << "appstreamcli is not installed";
-    // The id follows the desktop entry's name, which is not reverse-DNS.
     RunResult run = RunProgram({tool, "validate", "--no-net",
-                                "--override=cid-desktopapp-is-not-rdns=info",
-                                Source + "/res/zolterra.metainfo.xml"});
+                                Source + "/res/org.zolterra.Zolterra.metainfo.xml"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
@@ -151,7 +131,7 @@ TEST(Desktop, InstallPutsEachFileWhereTheDesktopLooks)
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> wanted = {"bin/zoltwork", "bin/zoltwork-cli",
                                        "share/applications/zolterra.desktop",
-                                       "share/metainfo/zolterra.metainfo.xml"};
+                                       "share/metainfo/org.zolterra.Zolterra.metainfo.xml"};
     for (int size : IconSizes)
         wanted.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
                          "/apps/zolterra.png");
