@@ -12,6 +12,7 @@
 #include "decode/inputfile.h"
 #include "decode/paths.h"
 #include "log/appstate.h"
+#include "log/log.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
 
@@ -176,6 +177,14 @@ std::string Absolute(const std::string& path, const std::string& base)
     return base + "/" + path;
 }
 
+void ReportOutDir()
+{
+    if (OutDir.empty())
+        LogLine("Output directory set to input directory.");
+    else
+        LogLine("Output directory set to %s", OutDir.c_str());
+}
+
 // The naming of the window program's encode: the input's name in the begin
 // line, its base name with ".uue" in the output folder.
 bool EncodeOne(const std::string& path)
@@ -201,13 +210,17 @@ int Run(const CLIOPTIONS& options)
     InstallConsoleAnswers(options.overwrite);
 
     bool allDone = true;
+    const std::string start = CurrentDirectory();
+    if (options.command == Command::Decode)
+        OutDir = Absolute(OutDir, start);
+    // The folder given for this run replaces the one the settings reported.
+    if (options.outDir)
+        ReportOutDir();
     if (options.command == Command::Encode) {
         for (const std::string& file : options.files)
             allDone = EncodeOne(file) && allDone;
         return allDone ? 0 : 1;
     }
-    const std::string start = CurrentDirectory();
-    OutDir = Absolute(OutDir, start);
     for (const std::string& file : options.files)
         allDone = DecodeInputFile(Absolute(file, start).c_str(), MainWindow, AppInstance) == 0 && allDone;
     return allDone && !ConsoleSawFailure() ? 0 : 1;

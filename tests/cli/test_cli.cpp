@@ -91,6 +91,9 @@ TEST_F(Cli, SettingsGiveTheDefaultsAndOptionsOverrideThemForTheRun)
 
     r = ::Cli({"encode", "--size", "--backquote", "-o", "", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The folder of the run is reported after the one of the settings.
+    EXPECT_EQ(r.out.find("Output directory set to " + (dir / "out/") + "\nOutput directory set to input directory.\n"), 0u)
+        << r.out;
     EXPECT_EQ(ReadWholeFile(dir / "abc.uue"), AbcText);
     EXPECT_EQ(ReadWholeFile(SettingsFile()), "[ZoltPrefs]\n" + settings);
 
