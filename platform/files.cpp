@@ -1,18 +1,42 @@
-// OpenFile, _lwrite, _llseek and _lclose over POSIX file descriptors.
+// OpenFile, _lopen, _lcreat, _lread, _lwrite, _llseek and _lclose over POSIX
+// file descriptors.
 //
 // The decoder writes a few dozen bytes per _lwrite call, millions of times, so
-// every open file has a write buffer: a call costs a table lookup and a memcpy,
-// and the kernel sees one write per buffer. A buffer that cannot be written out
-// marks the file as failed for good: the bytes of that call and of every later
-// one are reported short, the position counts only what reached the file, and
-// _lclose answers HFILE_ERROR.
+// every file open for writing has a write buffer: a call costs a table lookup
+// and a memcpy. A full buffer goes to a writer thread of the file's own while
+// the caller fills the other one (write-behind), so the kernel's copy runs
+// beside the program's work. Both buffers start at 64 KiB and double each time
+// they come back to the caller, up to 1 MiB: a small file costs little, a
+// large one few writes. The file's first buffer is written on the caller's
+// thread when nothing else came, so a small file starts no thread at all.
+//
+// A buffer that cannot be written out marks the file as failed for good. The
+// caller learns it when it hands over the next buffer (which waits for the
+// writer to be done with the one before), when it asks the position, and at
+// the close: the bytes of that call and of every later one are reported
+// short, the position counts only what reached the file, and _lclose answers
+// HFILE_ERROR. Nothing is handed to the writer after a failed buffer.
+//
+// A file open for reading gets a reader thread at its first _lread, which
+// keeps eight 64 KiB buffers filled ahead of the caller (read-ahead).
+//
+// Growing a file page by page costs the file system about as much as copying
+// the bytes, so the writer reserves room ahead of the end (fallocate without
+// changing the size), doubling as the file grows, and the close gives back
+// what lies beyond the end.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,14 +44,93 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kFirstBufferSize = 64 * 1024;
+constexpr size_t kLargestBufferSize = 1024 * 1024;
+// The kernel copies into a buffer that fits the core's cache three times as
+// fast as into a larger one.
+constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr int kReadBuffers = 8;
+constexpr off_t kLeastReservation = 1024 * 1024;
+constexpr off_t kLargestReservation = 32 * 1024 * 1024;
+
+struct Buffer {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+// What the reader thread put in a read buffer.
+enum class Filled { Bytes, End, Error };
+
+struct ReadBuffer {
+    std::unique_ptr<char[]> data;
+    size_t length = 0;
+    Filled what = Filled::Bytes;
+    int error = 0;
+    bool full = false;  // the caller's until it has taken every byte
+};
 
 struct OpenStream {
     int fd = -1;
-    bool failed = false;
+    bool reading = false;
+
+    std::mutex lock;
+    std::condition_variable toThread;
+    std::condition_variable toCaller;
+    std::thread thread;
+    bool stop = false;
+
+    // Writing. The caller fills buffers[filling]; handed says the other one is
+    // with the writer. While handed is set only the writer touches offset,
+    // reserved, canReserve and writeFailed; otherwise only the caller.
+    Buffer buffers[2];
+    int filling = 0;
     size_t used = 0;
-    std::unique_ptr<char[]> buffer{new char[kBufferSize]};
+    const char* handedData = nullptr;
+    size_t handedLength = 0;
+    bool handed = false;
+    bool writeFailed = false;
+    bool lost = false;  // the caller knows of the failure
+    off_t offset = 0;
+    off_t reserved = 0;
+    bool canReserve = true;
+
+    // Reading. The reader fills reads[next]; the caller takes from
+    // reads[taking] once it is full, from byte taken on.
+    ReadBuffer reads[kReadBuffers];
+    int next = 0;
+    int taking = 0;
+    size_t taken = 0;
+    bool owned = false;  // reads[taking] is full and the caller's
+    int wake = -1;       // an eventfd that ends a reader waiting on a pipe
+    int64_t consumed = 0;
+
+    ~OpenStream();
 };
+
+void StopThread(OpenStream& s)
+{
+    if (!s.thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.stop = true;
+    }
+    s.toThread.notify_one();
+    if (s.wake >= 0) {
+        uint64_t one = 1;
+        ssize_t ignored = write(s.wake, &one, sizeof one);
+        (void)ignored;
+    }
+    s.thread.join();
+    s.stop = false;
+}
+
+OpenStream::~OpenStream()
+{
+    StopThread(*this);
+    if (wake >= 0)
+        close(wake);
+}
 
 // Handle h is slot h - 1. The program runs on one thread, so no lock.
 std::vector<std::unique_ptr<OpenStream>> Streams;
@@ -40,10 +143,8 @@ OpenStream* StreamOf(HFILE file)
     return Streams[slot].get();
 }
 
-HFILE AddStream(int fd)
+HFILE AddStream(std::unique_ptr<OpenStream> stream)
 {
-    auto stream = std::make_unique<OpenStream>();
-    stream->fd = fd;
     for (size_t i = 0; i < Streams.size(); ++i) {
         if (!Streams[i]) {
             Streams[i] = std::move(stream);
@@ -52,6 +153,24 @@ HFILE AddStream(int fd)
     }
     Streams.push_back(std::move(stream));
     return static_cast<HFILE>(Streams.size());
+}
+
+HFILE AddWriteStream(int fd)
+{
+    auto stream = std::make_unique<OpenStream>();
+    stream->fd = fd;
+    stream->buffers[0].data.reset(new char[kFirstBufferSize]);
+    stream->buffers[0].size = kFirstBufferSize;
+    return AddStream(std::move(stream));
+}
+
+int OpenRetrying(const char* path, int flags)
+{
+    int fd;
+    do
+        fd = open(path, flags | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 // Writes all of data, going on after partial writes and interruptions; returns
@@ -73,17 +192,187 @@ size_t WriteAll(int fd, const char* data, size_t count)
     return done;
 }
 
-// Writes out the buffer; on failure the file is marked failed and the bytes
-// that did not reach it are dropped, so that no later position counts them.
+// Room beyond what the next count bytes need, about as much as the file
+// already holds. A file that takes no reservation (a device, a pipe, a file
+// system without it) is not asked again.
+void ReserveAhead(OpenStream& s, size_t count)
+{
+    const off_t end = s.offset + static_cast<off_t>(count);
+    if (!s.canReserve || end <= s.reserved)
+        return;
+    const off_t target = end + std::clamp(end, kLeastReservation, kLargestReservation);
+    if (fallocate(s.fd, FALLOC_FL_KEEP_SIZE, s.offset, target - s.offset) == 0)
+        s.reserved = target;
+    else
+        s.canReserve = false;
+}
+
+// Writes out count bytes at data; on failure the file is marked failed and
+// the bytes that did not reach it are dropped, so that no later position
+// counts them.
+void WriteOut(OpenStream& s, const char* data, size_t count, bool more)
+{
+    if (more)
+        ReserveAhead(s, count);
+    size_t done = WriteAll(s.fd, data, count);
+    s.offset += static_cast<off_t>(done);
+    if (done < count)
+        s.writeFailed = true;
+}
+
+void WriterLoop(OpenStream* s)
+{
+    std::unique_lock<std::mutex> guard(s->lock);
+    for (;;) {
+        s->toThread.wait(guard, [s] { return s->handed || s->stop; });
+        if (!s->handed)
+            return;
+        const char* data = s->handedData;
+        const size_t length = s->handedLength;
+        guard.unlock();
+        if (!s->writeFailed)
+            WriteOut(*s, data, length, true);
+        guard.lock();
+        s->handed = false;
+        s->toCaller.notify_one();
+    }
+}
+
+// Waits until the writer has no buffer; false when a write failed, which
+// the caller then knows for good.
+bool WaitForWriter(OpenStream& s)
+{
+    if (s.thread.joinable()) {
+        std::unique_lock<std::mutex> guard(s.lock);
+        s.toCaller.wait(guard, [&s] { return !s.handed; });
+    }
+    if (s.writeFailed)
+        s.lost = true;
+    return !s.lost;
+}
+
+// Gives the full buffer to the writer and takes the other one, grown;
+// false when a buffer before it could not be written.
+bool HandOver(OpenStream& s)
+{
+    if (!WaitForWriter(s)) {
+        s.used = 0;
+        return false;
+    }
+    if (!s.thread.joinable())
+        s.thread = std::thread(WriterLoop, &s);
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.handedData = s.buffers[s.filling].data.get();
+        s.handedLength = s.used;
+        s.handed = true;
+    }
+    s.toThread.notify_one();
+    s.filling = 1 - s.filling;
+    s.used = 0;
+    Buffer& next = s.buffers[s.filling];
+    if (next.size < kLargestBufferSize) {
+        next.size = next.size ? 2 * next.size : kFirstBufferSize;
+        next.data.reset(new char[next.size]);
+    }
+    return true;
+}
+
+// Writes out what the writer holds and what the buffer holds, on the
+// caller's thread after the writer is done.
 bool Flush(OpenStream& s)
 {
-    if (s.failed)
+    if (!WaitForWriter(s)) {
+        s.used = 0;
         return false;
-    size_t done = WriteAll(s.fd, s.buffer.get(), s.used);
-    if (done < s.used)
-        s.failed = true;
+    }
+    WriteOut(s, s.buffers[s.filling].data.get(), s.used, false);
     s.used = 0;
-    return !s.failed;
+    return WaitForWriter(s);
+}
+
+UINT WriteThroughBuffers(OpenStream& s, const char* data, UINT count)
+{
+    size_t done = 0;
+    while (done < count) {
+        if (s.used == s.buffers[s.filling].size && !HandOver(s))
+            return 0;
+        size_t part = std::min(count - done, s.buffers[s.filling].size - s.used);
+        std::memcpy(s.buffers[s.filling].data.get() + s.used, data + done, part);
+        s.used += part;
+        done += part;
+    }
+    return count;
+}
+
+// Fills one read buffer; on a pipe or device it first waits for data or for
+// the stop signal.
+bool ReadInto(OpenStream& s, ReadBuffer& buffer)
+{
+    if (s.wake >= 0) {
+        pollfd waits[2] = {{s.fd, POLLIN, 0}, {s.wake, POLLIN, 0}};
+        while (poll(waits, 2, -1) < 0)
+            if (errno != EINTR)
+                break;
+        if (waits[1].revents)
+            return false;
+    }
+    ssize_t got;
+    do
+        got = read(s.fd, buffer.data.get(), kReadBufferSize);
+    while (got < 0 && errno == EINTR);
+    buffer.length = got > 0 ? static_cast<size_t>(got) : 0;
+    buffer.what = got > 0 ? Filled::Bytes : got == 0 ? Filled::End : Filled::Error;
+    buffer.error = got < 0 ? errno : 0;
+    return true;
+}
+
+void ReaderLoop(OpenStream* s)
+{
+    std::unique_lock<std::mutex> guard(s->lock);
+    for (;;) {
+        ReadBuffer& buffer = s->reads[s->next];
+        s->toThread.wait(guard, [s, &buffer] { return !buffer.full || s->stop; });
+        if (s->stop)
+            return;
+        guard.unlock();
+        if (!ReadInto(*s, buffer))
+            return;
+        guard.lock();
+        buffer.full = true;
+        s->next = (s->next + 1) % kReadBuffers;
+        s->toCaller.notify_one();
+        if (buffer.what != Filled::Bytes)
+            return;
+    }
+}
+
+void StartReader(OpenStream& s)
+{
+    struct stat info;
+    if (s.wake < 0 && fstat(s.fd, &info) == 0 && !S_ISREG(info.st_mode))
+        s.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    for (ReadBuffer& buffer : s.reads)
+        if (!buffer.data)
+            buffer.data.reset(new char[kReadBufferSize]);
+    s.thread = std::thread(ReaderLoop, &s);
+}
+
+// The reader's buffers are dropped and the next _lread starts again at the
+// descriptor's position.
+void StopReader(OpenStream& s)
+{
+    StopThread(s);
+    for (ReadBuffer& buffer : s.reads)
+        buffer.full = false;
+    s.next = s.taking = 0;
+    s.taken = 0;
+    s.owned = false;
+    if (s.wake >= 0) {
+        uint64_t count;
+        ssize_t ignored = read(s.wake, &count, sizeof count);
+        (void)ignored;
+    }
 }
 
 // Windows error codes in the open-file record.
@@ -146,20 +435,83 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style)
         return 1;
     }
     if (style & OF_CREATE) {
-        int fd;
-        do
-            fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
+        int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
         if (fd < 0) {
             FillRecord(record, path, errno);
             return HFILE_ERROR;
         }
         FillRecord(record, path, 0);
-        return AddStream(fd);
+        return AddWriteStream(fd);
     }
-    // Nothing in this program reads through a handle.
+    // Reading goes through _lopen.
     FillRecord(record, path, EINVAL);
     return HFILE_ERROR;
+}
+
+HFILE _lopen(LPCSTR path, int mode)
+{
+    if (!path || (mode & (OF_WRITE | OF_CREATE | OF_EXIST)))
+        return HFILE_ERROR;
+    int fd = OpenRetrying(path, O_RDONLY);
+    if (fd < 0)
+        return HFILE_ERROR;
+    auto stream = std::make_unique<OpenStream>();
+    stream->fd = fd;
+    stream->reading = true;
+    return AddStream(std::move(stream));
+}
+
+HFILE _lcreat(LPCSTR path, int)
+{
+    if (!path)
+        return HFILE_ERROR;
+    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
+    return fd < 0 ? HFILE_ERROR : AddWriteStream(fd);
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s || !s->reading || (!buffer && count))
+        return static_cast<UINT>(HFILE_ERROR);
+    if (!s->thread.joinable())
+        StartReader(*s);
+    char* out = static_cast<char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        ReadBuffer& from = s->reads[s->taking];
+        if (!s->owned) {
+            std::unique_lock<std::mutex> guard(s->lock);
+            s->toCaller.wait(guard, [&from] { return from.full; });
+            s->owned = true;
+            s->taken = 0;
+        }
+        // The end and the error stay where they are: every later call meets
+        // them again.
+        if (from.what == Filled::End)
+            break;
+        if (from.what == Filled::Error) {
+            if (done)
+                break;
+            errno = from.error;
+            return static_cast<UINT>(HFILE_ERROR);
+        }
+        size_t part = std::min(static_cast<size_t>(count - done), from.length - s->taken);
+        std::memcpy(out + done, from.data.get() + s->taken, part);
+        s->taken += part;
+        done += static_cast<UINT>(part);
+        if (s->taken == from.length) {
+            {
+                std::lock_guard<std::mutex> guard(s->lock);
+                from.full = false;
+            }
+            s->toThread.notify_one();
+            s->owned = false;
+            s->taking = (s->taking + 1) % kReadBuffers;
+        }
+    }
+    s->consumed += done;
+    return done;
 }
 
 UINT _lwrite(HFILE file, const void* data, UINT count)
@@ -167,24 +519,14 @@ UINT _lwrite(HFILE file, const void* data, UINT count)
     OpenStream* s = StreamOf(file);
     // Failures answer 0 rather than HFILE_ERROR: as an unsigned count that would
     // read as more than was asked.
-    if (!s || s->failed || (!data && count))
+    if (!s || s->reading || s->lost || (!data && count))
         return 0;
-    if (count <= kBufferSize - s->used) {
-        std::memcpy(s->buffer.get() + s->used, data, count);
+    if (count <= s->buffers[s->filling].size - s->used) {
+        std::memcpy(s->buffers[s->filling].data.get() + s->used, data, count);
         s->used += count;
         return count;
     }
-    if (!Flush(*s))
-        return 0;
-    if (count < kBufferSize) {
-        std::memcpy(s->buffer.get(), data, count);
-        s->used = count;
-        return count;
-    }
-    size_t done = WriteAll(s->fd, static_cast<const char*>(data), count);
-    if (done < count)
-        s->failed = true;
-    return static_cast<UINT>(done);
+    return WriteThroughBuffers(*s, static_cast<const char*>(data), count);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin)
@@ -196,10 +538,26 @@ int64_t _llseek(HFILE file, int64_t offset, int origin)
                  : origin == FILE_END ? SEEK_END : -1;
     if (whence < 0)
         return -1;
-    // After a failed flush the descriptor stands where the written bytes end,
+    if (s->reading) {
+        // The descriptor stands after what was read ahead, the caller after
+        // what it took.
+        StopReader(*s);
+        if (whence == SEEK_CUR) {
+            offset += s->consumed;
+            whence = SEEK_SET;
+        }
+        off_t at = lseek(s->fd, static_cast<off_t>(offset), whence);
+        if (at >= 0)
+            s->consumed = at;
+        return at;
+    }
+    // After a failed write the descriptor stands where the written bytes end,
     // which is the position to report.
     Flush(*s);
-    return lseek(s->fd, static_cast<off_t>(offset), whence);
+    off_t at = lseek(s->fd, static_cast<off_t>(offset), whence);
+    if (at >= 0)
+        s->offset = at;
+    return at;
 }
 
 HFILE _lclose(HFILE file)
@@ -207,7 +565,12 @@ HFILE _lclose(HFILE file)
     OpenStream* s = StreamOf(file);
     if (!s)
         return HFILE_ERROR;
-    bool ok = Flush(*s);
+    bool ok = s->reading || Flush(*s);
+    StopThread(*s);
+    struct stat info;
+    if (s->reserved > 0 && (fstat(s->fd, &info) != 0
+                            || (info.st_size < s->reserved && ftruncate(s->fd, info.st_size) != 0)))
+        ok = false;
     // Linux releases the descriptor even when close reports an error, so it is
     // never retried.
     if (close(s->fd) != 0)

@@ -1,10 +1,11 @@
 // What the parts of the API layer share among themselves (and what the layer's
-// own tests reach): the window registry, the Qt event pump, the config folder
-// and the call record. Not for the program.
+// own tests reach): the message queue, the window registry, the Qt event pump,
+// the config folder and the call record. Not for the program.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/winapi.h"
 
@@ -16,17 +17,34 @@ class QScrollBar;
 
 namespace zplat {
 
-// True when a Qt application object exists (never in the console program).
+// True when a Qt application object exists (Qt flavour only).
 bool HaveQtApp();
 
 // Lets Qt handle its pending events once; with wait, first blocks until at
 // least one event arrives.
 void ProcessQtEvents(bool wait);
 
-// The loop of a modal window: while open() holds, waits in Qt's events and
-// dispatches the program's messages for every window, so that the owner keeps
+// The loop of a modal window: while open() holds, waits for the desktop's
+// events and dispatches the program's messages for every window, so that the owner keeps
 // painting. A quit message ends the loop and is posted again.
 void RunModalLoop(const std::function<bool()>& open);
+
+// ---- message queue --------------------------------------------------------
+// Input from the desktop carries the modifier keys (FSHIFT, FCONTROL, FALT)
+// and the character of a key, which TranslateAccelerator and TranslateMessage
+// read back when the message is taken.
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers = 0,
+               unsigned character = 0);
+int ModifiersOfTakenKey(const MSG* msg);
+unsigned CharacterOfTakenKey(const MSG* msg);
+// Drops the window's queued messages, freeing the drops they carry.
+void DropQueuedMessagesFor(HWND window);
+
+// ---- drops ----------------------------------------------------------------
+// A drop handle holding these paths, valid until DragFinish.
+HDROP NewDrop(const std::vector<std::string>& paths);
+// Frees the drop that a WM_DROPFILES message carries.
+void FreeDropOfMessage(const MSG& msg);
 
 // ---- window registry ------------------------------------------------------
 // A dialog window: messages sent, posted or dispatched to its handle go to
@@ -49,6 +67,8 @@ const QImage* BackingImageOf(HWND window);
 HWND HandleOf(const QWidget* widget);
 
 // ---- resources ------------------------------------------------------------
+// The number of a resource named by number or by "#number"; -1 otherwise.
+long ResourceNumber(LPCSTR name);
 // The picture of an icon from LoadIcon; a null icon without Qt.
 QIcon IconOf(HICON icon);
 

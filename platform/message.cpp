@@ -1,18 +1,13 @@
-// The program's one message queue. Posted messages and the input that Qt
-// delivers wait here in order; WM_QUIT and WM_PAINT are never queued but made
-// up when nothing else waits, as the desktop the program was written for does.
-// Qt's own events are pumped from PeekMessage at most every few milliseconds,
-// so that a long operation that peeks once per line stays cheap.
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <algorithm>
+// The program's one message queue. Posted messages and the input that the
+// desktop delivers wait here in order; WM_QUIT and WM_PAINT are never queued
+// but made up when nothing else waits, as the desktop the program was written
+// for does. The desktop's own events are polled from PeekMessage and waited
+// for in GetMessage and in the modal loop.
 #include <chrono>
-#include <ctime>
 #include <deque>
 
+#include "platform/flavour.h"
 #include "platform/internal.h"
-#include "platform/wndimpl.h"
 
 namespace zplat {
 
@@ -36,19 +31,6 @@ struct TakenKey {
     int modifiers = 0;
     unsigned character = 0;
 } LastKey;
-
-int HandlerDepth = 0;
-
-// With the coarse clock's tick of 1 to 4 ms this pumps once a tick.
-constexpr int64_t PumpIntervalNs = 2'000'000;
-int64_t NextPumpNs = 0;
-
-int64_t CoarseNowNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 DWORD MessageTime()
 {
@@ -87,10 +69,8 @@ bool Take(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
         return true;
     }
     if (InRange(WM_PAINT, filterMin, filterMax)) {
-        for (Window* w : OverlappedWindows()) {
-            if (window && w->handle != window) continue;
-            if (!NeedsPaint(w)) continue;
-            *msg = MSG{w->handle, WM_PAINT, 0, 0, MessageTime(), {0, 0}};
+        if (HWND painted = WindowToPaint(window)) {
+            *msg = MSG{painted, WM_PAINT, 0, 0, MessageTime(), {0, 0}};
             return true;
         }
     }
@@ -106,26 +86,6 @@ void Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifi
 
 }  // namespace
 
-bool HaveQtApp()
-{
-    static QCoreApplication* seen = nullptr;
-    static bool widgets = false;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != seen) {
-        seen = app;
-        widgets = qobject_cast<QApplication*>(app) != nullptr;
-    }
-    return app && widgets;
-}
-
-void ProcessQtEvents(bool wait)
-{
-    if (!HaveQtApp()) return;
-    NextPumpNs = CoarseNowNs() + PumpIntervalNs;
-    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void RunModalLoop(const std::function<bool()>& open)
 {
     MSG msg;
@@ -138,15 +98,14 @@ void RunModalLoop(const std::function<bool()>& open)
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
-        if (!open() || !HaveQtApp()) return;
-        ProcessQtEvents(true);
+        if (!open() || !WaitForDesktop()) return;
     }
 }
 
 void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers,
                unsigned character)
 {
-    if (!WindowFrom(window)) return;
+    if (!IsWindow(window)) return;
     // Mouse moves that the program has not taken yet merge into the latest.
     if (message == WM_MOUSEMOVE && !Queue.empty() && Queue.back().msg.hwnd == window &&
         Queue.back().msg.message == WM_MOUSEMOVE) {
@@ -184,64 +143,21 @@ void DropQueuedMessagesFor(HWND window)
     }
 }
 
-QtHandlerScope::QtHandlerScope() { ++HandlerDepth; }
-QtHandlerScope::~QtHandlerScope() { --HandlerDepth; }
-bool InsideQtHandler() { return HandlerDepth > 0; }
-
-int VirtualKeyOf(int qtKey, bool keypad)
-{
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;  // upper-case ASCII
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        return keypad ? 0x60 + (qtKey - Qt::Key_0) : qtKey;
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return VK_F1 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    default: return 0;
-    }
-}
-
 }  // namespace zplat
 
 using namespace zplat;
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (window && !WindowFrom(window)) return FALSE;
+    if (window && !IsWindow(window)) return FALSE;
     Enqueue(window, message, wParam, lParam, 0, 0);
     return TRUE;
-}
-
-LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    Window* w = WindowFrom(window);
-    if (!w) return 0;
-    if (w->dialog) return w->dlgProc ? w->dlgProc(window, message, wParam, lParam) : 0;
-    return w->proc ? w->proc(window, message, wParam, lParam) : 0;
 }
 
 BOOL PeekMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     if (!msg) return FALSE;
-    if (HaveQtApp() && CoarseNowNs() >= NextPumpNs) ProcessQtEvents(false);
+    PollDesktop();
     return Take(msg, window, filterMin, filterMax, removeFlags & PM_REMOVE) ? TRUE : FALSE;
 }
 
@@ -250,9 +166,8 @@ BOOL GetMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
     if (!msg) return -1;
     for (;;) {
         if (Take(msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? 0 : 1;
-        // Nothing can arrive for a window that is gone, or without Qt.
-        if ((window && !WindowFrom(window)) || !HaveQtApp()) return -1;
-        ProcessQtEvents(true);
+        // Nothing can arrive for a window that is gone, or without a desktop.
+        if ((window && !IsWindow(window)) || !WaitForDesktop()) return -1;
     }
 }
 

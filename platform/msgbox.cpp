@@ -1,10 +1,7 @@
-// Message boxes: a Qt message box, modal to its owner, or the test seam's
-// answer; with neither a Qt application nor an answerer, the cancel answer.
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-
-#include "platform/internal.h"
+// Message boxes: the test seam's answer when an answerer is set, else a box
+// shown by the flavour; a box that cannot be shown or closes without a button
+// gives the cancel answer.
+#include "platform/flavour.h"
 #include "platform/seam.h"
 
 namespace {
@@ -21,21 +18,6 @@ int CancelAnswer(UINT type)
     }
 }
 
-// The program's texts break lines with "\n\r" (and "\r\n"); Qt wants "\n".
-QString BoxText(const char* text)
-{
-    QString s = QString::fromUtf8(text ? text : "");
-    s.replace(QLatin1String("\n\r"), QLatin1String("\n"));
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
-
-struct Button {
-    QMessageBox::StandardButton qt;
-    int id;
-};
-
 }  // namespace
 
 void seam::AnswerMessageBoxes(MessageBoxAnswerer answerer) { Answerer = std::move(answerer); }
@@ -43,43 +25,6 @@ void seam::AnswerMessageBoxes(MessageBoxAnswerer answerer) { Answerer = std::mov
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     if (Answerer) return Answerer({owner, text ? text : "", caption ? caption : "Error", type});
-    if (!zplat::HaveQtApp()) return CancelAnswer(type);
-
-    std::vector<Button> buttons;
-    switch (type & 0x0F) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL:
-        buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-        break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
-    }
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (type & 0xF0) {
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-    default: break;
-    }
-
-    QWidget* parent = zplat::WidgetOf(owner);
-    QPointer<QMessageBox> box =
-        new QMessageBox(icon, QString::fromUtf8(caption ? caption : "Error"), BoxText(text),
-                        QMessageBox::NoButton, parent);
-    box->setTextFormat(Qt::PlainText);
-    for (const Button& b : buttons) box->addButton(b.qt);
-    box->setDefaultButton(buttons.front().qt);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    bool done = false;
-    QObject::connect(box, &QDialog::finished, box, [&done] { done = true; });
-    box->show();
-    zplat::RunModalLoop([&] { return box && !done; });
-
-    int answer = CancelAnswer(type);
-    if (box) {
-        QMessageBox::StandardButton pressed = box->standardButton(box->clickedButton());
-        for (const Button& b : buttons)
-            if (b.qt == pressed) answer = b.id;
-        delete box;
-    }
-    return answer;
+    int pressed = zplat::ShowMessageBox(owner, text, caption, type);
+    return pressed ? pressed : CancelAnswer(type);
 }

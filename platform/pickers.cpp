@@ -1,13 +1,9 @@
-// GetOpenFileName, GetSaveFileName and GetFolderName over Qt's own file
-// dialog, or over the answerer of the seam when one is set.
+// GetOpenFileName, GetSaveFileName and GetFolderName over the answerer of the
+// seam when one is set, else over the flavour's file dialog.
 //
 // Whoever chooses, the choice then goes through the same steps: the checks
 // the flags ask for, the default extension, the copy into the caller's room
 // and the move of the current directory to the folder the dialog showed.
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -17,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/flavour.h"
 #include "platform/internal.h"
 #include "platform/seam.h"
 #include "platform/winapi.h"
@@ -66,17 +63,6 @@ std::string CurrentDirectory()
     return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
 }
 
-// Where the dialog opens: the initial folder, or the current directory.
-std::string StartFolder(const seam::PickerRequest& request)
-{
-    return request.initialDir.empty() ? CurrentDirectory() : request.initialDir;
-}
-
-std::string BareExtension(const std::string& defExt)
-{
-    return !defExt.empty() && defExt[0] == '.' ? defExt.substr(1) : defExt;
-}
-
 size_t NameStart(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -106,54 +92,6 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> ShowDialog(const seam::PickerRequest& request)
-{
-    QFileDialog dialog(zplat::WidgetOf(request.record.hwndOwner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (request.hasTitle)
-        dialog.setWindowTitle(QString::fromLocal8Bit(request.title));
-    dialog.setDirectory(QFile::decodeName(StartFolder(request).c_str()));
-    DWORD flags = request.record.Flags;
-    switch (request.kind) {
-    case seam::PickerKind::Open:
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(flags & OFN_FILEMUSTEXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        break;
-    case seam::PickerKind::Save:
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        // The suffix goes on before the dialog closes, so that the overwrite
-        // question names the file that will be written.
-        dialog.setDefaultSuffix(QString::fromLocal8Bit(BareExtension(request.defExt)));
-        if (!(flags & OFN_OVERWRITEPROMPT))
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        break;
-    case seam::PickerKind::Folder:
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        break;
-    }
-    if (request.kind != seam::PickerKind::Folder && !request.filters.empty()) {
-        // The names show as the program wrote them; Qt reads the patterns
-        // from the parentheses added at the end.
-        QStringList filters;
-        for (const auto& [name, pattern] : request.filters)
-            filters << QString::fromLocal8Bit(name + " (" + zplat::PickerPatterns(pattern) + ")");
-        dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setNameFilters(filters);
-        DWORD index = request.record.nFilterIndex;
-        dialog.selectNameFilter(filters.value(index >= 1 && index <= filters.size() ? static_cast<int>(index - 1) : 0));
-    }
-    if (request.kind != seam::PickerKind::Folder && !request.fileField.empty())
-        dialog.selectFile(QFile::decodeName(request.fileField.c_str()));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return QFile::encodeName(chosen.first()).toStdString();
-}
-
 // Takes a choice as the dialog would: refuses what the flags forbid, adds the
 // default extension, fills the caller's record and enters the folder.
 BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::string path)
@@ -161,7 +99,7 @@ BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::
     if (path.empty())
         return FALSE;
     if (path[0] != '/') {
-        std::string base = StartFolder(request);
+        std::string base = zplat::PickerStartFolder(request);
         if (base[0] != '/')
             base = CurrentDirectory() + "/" + base;
         path = base + "/" + path;
@@ -175,7 +113,7 @@ BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::
         if (!IsFolder(path))
             return FALSE;
     } else {
-        std::string ext = BareExtension(request.defExt);
+        std::string ext = zplat::PickerSuffix(request.defExt);
         // An open dialog takes an existing name as it stands; only a name
         // that is not there gets the default extension.
         bool addExt = request.kind == seam::PickerKind::Save || !Exists(path);
@@ -219,8 +157,8 @@ BOOL RunPicker(seam::PickerKind kind, LPOPENFILENAME record)
         seam::PickerAnswer answer = Answerer(request);
         if (answer.confirmed)
             chosen = answer.path;
-    } else if (zplat::HaveQtApp()) {
-        chosen = ShowDialog(request);
+    } else {
+        chosen = zplat::ShowPicker(request);
     }
     if (!chosen)
         return FALSE;
@@ -230,6 +168,16 @@ BOOL RunPicker(seam::PickerKind kind, LPOPENFILENAME record)
 }  // namespace
 
 namespace zplat {
+
+std::string PickerStartFolder(const seam::PickerRequest& request)
+{
+    return request.initialDir.empty() ? CurrentDirectory() : request.initialDir;
+}
+
+std::string PickerSuffix(const std::string& defExt)
+{
+    return !defExt.empty() && defExt[0] == '.' ? defExt.substr(1) : defExt;
+}
 
 std::string PickerPatterns(const std::string& windowsPatterns)
 {

@@ -4,8 +4,8 @@
 //
 // Answering: while an answerer of a kind is installed, every modal question of
 // that kind goes to it instead of to a real window, and it sees the whole
-// request. Without one, the layer shows the real Qt window (or, with no Qt
-// application at all, gives the cancel answer).
+// request. Without one, the layer shows the real Qt window (or, in the console
+// flavour or with no Qt application at all, gives the cancel answer).
 //
 // Recording: while recording, each call listed below appends one line of text
 // to the record, in the order the calls happen, so that a test can compare the

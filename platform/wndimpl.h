@@ -1,6 +1,6 @@
 // The window record behind a window handle and the functions that the window,
-// message, painting, resource and drop parts of the layer share. Private to
-// platform/.
+// message, painting, resource and drop parts of the Qt flavour share. Private
+// to platform/qt/.
 #pragma once
 
 #include <QImage>
@@ -75,22 +75,14 @@ const std::vector<Window*>& OverlappedWindows();
 // client size with WM_SIZE once the window has been shown.
 void Relayout(Window* w);
 
-// Painting (paint.cpp).
+// Painting (qt/paint.cpp).
 void ResizeBacking(Window* w, QSize size);
 void AddToUpdate(Window* w, const QRegion& region, bool erase);
 inline bool NeedsPaint(const Window* w) { return w->shown && !w->update.isEmpty(); }
 void ValidateAll(Window* w);
 
-// Messages (message.cpp). Input from Qt carries the modifier keys and the
-// character of a key, which TranslateAccelerator and TranslateMessage read
-// back when the message is taken.
-void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers = 0,
-               unsigned character = 0);
-int ModifiersOfTakenKey(const MSG* msg);
-unsigned CharacterOfTakenKey(const MSG* msg);
-void DropQueuedMessagesFor(HWND window);
-// Counts Qt event handlers of our widgets that are running, so that a
-// window is never deleted under its own handler.
+// Qt events (qt/message.cpp). Counts Qt event handlers of our widgets that
+// are running, so that a window is never deleted under its own handler.
 struct QtHandlerScope {
     QtHandlerScope();
     ~QtHandlerScope();
@@ -100,15 +92,14 @@ bool InsideQtHandler();
 // Virtual-key code of a Qt key, or 0 for a key the program never sees.
 int VirtualKeyOf(int qtKey, bool keypad);
 
-// Resources (resources.cpp).
+// Resources (qt/resources.cpp).
 void ApplyCursor(Window* w);
 void ApplyClassIcon(Window* w);
 COLORREF BrushColour(HBRUSH brush, bool* valid);
 
-// Drops (dragdrop.cpp).
+// Drops (qt/dragdrop.cpp).
 bool HasLocalFiles(const QMimeData* data);
 std::vector<std::string> LocalFiles(const QMimeData* data);
 void DeliverDrop(HWND window, const std::vector<std::string>& paths);
-void FreeDropOfMessage(const MSG& msg);
 
 }  // namespace zplat

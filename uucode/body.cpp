@@ -4,6 +4,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZOLT_VECTOR_LINES 1
+#endif
+
 #include "log/log.h"
 #include "settings/settings.h"
 #include "uucode/format.h"
@@ -17,6 +22,16 @@ namespace {
 // character asks for (86 bytes), rounded up to whole vector stores; the
 // scanner fills at most the first 80 bytes.
 constexpr int BodyLineSize = 96;
+// A full line: "M", 15 groups, and the checksum position after them.
+constexpr int FullLineBytes = 45;
+constexpr int FullLineGroups = 15;
+constexpr int FullLineReach = 1 + 4 * FullLineGroups + 1;
+// Room for 63 bytes, and for the vector decoder's last store, which reaches
+// 53 bytes into the block.
+constexpr int BlockSize = 64;
+// A full line's bytes as 16-bit words, with room for the vector decoder's
+// last store, which reaches 53 words in.
+constexpr int WordsSize = 64;
 
 // DecodeChar as a table, for the group loop.
 const std::array<unsigned char, 256> CharValue = [] {
@@ -45,12 +60,113 @@ inline uint16_t AddToSum(uint16_t sum, unsigned char byte)
     return static_cast<uint16_t>(static_cast<uint16_t>((sum >> 1) | (sum << 15)) + byte);
 }
 
+inline uint16_t SumBytes(uint16_t sum, const unsigned char* bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sum = AddToSum(sum, bytes[i]);
+    return sum;
+}
+
+// The bytes of the last line, not yet in the sum. A full line's bytes are
+// widened to 16 bits beforehand, so that each step of the chain is a rotate
+// and an add from memory, and go in thirds, each a straight run of steps
+// placed between other parts of the next line's work: the chain's steps and
+// that work then lie close together in the instruction stream, which lets
+// them run side by side. Other lines go in one piece.
+struct PENDINGSUM {
+    const unsigned char* bytes = nullptr;
+    const uint16_t* words = nullptr;
+    int count = 0;
+    int done = 0;
+};
+
+constexpr int FullLineThird = FullLineBytes / 3;
+
+inline uint16_t SumThird(uint16_t sum, PENDINGSUM& pending)
+{
+    if (pending.count != FullLineBytes) {
+        sum = SumBytes(sum, pending.bytes + pending.done, pending.count - pending.done);
+        pending.done = pending.count;
+        return sum;
+    }
+    if (pending.done == FullLineBytes)
+        return sum;
+    const uint16_t* words = pending.words + pending.done;
+#pragma GCC unroll 15
+    for (int i = 0; i < FullLineThird; ++i)
+        sum = static_cast<uint16_t>(static_cast<uint16_t>((sum >> 1) | (sum << 15)) + words[i]);
+    pending.done += FullLineThird;
+    return sum;
+}
+
+inline uint16_t SumRest(uint16_t sum, PENDINGSUM& pending)
+{
+    while (pending.done < pending.count)
+        sum = SumThird(sum, pending);
+    return sum;
+}
+
 inline void UnpackGroup(const unsigned char* c, unsigned char* bytes)
 {
     unsigned d1 = CharValue[c[0]], d2 = CharValue[c[1]], d3 = CharValue[c[2]], d4 = CharValue[c[3]];
     bytes[0] = static_cast<unsigned char>(d1 << 2 | d2 >> 4);
     bytes[1] = static_cast<unsigned char>(d2 << 4 | d3 >> 2);
     bytes[2] = static_cast<unsigned char>(d3 << 6 | d4);
+}
+
+void UnpackGroups(const unsigned char* text, unsigned char* block, int groups)
+{
+    for (int k = 0; k < groups; ++k)
+        UnpackGroup(text + 1 + 4 * k, block + 3 * k);
+}
+
+void WidenFullLine(const unsigned char* block, uint16_t* words)
+{
+    for (int i = 0; i < FullLineBytes; ++i)
+        words[i] = block[i];
+}
+
+#ifdef ZOLT_VECTOR_LINES
+bool VectorLines = false;
+
+// The 15 groups of a full line in two steps of eight groups (the second
+// starts at group 7, so that no load reaches past the groups): the reading
+// rule on 32 characters, then each 32-bit lane's four 6-bit values are joined
+// into its three bytes, and the lanes' bytes are packed together and widened.
+__attribute__((target("avx2"))) void UnpackFullLine(const unsigned char* text, unsigned char* block,
+                                                    uint16_t* words)
+{
+    const __m256i pack = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    for (int step = 0; step < 2; ++step) {
+        __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 1 + 28 * step));
+        // Codes 0x20 to 0x7F are the bytes above 0x1F when read as signed.
+        __m256i valid = _mm256_cmpgt_epi8(chars, _mm256_set1_epi8(0x1F));
+        __m256i values = _mm256_and_si256(_mm256_sub_epi8(chars, _mm256_set1_epi8(0x20)),
+                                          _mm256_and_si256(valid, _mm256_set1_epi8(0x3F)));
+        __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+        __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 21 * step), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step + 16),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+    }
+}
+#endif
+
+void DecodeFullLine(const unsigned char* text, unsigned char* block, uint16_t* words)
+{
+#ifdef ZOLT_VECTOR_LINES
+    if (VectorLines) {
+        UnpackFullLine(text, block, words);
+        return;
+    }
+#endif
+    UnpackGroups(text, block, FullLineGroups);
+    WidenFullLine(block, words);
 }
 
 // The line checks: the checksum character against the low six bits of the
@@ -71,6 +187,9 @@ bool ChecksumMatches(const unsigned char* text, const unsigned char* block, int 
 
 int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
 {
+#ifdef ZOLT_VECTOR_LINES
+    VectorLines = __builtin_cpu_supports("avx2");
+#endif
     unsigned long lineCount = 0;
     unsigned long runStart = 0;
     // Kept in locals while the lines run, so that the sum's chain of steps
@@ -79,51 +198,70 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
     long byteCount = 0;
 
     alignas(16) char line[BodyLineSize];
-    unsigned char block[63];
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(line);
+    // Each line's bytes are added to the sum while the next line is read,
+    // unpacked and written, so that this work runs beside the sum's chain
+    // instead of after it: the two blocks take turns, and the sum is behind
+    // by the pending line until the body ends or a write fails.
+    unsigned char blocks[2][BlockSize];
+    alignas(32) uint16_t widened[2][WordsSize];
+    int current = 0;
+    PENDINGSUM pending;
     int gotLine;
     int endLine = 0;
     for (;;) {
-        ClearLine(line);
-        gotLine = NextSectionLine(line, ScanLineSize, input);
-        if (!gotLine)
-            break;
-        int count = CharValue[text[0]];
-        if (count == 0)
-            break;
-        int groups = (count + 2) / 3;
-        // An "end" line far too short for the length its "e" stands for is
-        // the end of a body whose short last line had no zero-length line
-        // after it, not data.
-        if (StartsWith(line, "end") && static_cast<int>(std::strcspn(line, "\r\n")) < 1 + 4 * groups) {
-            endLine = 1;
-            break;
+        unsigned char* block = blocks[current];
+        uint16_t* words = widened[current];
+        sum = SumThird(sum, pending);
+        int length;
+        const unsigned char* text =
+            reinterpret_cast<const unsigned char*>(NextDataLineInPlace(input, &length));
+        int count, groups;
+        if (text && length >= FullLineReach) {
+            count = FullLineBytes;
+            groups = FullLineGroups;
+            DecodeFullLine(text, block, words);
+            sum = SumThird(sum, pending);
+        } else {
+            // Every other line is read into the line buffer, whose positions
+            // after the characters read are NULs.
+            ClearLine(line);
+            if (text) {
+                std::memcpy(line, text, static_cast<size_t>(length));
+                gotLine = 1;
+            } else {
+                gotLine = NextSectionLine(line, ScanLineSize, input);
+            }
+            if (!gotLine)
+                break;
+            text = reinterpret_cast<const unsigned char*>(line);
+            count = CharValue[text[0]];
+            if (count == 0)
+                break;
+            groups = (count + 2) / 3;
+            // An "end" line far too short for the length its "e" stands for
+            // is the end of a body whose short last line had no zero-length
+            // line after it, not data.
+            if (StartsWith(line, "end") && static_cast<int>(std::strcspn(line, "\r\n")) < 1 + 4 * groups) {
+                endLine = 1;
+                break;
+            }
+            UnpackGroups(text, block, groups);
+            if (count == FullLineBytes)
+                WidenFullLine(block, words);
         }
+        gotLine = 1;
         ++lineCount;
 
-        // Unpacking the next group goes on while the sum still works on
-        // the bytes of the last one.
-        int fullGroups = count / 3;
-        for (int k = 0; k < fullGroups; ++k) {
-            unsigned char* bytes = block + 3 * k;
-            UnpackGroup(text + 1 + 4 * k, bytes);
-            sum = AddToSum(sum, bytes[0]);
-            sum = AddToSum(sum, bytes[1]);
-            sum = AddToSum(sum, bytes[2]);
-        }
-        if (fullGroups < groups) {
-            unsigned char* bytes = block + 3 * fullGroups;
-            UnpackGroup(text + 1 + 4 * fullGroups, bytes);
-            for (int i = 0; i < count % 3; ++i)
-                sum = AddToSum(sum, bytes[i]);
-        }
         byteCount += count;
         if (_lwrite(output, block, static_cast<UINT>(count)) < static_cast<UINT>(count)) {
-            DecodeSum = sum;
+            DecodeSum = SumBytes(SumRest(sum, pending), block, count);
             DecodeByteCount = byteCount;
             LogLine("ERROR: error writing to %s", name);
             return 0;
         }
+        sum = SumRest(sum, pending);
+        pending = {block, words, count, 0};
+        current ^= 1;
 
         if (IsBlank(text[4 * groups + 1]) || !TestCheckSum)
             continue;
@@ -135,7 +273,7 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
             runStart = 0;
         }
     }
-    DecodeSum = sum;
+    DecodeSum = SumRest(sum, pending);
     DecodeByteCount = byteCount;
     if (runStart != 0)
         LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount);

@@ -2,15 +2,12 @@
 #include "uucode/encode.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -26,10 +23,10 @@ long EncodedLineCount = 0;
 
 namespace {
 
-// The input buffer stays small enough to be still in the cache when its bytes
-// are encoded; the output buffer is large, so that each write moves much.
+// Both buffers stay small enough to be still in the cache when their bytes
+// are encoded or handed on; the file layer batches the kernel's work.
 constexpr size_t InputBufferSize = 64 * 1024;
-constexpr size_t OutputBufferSize = 1024 * 1024;
+constexpr size_t OutputBufferSize = 64 * 1024;
 constexpr int BlockSize = 45;
 // The vector line encoder reads up to 52 bytes from the start of a line (the
 // block, or the input buffer, which has that much room after its end) and
@@ -107,16 +104,9 @@ void EncodeGroups(const unsigned char* bytes, int n, unsigned char* out)
 
 void FlushStream(CODESTREAM* stream)
 {
-    size_t done = 0;
-    while (!stream->error && done < stream->pos) {
-        ssize_t written = write(stream->fd, stream->buffer + done, stream->pos - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            stream->error = true;
-        else
-            done += static_cast<size_t>(written);
-    }
+    const UINT count = static_cast<UINT>(stream->pos);
+    if (!stream->error && _lwrite(stream->file, stream->buffer, count) < count)
+        stream->error = true;
     stream->pos = 0;
 }
 
@@ -143,11 +133,8 @@ bool FillStream(CODESTREAM* stream)
 {
     if (stream->atEnd || stream->error)
         return false;
-    ssize_t got;
-    do
-        got = read(stream->fd, stream->buffer, stream->size);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) {
+    const UINT got = _lread(stream->file, stream->buffer, static_cast<UINT>(stream->size));
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
         stream->error = true;
         return false;
     }
@@ -156,23 +143,16 @@ bool FillStream(CODESTREAM* stream)
         return false;
     }
     stream->pos = 0;
-    stream->end = static_cast<size_t>(got);
+    stream->end = got;
     return true;
 }
 
 // False when anything written to the stream was lost, the last buffer and the
 // close included.
-bool CloseOutput(CODESTREAM* stream, off_t reserved)
+bool CloseOutput(CODESTREAM* stream)
 {
     FlushStream(stream);
-    // What was reserved beyond the end (an input that shrank, an error, a
-    // setting changed meanwhile) is given back.
-    if (reserved > 0) {
-        off_t end = lseek(stream->fd, 0, SEEK_CUR);
-        if (end < 0 || (end < reserved && ftruncate(stream->fd, end) != 0))
-            stream->error = true;
-    }
-    if (close(stream->fd) != 0)
+    if (_lclose(stream->file) != 0)
         stream->error = true;
     return !stream->error;
 }
@@ -191,45 +171,15 @@ std::string BeginLine(int mode, const char* name)
 
 // A read-only input has no write permission for anyone; st_mode rather than
 // access(), which says yes to root for every file.
-int FileMode(int fd)
+int FileMode(const struct stat& info)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return 0600;
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? 0600 : 0400;
 }
 
-// The length of the text for an input of size bytes after header bytes of
-// table and begin lines, with or without the size line.
-off_t EncodedSize(off_t size, size_t header, bool sizeLine)
+bool IsSameFile(const struct stat& input, const char* path)
 {
-    const off_t rest = size % BlockSize;
-    off_t length = static_cast<off_t>(header) + size / BlockSize * (1 + 60 + 2);
-    if (rest)
-        length += 1 + 4 * ((rest + 2) / 3) + 2;
-    length += 3 + 5;
-    if (sizeLine)
-        length += 5 + static_cast<off_t>(std::to_string(size).size()) + 2;
-    return length;
-}
-
-// Reserving the whole text at once spares the file system growing the file
-// page by page, which costs about as much as the writing itself. The size
-// stays as written; a reservation that cannot be made changes nothing.
-off_t ReserveOutput(int inFd, int outFd, size_t header)
-{
-    struct stat info;
-    if (fstat(inFd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
-        return 0;
-    const off_t length = EncodedSize(info.st_size, header, WriteFileSize != 0);
-    return fallocate(outFd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? length : 0;
-}
-
-bool IsSameFile(int fd, const char* path)
-{
-    struct stat open, named;
-    return fstat(fd, &open) == 0 && stat(path, &named) == 0 && open.st_dev == named.st_dev
-        && open.st_ino == named.st_ino;
+    struct stat named;
+    return stat(path, &named) == 0 && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -303,23 +253,25 @@ long EncodeBody(CODESTREAM* input, CODESTREAM* output)
 
 int EncodeFile(const char* name, const char* inPath, const char* outPath)
 {
-    int inFd = open(inPath, O_RDONLY | O_CLOEXEC);
-    if (inFd < 0) {
+    const HFILE in = _lopen(inPath, OF_READ);
+    if (in == HFILE_ERROR) {
         LogLine("Open for binary read failed. Infile: %s", inPath);
         RefreshLog(MainWindow);
         return 4;
     }
     // Opening the output empties it: when it is the input (under any name)
-    // nothing may be opened.
-    if (IsSameFile(inFd, outPath)) {
-        close(inFd);
+    // nothing may be opened. The input's path names what was just opened.
+    struct stat info;
+    const bool known = stat(inPath, &info) == 0;
+    if (known && IsSameFile(info, outPath)) {
+        _lclose(in);
         LogLine("ERROR: output file is the input file: %s", inPath);
         RefreshLog(MainWindow);
         return 4;
     }
-    int outFd = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (outFd < 0) {
-        close(inFd);
+    const HFILE out = _lcreat(outPath, 0);
+    if (out == HFILE_ERROR) {
+        _lclose(in);
         LogLine("Open for write failed. Outfile: %s", outPath);
         RefreshLog(MainWindow);
         return 4;
@@ -327,17 +279,17 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     BusyFlag = 1;
     LogLine("Encoding %s as %s.", inPath, outPath);
 
-    const int mode = FileMode(inFd);
+    const int mode = known ? FileMode(info) : 0600;
     BuildEncodeTable();
 
     auto inBuffer = std::make_unique<unsigned char[]>(InputBufferSize + LineOverread);
     auto outBuffer = std::make_unique<unsigned char[]>(OutputBufferSize);
     CODESTREAM input;
-    input.fd = inFd;
+    input.file = in;
     input.buffer = inBuffer.get();
     input.size = InputBufferSize;
     CODESTREAM output;
-    output.fd = outFd;
+    output.file = out;
     output.buffer = outBuffer.get();
     output.size = OutputBufferSize;
 
@@ -345,7 +297,6 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     if (WriteTable)
         header = "table\r\n" + std::string(EncodeTable, 32) + "\r\n" + std::string(EncodeTable + 32, 32) + "\r\n";
     header += BeginLine(mode, name);
-    const off_t reserved = ReserveOutput(inFd, outFd, header.size());
     PutText(&output, header);
 
     const long total = EncodeBody(&input, &output);
@@ -355,8 +306,8 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
         if (WriteFileSize)
             PutText(&output, "size " + std::to_string(total) + "\r\n");
     }
-    const bool writeFailed = !CloseOutput(&output, reserved);
-    close(inFd);
+    const bool writeFailed = !CloseOutput(&output);
+    _lclose(in);
     BusyFlag = 0;
 
     int result = 4;

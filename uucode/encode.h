@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/winapi.h"
+
 // 0 when the text file was written, 4 on any failure (reported in the log).
 int EncodeFile(const char* name, const char* inPath, const char* outPath);
 
@@ -9,7 +11,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath);
 // the first failed read or write and stays set; a stream in error reads
 // nothing more and drops what is written to it.
 struct CODESTREAM {
-    int fd = -1;
+    HFILE file = HFILE_ERROR;
     unsigned char* buffer = nullptr;
     size_t size = 0;  // room in buffer
     size_t pos = 0;   // reading: the next byte; writing: the bytes held

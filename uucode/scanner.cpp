@@ -180,3 +180,29 @@ int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
     }
     return 0;
 }
+
+const char* NextDataLineInPlace(INPUTSTREAM* input, int* length)
+{
+    if (ScannerState != 1 || input->failed || input->pos == input->end)
+        return nullptr;
+    const char* line = input->data.get() + input->pos;
+    if (line[0] != 'M')
+        return nullptr;
+    // The piece ReadInputLine would take: up to the line feed, at most 79
+    // characters; one that runs on past the buffer needs the next read.
+    size_t available = input->end - input->pos;
+    size_t room = ScanLineSize - 1;
+    size_t look = available < room ? available : room;
+    const char* lineFeed = static_cast<const char*>(std::memchr(line, '\n', look));
+    size_t take;
+    if (lineFeed)
+        take = static_cast<size_t>(lineFeed - line) + 1;
+    else if (available >= room)
+        take = room;
+    else
+        return nullptr;
+    YieldToWindow(MainWindow);
+    input->pos += take;
+    *length = static_cast<int>(take);
+    return line;
+}

@@ -29,3 +29,9 @@ extern char SavedLineB[ScanLineSize];
 int StartsWith(const char* line, const char* prefix);
 // 1 with the next line for the caller in buffer, 0 when the input has no more.
 int NextSectionLine(char* buffer, int size, INPUTSTREAM* input);
+// The body decoder's way to skip the copy: in state 1, when the next line
+// starts with "M" and lies whole in the input buffer, it is taken as
+// NextSectionLine would take it (with its yield) and handed over in place,
+// without a NUL after it, its length in *length. Otherwise nothing happens and
+// the result is nullptr: NextSectionLine then reads the line.
+const char* NextDataLineInPlace(INPUTSTREAM* input, int* length);

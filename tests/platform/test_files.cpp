@@ -2,6 +2,8 @@
 // writing and how a failed write shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -233,5 +235,139 @@ INSTANTIATE_TEST_SUITE_P(
         // Everything fits in the buffer: the loss shows at the position...
         WriteFailure{"seek", 1000, 100, true, true, 1000},
         // ...or at the close.
-        WriteFailure{"close", 1000, 100, false, true, -2}),
+        WriteFailure{"close", 1000, 100, false, true, -2},
+        // The writer thread meets the limit in a buffer handed to it; the
+        // caller learns it at the position or the close.
+        WriteFailure{"writerSeek", 30000, 2223, true, true, 30000},
+        WriteFailure{"writerClose", 30000, 2223, false, true, -2}),
     [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.what); });
+
+namespace {
+
+int ThreadCount()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/task");
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(dir);
+    return count;
+}
+
+// Everything left in the file, read count bytes at a time.
+std::string ReadAll(HFILE file, UINT count)
+{
+    std::string got, piece(count, '\0');
+    for (;;) {
+        UINT n = _lread(file, piece.data(), count);
+        if (n == 0 || n == static_cast<UINT>(HFILE_ERROR))
+            return got;
+        got.append(piece, 0, n);
+    }
+}
+
+}  // namespace
+
+TEST(LRead, ReadsEveryByteInPiecesOfAnySizeThenZero)
+{
+    TempDir dir;
+    const std::string data = RandomBytes(2 * 1024 * 1024 + 5, 3);
+    WriteWholeFile(dir / "in", data);
+    const int threads = ThreadCount();
+    for (UINT count : {45u, 65536u, 1000000u, 3000000u}) {
+        HFILE file = _lopen((dir / "in").c_str(), OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        EXPECT_EQ(ReadAll(file, count), data) << count;
+        char byte;
+        EXPECT_EQ(_lread(file, &byte, 1), 0u) << "the end stays the end";
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(ThreadCount(), threads) << "the reader ends with the close";
+    }
+}
+
+TEST(LRead, PositionCountsWhatWasTakenNotWhatWasReadAhead)
+{
+    TempDir dir;
+    const std::string data = RandomBytes(300000, 5);
+    WriteWholeFile(dir / "in", data);
+    HFILE file = _lopen((dir / "in").c_str(), OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    std::string piece(1000, '\0');
+    ASSERT_EQ(_lread(file, piece.data(), 1000), 1000u);
+    EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 1000);
+    EXPECT_EQ(_llseek(file, 200000, FILE_BEGIN), 200000);
+    EXPECT_EQ(ReadAll(file, 4096), data.substr(200000));
+    EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST(LRead, FailuresShowAtTheOpenOrTheFirstRead)
+{
+    TempDir dir;
+    EXPECT_EQ(_lopen((dir / "missing").c_str(), OF_READ), HFILE_ERROR);
+    mkdir((dir / "folder").c_str(), 0755);
+    HFILE folder = _lopen((dir / "folder").c_str(), OF_READ);
+    ASSERT_NE(folder, HFILE_ERROR);
+    char byte;
+    errno = 0;
+    EXPECT_EQ(_lread(folder, &byte, 1), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(_lread(folder, &byte, 1), static_cast<UINT>(HFILE_ERROR)) << "and stay";
+    EXPECT_EQ(_lclose(folder), 0);
+
+    WriteWholeFile(dir / "file", "x");
+    HFILE writing = _lcreat((dir / "out").c_str(), 0);
+    HFILE reading = _lopen((dir / "file").c_str(), OF_READ);
+    EXPECT_EQ(_lread(writing, &byte, 1), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(_lwrite(reading, "x", 1), 0u);
+    EXPECT_EQ(_lclose(writing), 0);
+    EXPECT_EQ(_lclose(reading), 0);
+}
+
+TEST(LRead, CloseEndsAReaderWaitingOnAPipe)
+{
+    TempDir dir;
+    const int threads = ThreadCount();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "abc", 3), 3);
+    HFILE file = _lopen(("/proc/self/fd/" + std::to_string(ends[0])).c_str(), OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    char got[3];
+    EXPECT_EQ(_lread(file, got, 3), 3u) << "what the pipe holds, as it comes";
+    EXPECT_EQ(_lclose(file), 0) << "the writer end is still open: the reader waits";
+    EXPECT_EQ(ThreadCount(), threads);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST(LCreat, CutsAndFollowsLinks)
+{
+    TempDir dir;
+    WriteWholeFile(dir / "target", "old contents");
+    symlink((dir / "target").c_str(), (dir / "link").c_str());
+    HFILE file = _lcreat((dir / "link").c_str(), 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(file, "new", 3), 3u);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadWholeFile(dir / "target"), "new");
+    EXPECT_EQ(_lcreat((dir / "no-such-folder/x").c_str(), 0), HFILE_ERROR);
+}
+
+TEST(LWrite, LargeFileGetsBackWhatWasReservedAndLeavesNoThread)
+{
+    TempDir dir;
+    const int threads = ThreadCount();
+    const std::string data = RandomBytes(5 * 1024 * 1024 + 3, 9);
+    HFILE file = Create(dir / "out");
+    ASSERT_NE(file, HFILE_ERROR);
+    for (size_t at = 0; at < data.size(); at += 63)
+        ASSERT_EQ(_lwrite(file, data.data() + at, static_cast<UINT>(std::min<size_t>(63, data.size() - at))),
+                  std::min<size_t>(63, data.size() - at));
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ReadWholeFile(dir / "out"), data);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out").c_str(), &st), 0);
+    EXPECT_LT(st.st_blocks * 512, st.st_size + 64 * 1024);
+}

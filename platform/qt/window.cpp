@@ -163,8 +163,11 @@ private:
         unsigned ch = 0;
         QString text = e->text();
         if (text.size() == 1 && text.at(0).unicode() < 256) ch = text.at(0).unicode();
-        PostInput(handle, WM_KEYDOWN, static_cast<WPARAM>(vk), flags,
-                  static_cast<int>(e->modifiers()), ch);
+        int modifiers = 0;
+        if (e->modifiers() & Qt::ShiftModifier) modifiers |= FSHIFT;
+        if (e->modifiers() & Qt::ControlModifier) modifiers |= FCONTROL;
+        if (e->modifiers() & Qt::AltModifier) modifiers |= FALT;
+        PostInput(handle, WM_KEYDOWN, static_cast<WPARAM>(vk), flags, modifiers, ch);
     }
 
     HWND handle;

@@ -1,0 +1,13 @@
+// The console flavour's desktop: nothing delivers events, no window waits to
+// be painted, and a question that no answerer takes gets the cancel answer.
+#include "platform/flavour.h"
+
+void zplat::PollDesktop() {}
+
+bool zplat::WaitForDesktop() { return false; }
+
+HWND zplat::WindowToPaint(HWND) { return nullptr; }
+
+int zplat::ShowMessageBox(HWND, LPCSTR, LPCSTR, UINT) { return 0; }
+
+std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest&) { return std::nullopt; }

@@ -1,0 +1,38 @@
+// What each flavour of the API layer supplies to the files it shares with the
+// other: the Qt flavour (platform/qt/) for the window program and the tests,
+// the console flavour (platform/console/) for a program without a display.
+// The shared files (platform/*.cpp) hold everything that needs no Qt.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/seam.h"
+#include "platform/winapi.h"
+
+namespace zplat {
+
+// ---- messages -------------------------------------------------------------
+// Lets the desktop deliver its pending input; called on every PeekMessage,
+// so it may do nothing when it ran a moment ago.
+void PollDesktop();
+// Blocks until the desktop delivers something; false when there is no
+// desktop whose events could bring a message.
+bool WaitForDesktop();
+// A window (the one given, or any when null) that waits to be painted, or null.
+HWND WindowToPaint(HWND window);
+
+// ---- message boxes --------------------------------------------------------
+// Shows the box to a person and returns the button pressed, or 0 when no box
+// can be shown or it closed without a button.
+int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// ---- file pickers ---------------------------------------------------------
+// Lets a person choose; nothing when no dialog can be shown or it was cancelled.
+std::optional<std::string> ShowPicker(const seam::PickerRequest& request);
+// Where a picker opens: the initial folder, or the current directory.
+std::string PickerStartFolder(const seam::PickerRequest& request);
+// The default extension without its leading dot.
+std::string PickerSuffix(const std::string& defExt);
+
+}  // namespace zplat
