@@ -1,6 +1,7 @@
-// The decoder without the disk: a 16 MiB file's encoded text, held in the
-// page cache, decoded into the null device (the bytes per second are those
-// of the decoded file), and the scanner alone reading a split posting.
+// The decoder without waiting for the disk: a 16 MiB file's encoded text, held
+// in the page cache, decoded into a file in the temporary folder (the bytes
+// per second are those of the decoded file), and the scanner alone reading a
+// split posting.
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "decode/inputfile.h"
-#include "platform/seam.h"
 #include "settings/settings.h"
 #include "uucode/scanner.h"
 
@@ -50,25 +50,27 @@ std::string WriteBenchFile(const std::string& name, const std::string& text)
     return path;
 }
 
-void DecodeIntoNullDevice(benchmark::State& state)
+void DecodeIntoPageCache(benchmark::State& state)
 {
     static const std::string path = WriteBenchFile("zolt-bench-decode.uue", EncodedText(DecodedSize, 1));
-    // The output file exists, so the save question comes; its answer is the
-    // null device, which the decoder then creates and writes.
-    seam::AnswerPickers([](const seam::PickerRequest&) { return seam::PickerAnswer{true, "/dev/null"}; });
-    OutDir = "/dev/";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zolt-bench-out";
+    std::filesystem::create_directories(folder);
+    OutDir = folder.string() + "/";
     CheckFileSize = 1;
     TestCheckSum = 1;
     LaunchDecoded = 0;
-    std::filesystem::path folder = std::filesystem::current_path();
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A fresh file each round, so that no save question comes.
+        state.PauseTiming();
+        std::filesystem::remove(folder / "bench.bin");
+        state.ResumeTiming();
         DecodeInputFile(path.c_str(), nullptr, nullptr);
-    std::filesystem::current_path(folder);
-    seam::AnswerPickers(nullptr);
+    }
+    std::filesystem::remove_all(folder);
     OutDir.clear();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(DecodedSize));
 }
-BENCHMARK(DecodeIntoNullDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeIntoPageCache)->Unit(benchmark::kMillisecond);
 
 void ScanSplitPosting(benchmark::State& state)
 {

@@ -78,7 +78,7 @@ std::vector<Line> SplitLines(const std::string& content)
             pos = content.size();
         } else {
             line.text = content.substr(pos, nl - pos);
-            line.end = "\n";
+            line.end.assign(1, '\n');
             pos = nl + 1;
         }
         if (!line.text.empty() && line.text.back() == '\r') {
@@ -217,7 +217,7 @@ std::string EditText(const std::string& content, const char* section, const char
                 }
             }
             Line head;
-            head.text = "[" + std::string(section) + "]";
+            head.text.append(1, '[').append(section).append(1, ']');
             head.end = eol;
             lines.push_back(head);
             lines.push_back(added);

@@ -43,7 +43,7 @@ constexpr int DefaultHeight = 420;
 std::string NameOf(LPCSTR name)
 {
     if (!name) return "";
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) return std::string(1, '#').append(std::to_string(reinterpret_cast<uintptr_t>(name)));
     return name;
 }
 
