@@ -20,7 +20,11 @@ void PollDesktop();
 // desktop whose events could bring a message.
 bool WaitForDesktop();
 // A window (the one given, or any when null) that waits to be painted, or null.
+// Asked only while PaintMayBeDue is set; it clears the flag when no window at
+// all waits.
 HWND WindowToPaint(HWND window);
+// Set by the flavour whenever a window may have become one to paint.
+extern bool PaintMayBeDue;
 
 // ---- message boxes --------------------------------------------------------
 // Shows the box to a person and returns the button pressed, or 0 when no box

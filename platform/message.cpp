@@ -21,6 +21,11 @@ struct Queued {
 
 std::deque<Queued> Queue;
 bool QuitPosted = false;
+
+// Even the coarse clock costs more than the rest of an idle PeekMessage, and a
+// long operation peeks millions of times: the desktop is polled every few calls.
+constexpr int CallsPerPoll = 16;
+int CallsUntilPoll = 0;
 int QuitCode = 0;
 
 // What the last key message taken carried beyond its MSG.
@@ -68,7 +73,7 @@ bool Take(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
         if (remove) QuitPosted = false;
         return true;
     }
-    if (InRange(WM_PAINT, filterMin, filterMax)) {
+    if (PaintMayBeDue && InRange(WM_PAINT, filterMin, filterMax)) {
         if (HWND painted = WindowToPaint(window)) {
             *msg = MSG{painted, WM_PAINT, 0, 0, MessageTime(), {0, 0}};
             return true;
@@ -85,6 +90,8 @@ void Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifi
 }
 
 }  // namespace
+
+bool PaintMayBeDue = true;
 
 void RunModalLoop(const std::function<bool()>& open)
 {
@@ -157,7 +164,11 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 BOOL PeekMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     if (!msg) return FALSE;
-    PollDesktop();
+    if (--CallsUntilPoll <= 0) {
+        CallsUntilPoll = CallsPerPoll;
+        PollDesktop();
+    }
+    if (Queue.empty() && !QuitPosted && !PaintMayBeDue) return FALSE;
     return Take(msg, window, filterMin, filterMax, removeFlags & PM_REMOVE) ? TRUE : FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/flavour.h"
 #include "platform/winapi.h"
 
 class QWidget;
@@ -79,6 +80,9 @@ void Relayout(Window* w);
 void ResizeBacking(Window* w, QSize size);
 void AddToUpdate(Window* w, const QRegion& region, bool erase);
 inline bool NeedsPaint(const Window* w) { return w->shown && !w->update.isEmpty(); }
+// Called whenever a window may have become one to paint (a region added, a
+// window shown), so that an idle PeekMessage need not look at every window.
+inline void NotePaintMayBeDue() { PaintMayBeDue = true; }
 void ValidateAll(Window* w);
 
 // Qt events (qt/message.cpp). Counts Qt event handlers of our widgets that

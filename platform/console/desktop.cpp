@@ -6,7 +6,11 @@ void zplat::PollDesktop() {}
 
 bool zplat::WaitForDesktop() { return false; }
 
-HWND zplat::WindowToPaint(HWND) { return nullptr; }
+HWND zplat::WindowToPaint(HWND)
+{
+    PaintMayBeDue = false;
+    return nullptr;
+}
 
 int zplat::ShowMessageBox(HWND, LPCSTR, LPCSTR, UINT) { return 0; }
 

@@ -64,10 +64,14 @@ bool WaitForDesktop()
 
 HWND WindowToPaint(HWND window)
 {
+    if (!PaintMayBeDue) return nullptr;
+    bool any = false;
     for (Window* w : OverlappedWindows()) {
-        if (window && w->handle != window) continue;
-        if (NeedsPaint(w)) return w->handle;
+        if (!NeedsPaint(w)) continue;
+        any = true;
+        if (!window || w->handle == window) return w->handle;
     }
+    PaintMayBeDue = any;
     return nullptr;
 }
 

@@ -108,6 +108,7 @@ void AddToUpdate(Window* w, const QRegion& region, bool erase)
     QRegion r = region.intersected(ClientRect(w));
     w->update += r;
     if (erase) w->erase += r;
+    if (!r.isEmpty()) NotePaintMayBeDue();
 }
 
 void ValidateAll(Window* w)

@@ -532,6 +532,7 @@ BOOL ShowWindow(HWND window, int showCommand)
     if (w->dialog) {
         if (w->top) w->top->setVisible(showCommand != SW_HIDE);
         w->shown = showCommand != SW_HIDE;
+        NotePaintMayBeDue();
         return wasVisible;
     }
     switch (showCommand) {
@@ -550,6 +551,7 @@ BOOL ShowWindow(HWND window, int showCommand)
         break;
     }
     w->shown = true;
+    NotePaintMayBeDue();
     if (!wasVisible)
         AddToUpdate(w, QRegion(0, 0, w->clientSize.width(), w->clientSize.height()), TRUE);
     if (!w->sizeSent) {
