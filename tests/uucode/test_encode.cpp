@@ -74,7 +74,7 @@ TEST_F(Encoder, ModeIs400OnlyWithoutAnyWritePermission)
         const char* beginLine;
     } cases[] = {
         {0644, "begin 600 x.txt"},
-        {0200, "begin 600 x.txt"},
+        {0460, "begin 600 x.txt"},  // a write bit of the group alone
         {0444, "begin 400 x.txt"},
         {0400, "begin 400 x.txt"},
     };
