@@ -16,7 +16,7 @@ mkdir "$work/enc" "$work/out"
 export XDG_CONFIG_HOME="$work/config"
 
 head -c "$((MIB * 1024 * 1024))" /dev/urandom >"$work/rand.bin"
-"$CLI" encode -o "$work/enc" "$work/rand.bin" >/dev/null
+"$CLI" encode --no-settings -o "$work/enc" "$work/rand.bin" >/dev/null
 
 # Seconds (wall clock, to the millisecond) and maximum resident size (KiB)
 # of one command, as "S KIB".
@@ -33,7 +33,7 @@ rss=
 round=1
 while [ "$round" -le "$ROUNDS" ]; do
     rm -f "$work/out/rand.bin" "$work/out/copy.bin"
-    set -- $(measure "$CLI" decode -o "$work/out" "$work/enc/rand.uue")
+    set -- $(measure "$CLI" decode --no-settings -o "$work/out" "$work/enc/rand.uue")
     decode=$1
     rss=$2
     set -- $(measure cp "$work/out/rand.bin" "$work/out/copy.bin")
