@@ -17,8 +17,10 @@
 // short, the position counts only what reached the file, and _lclose answers
 // HFILE_ERROR. Nothing is handed to the writer after a failed buffer.
 //
-// A file open for reading gets a reader thread at its first _lread, which
-// keeps eight 64 KiB buffers filled ahead of the caller (read-ahead).
+// A file open for reading gets a reader thread at its first _lread or
+// _lreadahead, which keeps eight 64 KiB buffers filled ahead of the caller
+// (read-ahead). _lreadahead lends the caller those buffers instead of copying
+// out of them, so that the kernel's copy into them is the only one.
 //
 // Growing a file page by page costs the file system about as much as copying
 // the bytes, so the writer reserves room ahead of the end (fallocate without
@@ -512,6 +514,49 @@ UINT _lread(HFILE file, void* buffer, UINT count)
     }
     s->consumed += done;
     return done;
+}
+
+UINT _lreadahead(HFILE file, const void** data)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s || !s->reading || !data)
+        return static_cast<UINT>(HFILE_ERROR);
+    if (!s->thread.joinable())
+        StartReader(*s);
+    *data = nullptr;
+    ReadBuffer* from = &s->reads[s->taking];
+    // The buffer lent last time (or one _lread took to its end) goes back
+    // to the reader. A reader that waits has every buffer full, so waking it
+    // at every half of the ring is enough, and saves most of the wake-ups.
+    if (s->owned && from->what == Filled::Bytes && s->taken == from->length) {
+        {
+            std::lock_guard<std::mutex> guard(s->lock);
+            from->full = false;
+        }
+        if (s->taking % (kReadBuffers / 2) == kReadBuffers / 2 - 1)
+            s->toThread.notify_one();
+        s->owned = false;
+        s->taking = (s->taking + 1) % kReadBuffers;
+        from = &s->reads[s->taking];
+    }
+    if (!s->owned) {
+        std::unique_lock<std::mutex> guard(s->lock);
+        s->toCaller.wait(guard, [from] { return from->full; });
+        s->owned = true;
+        s->taken = 0;
+    }
+    if (from->what == Filled::End)
+        return 0;
+    if (from->what == Filled::Error) {
+        errno = from->error;
+        return static_cast<UINT>(HFILE_ERROR);
+    }
+    // What an _lread before left of the buffer.
+    const size_t part = from->length - s->taken;
+    *data = from->data.get() + s->taken;
+    s->taken = from->length;
+    s->consumed += static_cast<int64_t>(part);
+    return static_cast<UINT>(part);
 }
 
 UINT _lwrite(HFILE file, const void* data, UINT count)

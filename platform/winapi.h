@@ -366,6 +366,10 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style);
 HFILE _lopen(LPCSTR path, int mode);
 // Bytes read, 0 at the end of the file, (UINT)HFILE_ERROR on a read error.
 UINT _lread(HFILE file, void* buffer, UINT count);
+// Lends the rest of the next read-ahead buffer in *data, valid until the next
+// call on the file: its byte count, 0 at the end of the file, (UINT)HFILE_ERROR
+// on a read error. Mixes with _lread; a seek ends the loan.
+UINT _lreadahead(HFILE file, const void** data);
 // Creates a file for writing, or cuts an existing one to length 0.
 HFILE _lcreat(LPCSTR path, int attribute);
 // Buffered: returns fewer bytes than asked when the data cannot be written.

@@ -1,19 +1,21 @@
 // The section scanner and the input stream under it.
 #include "uucode/scanner.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "log/appstate.h"
 #include "log/log.h"
+#include "platform/winapi.h"
 
+// The bytes come in the buffers the file's read-ahead lends, so they are
+// copied only into the caller's line, or not at all for a line decoded in
+// place. A line that runs on past a lent buffer is read in two pieces.
 struct INPUTSTREAM {
-    int fd = -1;
-    std::unique_ptr<char[]> data;
+    HFILE file = HFILE_ERROR;
+    dev_t device = 0;
+    ino_t inode = 0;
+    const char* data = nullptr;
     size_t pos = 0;
     size_t end = 0;
     bool ended = false;
@@ -22,18 +24,15 @@ struct INPUTSTREAM {
 
 namespace {
 
-constexpr size_t InputBufferSize = 64 * 1024;
-
-// Refills the buffer once it has been used up; false at the end or on an error.
+// Borrows the next buffer once this one has been used up; false at the end or
+// on an error.
 bool FillInput(INPUTSTREAM* input)
 {
     if (input->ended || input->failed)
         return false;
-    ssize_t got;
-    do {
-        got = read(input->fd, input->data.get(), InputBufferSize);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
+    const void* data;
+    UINT got = _lreadahead(input->file, &data);
+    if (got == static_cast<UINT>(HFILE_ERROR)) {
         input->failed = true;
         return false;
     }
@@ -41,8 +40,9 @@ bool FillInput(INPUTSTREAM* input)
         input->ended = true;
         return false;
     }
+    input->data = static_cast<const char*>(data);
     input->pos = 0;
-    input->end = static_cast<size_t>(got);
+    input->end = got;
     return true;
 }
 
@@ -58,26 +58,33 @@ void CopyLine(char* to, const char* from, int size)
 
 INPUTSTREAM* OpenInputStream(const char* path)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    HFILE file = _lopen(path, OF_READ);
+    if (file == HFILE_ERROR)
         return nullptr;
+    // Taken right after the open: the file the stream reads, even when the
+    // name is given to another one later.
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        _lclose(file);
+        return nullptr;
+    }
     INPUTSTREAM* input = new INPUTSTREAM;
-    input->fd = fd;
-    input->data = std::make_unique<char[]>(InputBufferSize);
+    input->file = file;
+    input->device = info.st_dev;
+    input->inode = info.st_ino;
     return input;
 }
 
 void CloseInputStream(INPUTSTREAM* input)
 {
-    close(input->fd);
+    _lclose(input->file);
     delete input;
 }
 
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
 {
-    struct stat in, out;
-    return fstat(input->fd, &in) == 0 && stat(path, &out) == 0 && in.st_dev == out.st_dev
-        && in.st_ino == out.st_ino;
+    struct stat info;
+    return stat(path, &info) == 0 && info.st_dev == input->device && info.st_ino == input->inode;
 }
 
 int ReadInputLine(char* buffer, int size, INPUTSTREAM* input)
@@ -92,7 +99,7 @@ int ReadInputLine(char* buffer, int size, INPUTSTREAM* input)
         size_t available = input->end - input->pos;
         if (available > room - got)
             available = room - got;
-        const char* from = input->data.get() + input->pos;
+        const char* from = input->data + input->pos;
         const char* lineFeed = static_cast<const char*>(std::memchr(from, '\n', available));
         size_t take = lineFeed ? static_cast<size_t>(lineFeed - from) + 1 : available;
         std::memcpy(buffer + got, from, take);
@@ -185,7 +192,7 @@ const char* NextDataLineInPlace(INPUTSTREAM* input, int* length)
 {
     if (ScannerState != 1 || input->failed || input->pos == input->end)
         return nullptr;
-    const char* line = input->data.get() + input->pos;
+    const char* line = input->data + input->pos;
     if (line[0] != 'M')
         return nullptr;
     // The piece ReadInputLine would take: up to the line feed, at most 79

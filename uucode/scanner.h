@@ -3,7 +3,7 @@
 // between the parts of a split body. Also the buffered input stream it reads.
 #pragma once
 
-// An input file read as raw bytes through a large buffer.
+// An input file read as raw bytes through the read-ahead buffers it lends.
 struct INPUTSTREAM;
 
 // nullptr when the file cannot be opened for reading.

@@ -324,6 +324,61 @@ TEST(LRead, FailuresShowAtTheOpenOrTheFirstRead)
     EXPECT_EQ(_lclose(reading), 0);
 }
 
+TEST(LReadAhead, LendsTheBuffersInOrderBesideLRead)
+{
+    // Far more buffers than the ring holds, taken by loans and by _lread
+    // calls mixed: every byte comes once, in order, then the end.
+    TempDir dir;
+    const std::string data = RandomBytes(2 * 1024 * 1024 + 5, 9);
+    WriteWholeFile(dir / "in", data);
+    HFILE file = _lopen((dir / "in").c_str(), OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    std::string got(1000, '\0');
+    ASSERT_EQ(_lread(file, got.data(), 1000), 1000u);
+    const void* lent = nullptr;
+    UINT n = _lreadahead(file, &lent);
+    EXPECT_EQ(n, 65536u - 1000) << "the rest of the buffer _lread began";
+    got.append(static_cast<const char*>(lent), n);
+    EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 65536) << "and the position stays";
+    for (int loans = 0; (n = _lreadahead(file, &lent)) != 0; ++loans) {
+        ASSERT_NE(n, static_cast<UINT>(HFILE_ERROR));
+        ASSERT_LE(n, 65536u);
+        got.append(static_cast<const char*>(lent), n);
+        if (loans % 5 == 0) {
+            std::string piece(3, '\0');
+            UINT taken = _lread(file, piece.data(), 3);
+            got.append(piece, 0, taken);
+        }
+    }
+    EXPECT_EQ(lent, nullptr);
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+    EXPECT_EQ(_lreadahead(file, &lent), 0u) << "the end stays the end";
+    char byte;
+    EXPECT_EQ(_lread(file, &byte, 1), 0u);
+    EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST(LReadAhead, FailuresAnswerHfileError)
+{
+    TempDir dir;
+    mkdir((dir / "folder").c_str(), 0755);
+    HFILE folder = _lopen((dir / "folder").c_str(), OF_READ);
+    ASSERT_NE(folder, HFILE_ERROR);
+    const void* lent = &lent;
+    errno = 0;
+    EXPECT_EQ(_lreadahead(folder, &lent), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(lent, nullptr);
+    EXPECT_EQ(_lreadahead(folder, &lent), static_cast<UINT>(HFILE_ERROR)) << "and stay";
+    EXPECT_EQ(_lclose(folder), 0);
+
+    HFILE writing = _lcreat((dir / "out").c_str(), 0);
+    EXPECT_EQ(_lreadahead(writing, &lent), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(_lclose(writing), 0);
+    EXPECT_EQ(_lreadahead(writing, &lent), static_cast<UINT>(HFILE_ERROR)) << "a closed handle";
+}
+
 TEST(LRead, CloseEndsAReaderWaitingOnAPipe)
 {
     TempDir dir;
