@@ -38,15 +38,8 @@ bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>
     LoadFilter(filterId, filter);
     chosen.assign(PickerRoom, '\0');
 
-    OPENFILENAME request{};
-    request.lStructSize = OpenFileNameSize;
-    request.hwndOwner = MainWindow;
-    request.lpstrFilter = filter;
-    request.lpstrFile = chosen.data();
-    request.nMaxFile = PickerRoom;
-    request.lpstrInitialDir = initialDir.c_str();
-    request.Flags = InputFlags;
-    request.lpstrDefExt = defaultExtension;
+    OPENFILENAME request =
+        PickerRecord(MainWindow, filter, chosen.data(), initialDir.c_str(), InputFlags, defaultExtension);
     return GetOpenFileName(&request);
 }
 
@@ -70,15 +63,8 @@ void ChooseOutDir(HWND window)
     LoadFilter(IDS_ALLFILES_FILTER, filter);
     std::vector<char> chosen(PickerRoom, '\0');
 
-    OPENFILENAME request{};
-    request.lStructSize = OpenFileNameSize;
-    request.hwndOwner = MainWindow;
-    request.lpstrFilter = filter;
-    request.lpstrFile = chosen.data();
-    request.nMaxFile = PickerRoom;
-    request.lpstrInitialDir = OutDir.c_str();
+    OPENFILENAME request = PickerRecord(MainWindow, filter, chosen.data(), OutDir.c_str(), OutDirFlags, nullptr);
     request.lpstrTitle = "Select Output Directory";
-    request.Flags = OutDirFlags;
 
     // The input pickers go on opening where the user was before this one moves
     // the current directory to the chosen folder.
@@ -178,15 +164,8 @@ LRESULT OnCommand(HWND window, WPARAM command)
 
 void EncodeToOutDir(const char* path)
 {
-    PATHPARTS input;
-    SplitPath(path, &input, false);
-    std::string name = input.base + input.ext;
-
-    // What follows the last separator of OutDir is not part of the folder.
-    PATHPARTS folder;
-    SplitPath(OutDir.c_str(), &folder, false);
-    std::string output = MergePath(folder.drive, folder.dir, input.base, ".uue");
-
+    std::string name;
+    std::string output = EncodedOutputPath(path, &name);
     EncodeFile(name.c_str(), path, output.c_str());
 }
 

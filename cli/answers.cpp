@@ -10,12 +10,6 @@ namespace {
 
 bool Overwrite = false;
 
-std::string CurrentDirectory()
-{
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
-}
-
 // A missing input (the open picker) and the output folder picker are
 // cancelled; an existing output file is kept (cancel) unless overwriting,
 // which chooses the file the picker was offered.
@@ -49,6 +43,12 @@ int AnswerMessageBox(const seam::MessageBoxRequest& request)
 }
 
 }  // namespace
+
+std::string CurrentDirectory()
+{
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
+}
 
 void InstallConsoleAnswers(bool overwrite)
 {

@@ -1,6 +1,10 @@
 // The console program: the same modules as the window program, with the log
 // printed on standard output and the modal questions answered here.
 #pragma once
+#include <string>
+
+// The process's current directory ("/" when it cannot be read).
+std::string CurrentDirectory();
 
 // Prints every log line as it is logged and notes the lines that tell of a
 // failed decode.

@@ -162,12 +162,6 @@ std::string AsOutDir(const std::string& folder)
     return folder + "/";
 }
 
-std::string CurrentDirectory()
-{
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
-}
-
 // A confirmed save picker moves the current directory to the folder it
 // showed, so a decode works on paths that do not depend on it.
 std::string Absolute(const std::string& path, const std::string& base)
@@ -185,16 +179,11 @@ void ReportOutDir()
         LogLine("Output directory set to %s", OutDir.c_str());
 }
 
-// The naming of the window program's encode: the input's name in the begin
-// line, its base name with ".uue" in the output folder.
+// Encoded as the window program encodes a file it is given.
 bool EncodeOne(const std::string& path)
 {
-    PATHPARTS input;
-    SplitPath(path.c_str(), &input, false);
-    std::string name = input.base + input.ext;
-    PATHPARTS folder;
-    SplitPath(OutDir.c_str(), &folder, false);
-    std::string output = MergePath(folder.drive, folder.dir, input.base, ".uue");
+    std::string name;
+    std::string output = EncodedOutputPath(path.c_str(), &name);
     return EncodeFile(name.c_str(), path.c_str(), output.c_str()) == 0;
 }
 

@@ -27,15 +27,8 @@ bool PickInputFile(std::string* path, HWND owner)
     LoadFilter(IDS_UUE_FILTER, filter);
     std::string initialDir = PickerStartDir;
 
-    OPENFILENAME request{};
-    request.lStructSize = OpenFileNameSize;
-    request.hwndOwner = owner;
-    request.lpstrFilter = filter;
-    request.lpstrFile = fileName.data();
-    request.nMaxFile = PickerRoom;
-    request.lpstrInitialDir = initialDir.c_str();
-    request.Flags = OFN_FILEMUSTEXIST | OFN_READONLY;
-    request.lpstrDefExt = parts.ext.c_str();
+    OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
+                                        OFN_FILEMUSTEXIST | OFN_READONLY, parts.ext.c_str());
     if (!GetOpenFileName(&request))
         return false;
     *path = fileName.data();

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "log/appstate.h"
-#include "platform/winapi.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -83,4 +83,30 @@ void LoadFilter(int id, char* filter)
     for (int i = 0; i < length; ++i)
         if (filter[i] == separator)
             filter[i] = '\0';
+}
+
+OPENFILENAME PickerRecord(HWND owner, const char* filter, char* room, const char* initialDir,
+                          DWORD flags, const char* defExt)
+{
+    OPENFILENAME request{};
+    request.lStructSize = OpenFileNameSize;
+    request.hwndOwner = owner;
+    request.lpstrFilter = filter;
+    request.lpstrFile = room;
+    request.nMaxFile = PickerRoom;
+    request.lpstrInitialDir = initialDir;
+    request.Flags = flags;
+    request.lpstrDefExt = defExt;
+    return request;
+}
+
+std::string EncodedOutputPath(const char* inPath, std::string* name)
+{
+    PATHPARTS input;
+    SplitPath(inPath, &input, false);
+    *name = input.base + input.ext;
+    // What follows the last separator of OutDir is not part of the folder.
+    PATHPARTS folder;
+    SplitPath(OutDir.c_str(), &folder, false);
+    return MergePath(folder.drive, folder.dir, input.base, ".uue");
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "platform/winapi.h"
+
 struct PATHPARTS {
     std::string drive;  // "C:" or empty
     std::string dir;    // up to and including the last '/' or '\', kept whole
@@ -27,3 +29,13 @@ void LoadFilter(int id, char* filter);
 // of its file field, made large enough that a chosen path is never cut.
 constexpr unsigned OpenFileNameSize = 72;
 constexpr unsigned PickerRoom = 4096;
+
+// A picker request with the fields every picker of the program sets; a room
+// of PickerRoom bytes as its file field. Every other field is 0 or none.
+OPENFILENAME PickerRecord(HWND owner, const char* filter, char* room, const char* initialDir,
+                          DWORD flags, const char* defExt);
+
+// How an encoded file is named: *name (for the begin line) is the input's name
+// and extension; the result is the folder part of OutDir (empty: the current
+// folder), the input's base name and ".uue".
+std::string EncodedOutputPath(const char* inPath, std::string* name);

@@ -102,15 +102,9 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
 
     // One request serves every save dialog of the section, so a later one
     // shows what the earlier one left in the file field.
-    OPENFILENAME request{};
-    request.lStructSize = OpenFileNameSize;
-    request.hwndOwner = owner;
-    request.lpstrFilter = filter;
-    request.lpstrFile = fileName.data();
-    request.nMaxFile = PickerRoom;
-    request.lpstrInitialDir = initialDir.c_str();
-    request.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    request.lpstrDefExt = name.ext.c_str();
+    OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
+                                        OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                                        name.ext.c_str());
 
     if (OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
         if (!GetSaveFileName(&request)) {
