@@ -1,4 +1,5 @@
-// Splitting and joining paths by the 8.3 rules, and the pickers' filter lists.
+// Splitting and joining paths by the 8.3 rules, the naming of encoded output,
+// and the pickers' request records and filter lists.
 #include "decode/paths.h"
 
 #include <cstring>
