@@ -25,9 +25,11 @@ build-asan: bootstrap
 run: build
 	$(BUILD)/zoltwork $(ARGS)
 
+# The tools the bootstrap installs must be there: a test that needs a missing
+# one fails instead of skipping.
 test: build build-asan
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ZOLT_REQUIRE_TOOLS=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ZOLT_REQUIRE_TOOLS=1 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench: bootstrap

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -9,8 +11,12 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -59,6 +65,17 @@ bool FileExists(const std::string& path)
         && !ec;
 }
 
+bool AwaitFile(const std::string& path, int milliseconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!FileExists(path)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 std::string RandomBytes(size_t count, unsigned seed)
 {
     std::mt19937 gen(seed);
@@ -86,14 +103,19 @@ std::string FindTool(const std::string& name)
     return "";
 }
 
-RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& cwd)
+bool ToolsRequired()
 {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-        throw std::runtime_error("pipe failed");
+    const char* value = std::getenv("ZOLT_REQUIRE_TOOLS");
+    return value && std::strcmp(value, "1") == 0;
+}
 
-    std::vector<std::string> envStore;
+namespace {
+
+// The environment of a child: ours with the changes ("NAME=value"; "NAME="
+// alone removes NAME).
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env)
+{
+    std::vector<std::string> store;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         bool replaced = false;
@@ -103,41 +125,86 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
                 replaced = true;
         }
         if (!replaced)
-            envStore.push_back(entry);
+            store.push_back(entry);
     }
     for (const auto& change : env)
         if (change.back() != '=')
-            envStore.push_back(change);
+            store.push_back(change);
+    return store;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (const auto& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Ends the process group of a child and reaps the child.
+int KillAndReap(pid_t pid)
+{
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const std::string& cwd, int timeoutSeconds)
+{
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    // Everything the child needs is built before the fork: the test program
+    // has threads, so the child only calls what is safe there.
+    const std::vector<std::string> envStore = ChildEnvironment(env);
+    std::vector<char*> args = Pointers(argv), envp = Pointers(envStore);
 
     pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        dup2(null, 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
-        std::vector<char*> args, envp;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : envStore)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
     close(errPipe[1]);
+    if (pid < 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        throw std::runtime_error("fork failed");
+    }
+    setpgid(pid, pid);
 
     RunResult r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
     char buf[65536];
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0)
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+            r.timedOut = true;
             break;
-        for (int i = 0; i < 2; ++i) {
+        }
+        int ready = poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2 && ready > 0; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
@@ -150,8 +217,117 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
             }
         }
     }
+    for (auto& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r.timedOut) {
+        status = KillAndReap(pid);
+        ADD_FAILURE() << argv[0] << " still ran after " << timeoutSeconds
+                      << " s and was killed; its output so far:\n" << r.out << r.err;
+    } else {
+        // The output ends when the program does, or when it hands its
+        // streams on: the same deadline holds for its exit.
+        for (;;) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR))
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                r.timedOut = true;
+                status = KillAndReap(pid);
+                ADD_FAILURE() << argv[0] << " did not exit within " << timeoutSeconds << " s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    r.status = !r.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           int fd3)
+{
+    const std::vector<std::string> envStore = ChildEnvironment(env);
+    std::vector<char*> args = Pointers(argv), envp = Pointers(envStore);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        // Not even a test program that is killed leaves it behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        dup2(null, 0);
+        if (fd3 == 3)
+            fcntl(3, F_SETFD, 0);
+        else if (fd3 >= 0)
+            dup2(fd3, 3);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    if (pid_ > 0)
+        setpgid(pid_, pid_);
+}
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+int ChildProcess::Wait(int milliseconds)
+{
+    if (pid_ <= 0)
+        return -2;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!reaped_) {
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno == ECHILD)) {
+            reaped_ = true;
+            status_ = done == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            // What it started goes with it.
+            kill(-pid_, SIGKILL);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status_;
+}
+
+int ChildProcess::Stop()
+{
+    if (pid_ <= 0 || reaped_)
+        return Wait(0);
+    kill(-pid_, SIGTERM);
+    if (Wait(3000) == -1) {
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        Wait(3000);
+    }
+    return status_;
+}
+
+XvfbServer::XvfbServer(const std::string& xvfbPath)
+{
+    // Xvfb picks a free display and writes its number to descriptor 3.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{xvfbPath, "-displayfd", "3", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
+        std::vector<std::string>{}, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd in = {fds[0], POLLIN, 0};
+    char c;
+    while (poll(&in, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        server_->Stop();
+    else
+        display_ = ":" + number;
 }

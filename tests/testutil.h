@@ -1,7 +1,10 @@
 // Small helpers shared by the tests: temporary folders, whole-file reads and
-// writes, and running a program with its output captured.
+// writes, running a program with its output captured, child processes and a
+// display of their own, and the tools the tests use.
 #pragma once
+#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // The config folder ($XDG_CONFIG_HOME) that this test program uses.
@@ -22,19 +25,78 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Waits until the file exists, at most milliseconds; whether it does.
+bool AwaitFile(const std::string& path, int milliseconds = 10000);
+
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t count, unsigned seed);
 
 // The full path of a program on PATH, or "" when there is none.
 std::string FindTool(const std::string& name);
 
+// True when every tool the bootstrap installs must be there
+// (ZOLT_REQUIRE_TOOLS=1, as make test sets it): a missing one is then a
+// failure rather than a reason to skip.
+bool ToolsRequired();
+
+// Declares std::string var holding the path of tool name. When it is
+// missing the test skips, or fails when ToolsRequired().
+#define ZOLT_TOOL(var, name)                                                              \
+    const std::string var = FindTool(name);                                               \
+    if (var.empty()) {                                                                    \
+        if (ToolsRequired())                                                              \
+            FAIL() << (name) << " is not installed (the bootstrap installs it)";           \
+        GTEST_SKIP() << (name) << " is not installed";                                    \
+    }
+
 struct RunResult {
     int status = -1;  // exit status, or -1 when the program did not exit normally
+    bool timedOut = false;
     std::string out;
     std::string err;
 };
 // Runs argv[0] with the given arguments and extra environment ("NAME=value";
-// "NAME=" alone removes NAME), in folder cwd when it is not empty.
+// "NAME=" alone removes NAME), in folder cwd when it is not empty, with
+// standard input from /dev/null. A program still running after
+// timeoutSeconds is killed with everything it started, and the test fails.
 RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::vector<std::string>& env = {},
-                     const std::string& cwd = "");
+                     const std::string& cwd = "", int timeoutSeconds = 120);
+
+// A child process that is stopped when the object goes, on every path out
+// of a test. The child runs in a process group of its own, so that stopping
+// it also stops what it started.
+class ChildProcess {
+public:
+    // argv[0] is looked up on PATH; env as for RunProgram. With fd3 >= 0 the
+    // child gets that descriptor as its descriptor 3.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                 int fd3 = -1);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // The exit status once it ends within milliseconds; -1 while it still
+    // runs, -2 when a signal ended it.
+    int Wait(int milliseconds);
+    // SIGTERM, then SIGKILL; the exit status as Wait gives it.
+    int Stop();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = -1;
+};
+
+// An X server of this test's own on a free display, stopped when the object
+// goes. Display() is "" when it did not start.
+class XvfbServer {
+public:
+    explicit XvfbServer(const std::string& xvfbPath);
+    const std::string& Display() const { return display_; }
+
+private:
+    std::unique_ptr<ChildProcess> server_;
+    std::string display_;
+};

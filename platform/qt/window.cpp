@@ -472,6 +472,11 @@ BOOL RegisterClass(const WNDCLASS* wc)
     return TRUE;
 }
 
+void zplat::ForgetClass(LPCSTR className)
+{
+    if (className) Classes.erase(UpperName(className));
+}
+
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                   int height, HWND, HMENU, HINSTANCE, LPVOID)
 {

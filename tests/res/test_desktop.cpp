@@ -40,9 +40,7 @@ std::map<std::string, std::string> DesktopKeys()
 
 TEST(Desktop, EntryValidates)
 {
-    std::string tool = FindTool("desktop-file-validate");
-    if (tool.empty())
-        GTEST_SKIP() << "desktop-file-validate is not installed";
+    ZOLT_TOOL(tool, "desktop-file-validate");
     RunResult run = RunProgram({tool, Source + "/res/zolterra.desktop"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out + run.err, "");
@@ -67,9 +65,7 @@ TEST(Desktop, MetainfoValidatesAndNamesTheDesktopEntry)
     EXPECT_NE(text.find("<id>org.zolterra.Zolterra</id>"), std::string::npos);
     EXPECT_NE(text.find("<launchable type=\"desktop-id\">zolterra.desktop</launchable>"),
               std::string::npos);
-    std::string tool = FindTool("appstreamcli");
-    if (tool.empty())
-        GTEST_SKIP() << "appstreamcli is not installed";
+    ZOLT_TOOL(tool, "appstreamcli");
     RunResult run = RunProgram({tool, "validate", "--no-net",
                                 Source + "/res/org.zolterra.Zolterra.metainfo.xml"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -123,9 +119,7 @@ TEST(Desktop, IconRenderingsAreThePictureAtEachSize)
 
 TEST(Desktop, InstallPutsEachFileWhereTheDesktopLooks)
 {
-    std::string cmake = FindTool("cmake");
-    if (cmake.empty())
-        GTEST_SKIP() << "cmake is not installed";
+    ZOLT_TOOL(cmake, "cmake");
     TempDir prefix;
     RunResult run = RunProgram({cmake, "--install", ZOLT_BINARY_DIR, "--prefix", prefix.path});
     ASSERT_EQ(run.status, 0) << run.out << run.err;

@@ -1,0 +1,17 @@
+// Every test starts from the program's start state, whatever the tests
+// before it did and in whatever order they run.
+#pragma once
+#include <string>
+
+// Puts back what the program holds program-wide: no windows, an empty queue
+// and log, the switches' defaults, no answerers or recording, an empty
+// config folder, and the test program's starting folder.
+void ResetProgramState();
+
+// The folder the test program started in.
+std::string& StartFolder();
+
+// Installs the per-test reset and the rescue of modal windows: a modal
+// window (message box, dialog, picker) that stays open for longer than
+// seconds is closed and fails the test, so that no test waits for a person.
+void InstallTestGuards(int modalSeconds = 30);
