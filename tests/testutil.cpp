@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -331,3 +333,151 @@ XvfbServer::XvfbServer(const std::string& xvfbPath)
     else
         display_ = ":" + number;
 }
+
+namespace {
+
+void GrowPipe(int fd)
+{
+    // As large as an unprivileged pipe may be: fewer, larger transfers.
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+}
+
+// Waits until fd is ready for events; false once stop is set and grace
+// milliseconds have passed since, so that a peer that keeps its end open
+// and idle never holds the test.
+bool AwaitReady(int fd, short events, const std::atomic<bool>& stop)
+{
+    std::chrono::steady_clock::time_point giveUp{};
+    for (;;) {
+        pollfd p = {fd, events, 0};
+        if (poll(&p, 1, 100) > 0)
+            return true;
+        if (!stop)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (giveUp == std::chrono::steady_clock::time_point{})
+            giveUp = now + std::chrono::seconds(10);
+        else if (now > giveUp)
+            return false;
+    }
+}
+
+}  // namespace
+
+struct PipeThread {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+PipeSource::PipeSource(const std::string& pattern, unsigned long long total, const std::string& trailer)
+{
+    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("pipe failed");
+    GrowPipe(fds_[1]);
+    // A reader that is gone makes write fail with EPIPE instead of a signal.
+    signal(SIGPIPE, SIG_IGN);
+    const int fd = fds_[1];
+    auto* state = new PipeThread;
+    thread_ = state;
+    state->thread = std::thread([fd, pattern, total, trailer, state] {
+        std::string chunk;
+        while (chunk.size() < (1u << 20))
+            chunk += pattern;
+        chunk.resize(chunk.size() - chunk.size() % pattern.size());
+        auto put = [&](const char* data, size_t count) {
+            while (count > 0) {
+                ssize_t n = write(fd, data, count);
+                if (n > 0) {
+                    data += n;
+                    count -= static_cast<size_t>(n);
+                } else if (n < 0 && errno == EAGAIN) {
+                    if (!AwaitReady(fd, POLLOUT, state->stop))
+                        return false;
+                } else if (!(n < 0 && errno == EINTR)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        unsigned long long left = total;
+        bool ok = true;
+        while (ok && left > 0) {
+            size_t part = static_cast<size_t>(std::min<unsigned long long>(left, chunk.size()));
+            ok = put(chunk.data(), part);
+            left -= part;
+        }
+        if (ok)
+            put(trailer.data(), trailer.size());
+        close(fd);
+    });
+}
+
+PipeSource::~PipeSource()
+{
+    CloseOwnEnd();
+    auto* state = static_cast<PipeThread*>(thread_);
+    state->stop = true;
+    state->thread.join();
+    delete state;
+}
+
+std::string PipeSource::Path() const { return "/proc/self/fd/" + std::to_string(fds_[0]); }
+
+void PipeSource::CloseOwnEnd()
+{
+    if (fds_[0] >= 0)
+        close(fds_[0]);
+    fds_[0] = -1;
+}
+
+CountingSink::CountingSink()
+{
+    if (pipe2(fds_, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    GrowPipe(fds_[0]);
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    const int fd = fds_[0];
+    auto* state = new PipeThread;
+    thread_ = state;
+    state->thread = std::thread([this, fd, state] {
+        constexpr size_t keep = 512;
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            ssize_t n = read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN) {
+                if (AwaitReady(fd, POLLIN, state->stop))
+                    continue;
+                ADD_FAILURE() << "the writer of the sink never closed it";
+                break;
+            }
+            if (n <= 0)
+                break;
+            count_ += static_cast<unsigned long long>(n);
+            if (head_.size() < keep)
+                head_.append(buffer.data(), std::min(keep - head_.size(), static_cast<size_t>(n)));
+            tail_.append(buffer.data(), static_cast<size_t>(n));
+            if (tail_.size() > keep)
+                tail_.erase(0, tail_.size() - keep);
+        }
+        close(fd);
+    });
+}
+
+void CountingSink::Finish()
+{
+    if (fds_[1] >= 0)
+        close(fds_[1]);
+    fds_[1] = -1;
+    if (auto* state = static_cast<PipeThread*>(thread_)) {
+        state->stop = true;
+        state->thread.join();
+        delete state;
+        thread_ = nullptr;
+    }
+}
+
+CountingSink::~CountingSink() { Finish(); }
+
+std::string CountingSink::Path() const { return "/proc/self/fd/" + std::to_string(fds_[1]); }

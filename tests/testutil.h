@@ -100,3 +100,46 @@ private:
     std::unique_ptr<ChildProcess> server_;
     std::string display_;
 };
+
+// A pipe whose far end a thread of its own fills with total bytes: the
+// pattern over and over, then the trailer. Path() names the end to read, for
+// a program that opens files by name; nothing touches the disk. A reader
+// that stops early ends the writer too.
+class PipeSource {
+public:
+    PipeSource(const std::string& pattern, unsigned long long total, const std::string& trailer = "");
+    ~PipeSource();
+    PipeSource(const PipeSource&) = delete;
+    PipeSource& operator=(const PipeSource&) = delete;
+    std::string Path() const;
+    // Closes this end: a reader that has its own descriptor reads on.
+    void CloseOwnEnd();
+
+private:
+    int fds_[2] = {-1, -1};
+    void* thread_ = nullptr;
+};
+
+// A pipe whose reading end a thread of its own drains, counting the bytes and
+// keeping the first and the last few hundred. Path() names the end to write,
+// for a program that creates its output by name.
+class CountingSink {
+public:
+    CountingSink();
+    ~CountingSink();
+    CountingSink(const CountingSink&) = delete;
+    CountingSink& operator=(const CountingSink&) = delete;
+    std::string Path() const;
+    // Closes this end and waits until every writer has closed its end too;
+    // then the counts below are final.
+    void Finish();
+    unsigned long long Count() const { return count_; }
+    const std::string& Head() const { return head_; }
+    const std::string& Tail() const { return tail_; }
+
+private:
+    int fds_[2] = {-1, -1};
+    void* thread_ = nullptr;
+    unsigned long long count_ = 0;
+    std::string head_, tail_;
+};

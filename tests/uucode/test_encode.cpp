@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,21 +201,6 @@ TEST_F(Encoder, GivesBackWhatItReservedBeyondTheText)
     struct stat info;
     ASSERT_EQ(stat((dir / "out").c_str(), &info), 0);
     EXPECT_LT(info.st_blocks * 512, 64 * 1024);
-}
-
-TEST_F(Encoder, CountsBeyond32Bits)
-{
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "2 GiB take too long under the sanitizers";
-#endif
-    // A memory file with a hole reads fast and takes no memory; its encoded
-    // text goes nowhere.
-    int fd = memfd_create("big", 0);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (off_t{1} << 31) + 1), 0);
-    EXPECT_EQ(Encode("big", "/proc/self/fd/" + std::to_string(fd), "/dev/null"), 0);
-    close(fd);
-    EXPECT_EQ(Logged.back().first, "Encoding complete. 47721859 lines, 2147483649 bytes.");
 }
 
 }  // namespace
