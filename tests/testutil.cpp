@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -77,6 +78,23 @@ bool AwaitFile(const std::string& path, int milliseconds)
     }
     return true;
 }
+
+Deadline::Deadline(int milliseconds, std::function<void()> rescue)
+{
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    std::shared_ptr<bool> expired = expired_;
+    QObject::connect(timer, &QTimer::timeout, [expired, milliseconds, rescue] {
+        *expired = true;
+        ADD_FAILURE() << "still waiting after " << milliseconds << " ms";
+        if (rescue)
+            rescue();
+    });
+    timer->start(milliseconds);
+    timer_ = timer;
+}
+
+Deadline::~Deadline() { delete static_cast<QTimer*>(timer_); }
 
 std::string RandomBytes(size_t count, unsigned seed)
 {

@@ -2,6 +2,7 @@
 // writes, running a program with its output captured, child processes and a
 // display of their own, and the tools the tests use.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -27,6 +28,23 @@ bool FileExists(const std::string& path);
 
 // Waits until the file exists, at most milliseconds; whether it does.
 bool AwaitFile(const std::string& path, int milliseconds = 10000);
+
+// A bound on a wait inside the program's own loops (GetMessage, a modal
+// loop, WINMAIN): when the wait still runs after milliseconds, the test fails
+// and rescue runs (from the Qt event loop) to end it. It is gone with the
+// object, so that it never fires in a later test.
+class Deadline {
+public:
+    Deadline(int milliseconds, std::function<void()> rescue);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    bool Expired() const { return *expired_; }
+
+private:
+    std::shared_ptr<bool> expired_ = std::make_shared<bool>(false);
+    void* timer_ = nullptr;
+};
 
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t count, unsigned seed);
@@ -61,7 +79,7 @@ struct RunResult {
 // timeoutSeconds is killed with everything it started, and the test fails.
 RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::vector<std::string>& env = {},
-                     const std::string& cwd = "", int timeoutSeconds = 120);
+                     const std::string& cwd = "", int timeoutSeconds = 60);
 
 // A child process that is stopped when the object goes, on every path out
 // of a test. The child runs in a process group of its own, so that stopping

@@ -26,7 +26,8 @@ TEST(Process, CommandLineDecodeEndsByItselfWithStatusZero)
          {std::vector<std::string>{ZOLT_GUI_PATH, tmp / "two words.uue"},
           std::vector<std::string>{ZOLT_GUI_PATH, tmp / "two", "words.uue"}}) {
         unlink((tmp / "pic.bin").c_str());
-        RunResult run = RunProgram(args, {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.path});
+        RunResult run = RunProgram(args, {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.path},
+                                   "", 30);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadWholeFile(tmp / "pic.bin"), bytes) << args.size() << " arguments";
     }

@@ -94,6 +94,7 @@ TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
     seam::StartRecording();
     std::vector<char> cmdLine(input.begin(), input.end());
     cmdLine.push_back('\0');
+    Deadline bound(30000, [] { PostQuitMessage(1); });
     int status = WINMAIN(TestInstance(), nullptr, cmdLine.data(), SW_SHOWNORMAL);
     Calls record = seam::TakeRecording();
     seam::StopRecording();
@@ -122,6 +123,7 @@ TEST(StartUp, CommandLineNamingAMissingFileEndsAfterTheCancelledPicker)
     Seen.clear();
     SetLogObserver(KeepLine);
     std::string missing = tmp / "missing.uue";
+    Deadline bound(30000, [] { PostQuitMessage(1); });
     int status = WINMAIN(TestInstance(), nullptr, missing.data(), SW_SHOWNORMAL);
     SetLogObserver(nullptr);
     seam::AnswerPickers(nullptr);
@@ -146,7 +148,7 @@ TEST(StartUp, MessageLoopTranslatesF1AndEndsWithTheWindow)
     });
     QTimer::singleShot(0, [] { PostMessage(MainWindow, WM_KEYDOWN, VK_F1, 0); });
     // Ends a loop that never saw the help box, so that the failure shows.
-    QTimer::singleShot(5000, [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); });
+    Deadline bound(10000, [] { PostQuitMessage(1); });
     char empty[] = "";
     int status = WINMAIN(TestInstance(), nullptr, empty, SW_SHOWNORMAL);
     seam::AnswerMessageBoxes(nullptr);
@@ -179,6 +181,7 @@ TEST(StartUp, CloseAndExitAreRefusedWhileBusy)
     EXPECT_FALSE(IsWindow(MainWindow));
 
     // The destruction posts the quit message that ends the loop.
+    Deadline bound(10000, [] { PostQuitMessage(1); });
     int taken = 0;
     while (GetMessage(&msg, nullptr, 0, 0) && ++taken < 100)
         DispatchMessage(&msg);

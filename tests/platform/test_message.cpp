@@ -7,6 +7,7 @@
 
 #include "res/ids.h"
 #include "test_window_fixture.h"
+#include "testutil.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ TEST_F(TestWindow, GetMessageWaitsInQtUntilInputArrives)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
         QApplication::sendEvent(client, &press);
     });
+    Deadline bound(10000, [] { PostQuitMessage(1); });
     MSG msg;
     ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
@@ -188,6 +190,7 @@ TEST_F(TestWindow, F1AcceleratorSendsTheHelpCommand)
         {Qt::Key_F1, Qt::ControlModifier, false},  {Qt::Key_F2, Qt::NoModifier, false},
         {Qt::Key_PageDown, Qt::NoModifier, false},
     };
+    Deadline bound(10000, [] { PostQuitMessage(1); });
     for (const Case& c : cases) {
         QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
         QApplication::sendEvent(client, &press);
@@ -243,6 +246,7 @@ TEST_F(TestWindow, ModalLoopDispatchesAndPaintsUntilClosed)
     InvalidateRect(w, nullptr, TRUE);
     bool open = true;
     QTimer::singleShot(30, [&] { open = false; });
+    Deadline bound(10000, [&] { open = false; });
     zplat::RunModalLoop([&] { return open; });
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(std::count(SeenMessages().begin(), SeenMessages().end(), Seen{WM_PAINT, 0, 0}), 1);
@@ -250,6 +254,7 @@ TEST_F(TestWindow, ModalLoopDispatchesAndPaintsUntilClosed)
     // A quit request ends the loop and stays for the main loop.
     PostQuitMessage(0);
     open = true;
+    Deadline quitBound(10000, [&] { open = false; });
     zplat::RunModalLoop([&] { return open; });
     MSG msg;
     EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
