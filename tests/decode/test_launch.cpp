@@ -122,9 +122,12 @@ TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
         LaunchDecodedFile(c.path.c_str(), c.ext.c_str());
     }
     ASSERT_EQ(chdir(cwd), 0);
+    // Started last, so that a program that should not have run has had its chance.
+    const std::string sentinel = Recorder("zz-sentinel");
+    ASSERT_GT(WinExec(sentinel.c_str(), SW_SHOWNORMAL), 31u);
 
     // A bare name runs the file in the current folder, not a program of that name.
-    EXPECT_EQ(TakeRuns(5), (Runs{{"./tool"}, {bare}, {tool}, {tool}, {tool}}));
+    EXPECT_EQ(TakeRuns(6), (Runs{{"./tool"}, {bare}, {tool}, {tool}, {tool}, {sentinel}}));
     ASSERT_EQ(answers.boxRequests.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(answers.boxRequests[i].owner, nullptr);
@@ -156,8 +159,10 @@ TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
     std::string in = Input(bad + UuSection("good.txt", "abc") + UuSection("PIC.GIF", "abc"));
     answers.Choose(OutDir + "PIC.BMP");
     DecodeInputFile(in.c_str(), nullptr, AppInstance);
+    const std::string sentinel = Recorder("zz-sentinel");
+    ASSERT_GT(WinExec(sentinel.c_str(), SW_SHOWNORMAL), 31u);
     // The extension of the begin line chooses the program, whatever name the
-    // file was saved under.
-    EXPECT_EQ(TakeRuns(2), (Runs{{rec, OutDir + "PIC.BMP"}, {rec, OutDir + "good.txt"}}));
+    // file was saved under; the section that failed launches nothing.
+    EXPECT_EQ(TakeRuns(3), (Runs{{rec, OutDir + "PIC.BMP"}, {rec, OutDir + "good.txt"}, {sentinel}}));
     LaunchDecoded = 0;
 }

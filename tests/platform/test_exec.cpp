@@ -38,6 +38,16 @@ std::string AwaitRecord(const std::string& path)
     return ReadWholeFile(path);
 }
 
+// A program started after the ones that must not run, and waited for: once
+// its record is there, a program started before it has had its chance.
+void AwaitSentinel(const TempDir& dir)
+{
+    mkdir((dir / "sentinel").c_str(), 0755);
+    WriteRecorder(dir / "sentinel/recorder");
+    ASSERT_GT(WinExec((dir / "sentinel/recorder").c_str(), SW_SHOWNORMAL), 31u);
+    ASSERT_NE(AwaitRecord(dir / "sentinel/record.txt"), "");
+}
+
 bool HasNoChild()
 {
     int status;
@@ -96,7 +106,7 @@ TEST(WinExec, AProgramWhosePathHoldsASpaceRunsAlone)
     // A decoded file has no execute bit: it fails to start, and still nothing else runs.
     WriteWholeFile(dir / "My Files/decoded", "#!/bin/sh\n");
     EXPECT_LT(WinExec((dir / "My Files/decoded").c_str(), SW_SHOWNORMAL), 32u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    AwaitSentinel(dir);
     EXPECT_FALSE(FileExists(dir / "record.txt"));
 }
 
@@ -125,6 +135,6 @@ TEST(WinExec, ProgramsThatCannotStartGiveASmallNumber)
         EXPECT_TRUE(HasNoChild()) << line;
     }
     EXPECT_EQ(WinExec("zolt-no-such-program-anywhere", SW_SHOWNORMAL), 2u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    AwaitSentinel(dir);
     EXPECT_FALSE(FileExists(dir / "ran"));
 }

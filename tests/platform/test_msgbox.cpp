@@ -2,27 +2,38 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
 
 #include "test_window_fixture.h"
 
 namespace {
-
-// Presses a button of the message box that is open once the loop runs.
-void PressLater(QMessageBox::StandardButton which)
-{
-    QTimer::singleShot(10, [which] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (box && box->isVisible()) box->button(which)->click();
-        }
-    });
-}
 
 QMessageBox* OpenBox()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) return box;
     return nullptr;
+}
+
+// Works the message box once it is open, looking every 10 ms for at most
+// five seconds; after that the box is left to the rescue of modal windows,
+// and the test fails.
+void WhenBoxOpens(const std::function<void(QMessageBox*)>& work, int triesLeft = 500)
+{
+    QTimer::singleShot(10, [work, triesLeft] {
+        if (QMessageBox* box = OpenBox())
+            work(box);
+        else if (triesLeft > 0)
+            WhenBoxOpens(work, triesLeft - 1);
+        else
+            ADD_FAILURE() << "the message box never opened";
+    });
+}
+
+// Presses a button of the message box that is open once the loop runs.
+void PressLater(QMessageBox::StandardButton which)
+{
+    WhenBoxOpens([which](QMessageBox* box) { box->button(which)->click(); });
 }
 
 }  // namespace
@@ -74,9 +85,7 @@ TEST_F(TestWindow, RealMessageBoxShowsTheTextModalToItsOwnerWhileTheOwnerPaints)
     InvalidateRect(w, nullptr, FALSE);
     QString text, caption;
     bool modal = false, ownerPainted = false;
-    QTimer::singleShot(10, [&] {
-        QMessageBox* box = OpenBox();
-        ASSERT_TRUE(box);
+    WhenBoxOpens([&](QMessageBox* box) {
         text = box->text();
         caption = box->windowTitle();
         modal = box->parentWidget() == zplat::WidgetOf(w) && box->isModal();

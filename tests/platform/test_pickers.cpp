@@ -221,13 +221,17 @@ namespace {
 
 void WhenDialogOpens(const std::function<void(QFileDialog*)>& work)
 {
+    // Five seconds at most; a dialog that never opens fails the test.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [work, poll] {
+    auto triesLeft = std::make_shared<int>(500);
+    *poll = [work, poll, triesLeft] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible())
             work(dialog);
-        else
+        else if ((*triesLeft)-- > 0)
             QTimer::singleShot(10, *poll);
+        else
+            ADD_FAILURE() << "the file dialog never opened";
     };
     QTimer::singleShot(0, *poll);
 }
