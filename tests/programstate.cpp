@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
@@ -22,6 +23,16 @@
 #include "uucode/body.h"
 #include "uucode/encode.h"
 #include "uucode/scanner.h"
+
+namespace {
+
+QPalette& StartPalette()
+{
+    static QPalette palette;
+    return palette;
+}
+
+}  // namespace
 
 std::string& StartFolder()
 {
@@ -102,6 +113,7 @@ void ResetProgramState()
     DecodeByteCount = 0;
     EncodedLineCount = 0;
 
+    QApplication::setPalette(StartPalette());
     setenv("XDG_CONFIG_HOME", TestConfigDir().c_str(), 1);
     EmptyFolder(TestConfigDir());
     if (!StartFolder().empty() && chdir(StartFolder().c_str()) != 0)
@@ -163,6 +175,7 @@ void InstallTestGuards(int modalSeconds)
     char* folder = getcwd(nullptr, 0);
     StartFolder() = folder ? folder : "";
     free(folder);
+    StartPalette() = QApplication::palette();
     testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
     WatchModals(modalSeconds);
 }

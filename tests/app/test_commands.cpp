@@ -276,7 +276,7 @@ TEST_F(Commands, DroppedFilesAreDecodedOneAfterAnotherInOrder)
     Drop(inputs);
     int last = -1;
     for (const std::string& input : inputs) {
-        int at = LineStarting(("Processing input file: " + input).substr(0, MaxLogLineLength));
+        int at = LineStarting(("Processing input file: " + input).substr(0, 255));
         EXPECT_GT(at, last) << input;
         last = at;
     }

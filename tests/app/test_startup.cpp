@@ -1,4 +1,6 @@
 // Start-up, the command-line decode, the close request and the cursor.
+#include <QApplication>
+#include <QPalette>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -22,15 +24,13 @@ bool SeenLine(const std::string& line)
     return std::find(Seen.begin(), Seen.end(), line) != Seen.end();
 }
 
-std::string Hex(COLORREF colour)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(colour));
-    return text;
-}
-
 TEST(StartUp, FirstRunTellsThatFilesGoBesideTheirInput)
 {
+    // The text colour is the desktop's at the start (the next test gets the
+    // palette of the start back).
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Text, QColor(0x12, 0x34, 0x56));
+    QApplication::setPalette(palette);
     seam::StartRecording();
     ASSERT_TRUE(RegisterMainClass(TestInstance()));
     ASSERT_TRUE(InitMainWindow(TestInstance(), SW_SHOWNORMAL));
@@ -39,16 +39,17 @@ TEST(StartUp, FirstRunTellsThatFilesGoBesideTheirInput)
 
     ASSERT_EQ(LogLineCount, 1);
     EXPECT_STREQ(LogLineText[0], "Output directory set to input directory.");
-    EXPECT_GT(CharWidth, 0);
-    EXPECT_GT(LineHeight, 0);
+    // The system font is DejaVu Sans Mono 9 pt in the tests' font
+    // configuration: 7 pixels a character, 14 a line.
+    EXPECT_EQ(CharWidth, 7);
+    EXPECT_EQ(LineHeight, 14);
 
     // The window accepts drops from its creation and paints the first line in
     // the second row, in the colour taken at start-up.
-    Calls wanted = {"DragAcceptFiles(1)", "SetTextColor(" + Hex(TextColour) + ")",
-                    "TextOut(" + std::to_string(CharWidth) + "," + std::to_string(LineHeight) +
-                        ",Output directory set to input directory.)"};
+    Calls wanted = {"DragAcceptFiles(1)", "SetTextColor(0x563412)",
+                    "TextOut(7,14,Output directory set to input directory.)"};
     EXPECT_EQ(Only(record, {"DragAcceptFiles", "SetTextColor", "TextOut"}), wanted);
-    EXPECT_EQ(TextColour, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(TextColour, RGB(0x12, 0x34, 0x56));
 
     QWidget* top = zplat::WidgetOf(MainWindow);
     ASSERT_NE(top, nullptr);

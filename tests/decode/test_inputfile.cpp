@@ -71,7 +71,7 @@ TEST_F(DecodeTest, MissingInputOffersTheOpenDialog)
     EXPECT_EQ(r.record.nMaxCustFilter, 0u);
     EXPECT_EQ(r.record.nFilterIndex, 0u);
     EXPECT_EQ(r.fileField, "NEWS.UUE");
-    EXPECT_EQ(r.record.nMaxFile, PickerRoom);
+    EXPECT_EQ(r.record.nMaxFile, 4096u);
     EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
     EXPECT_EQ(r.record.nMaxFileTitle, 0u);
     EXPECT_TRUE(r.hasInitialDir);

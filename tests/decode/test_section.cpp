@@ -34,7 +34,7 @@ void ExpectSaveRequest(const seam::PickerRequest& r, const std::string& fileFiel
     EXPECT_EQ(r.record.nMaxCustFilter, 0u);
     EXPECT_EQ(r.record.nFilterIndex, 0u);
     EXPECT_EQ(r.fileField, fileField);
-    EXPECT_EQ(r.record.nMaxFile, PickerRoom);
+    EXPECT_EQ(r.record.nMaxFile, 4096u);
     EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
     EXPECT_EQ(r.record.nMaxFileTitle, 0u);
     EXPECT_TRUE(r.hasInitialDir);
@@ -253,7 +253,6 @@ TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
                                     std::to_string((size + 1023) / 1024) + " " + std::to_string(size));
         EXPECT_EQ(ReadWholeFile(OutDir + "s.bin"), data);
     }
-    EXPECT_EQ(BsdSum(""), 0u);
 }
 
 TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)

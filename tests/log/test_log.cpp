@@ -89,7 +89,7 @@ TEST_F(LogStore, KeepsThe1024thLineAndDropsLaterOnesButStillObservesThem)
 {
     for (int i = 1; i <= 1030; ++i)
         LogLine("line %i", i);
-    EXPECT_EQ(LogLineCount, MaxLogLines);
+    EXPECT_EQ(LogLineCount, 1024);
     EXPECT_STREQ(LogLineText[1023], "line 1024");
     EXPECT_EQ(Observed.size(), 1030u);
     EXPECT_EQ(Observed.back(), "line 1030");
@@ -158,8 +158,9 @@ TEST_F(ScrollRule, LogLineAppliesTheWholeRule)
                       "SetScrollRange(1,0," + std::to_string(c.vMax) + ",0)",
                       "SetScrollPos(1," + std::to_string(c.vPos) + ",1)",
                       "SetScrollRange(0,0," + std::to_string(c.hMax) + ",0)",
-                      "SetScrollPos(0," + std::to_string(HScrollPos) + ",1)",
+                      "SetScrollPos(0,0,1)",
                   }));
+        EXPECT_EQ(HScrollPos, 0);
     }
 }
 
@@ -216,11 +217,9 @@ TEST(RefreshLog, InvalidatesTheClientAreaOnceAfterNewLines)
 {
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
-    RECT client;
-    GetClientRect(window, &client);
-    const std::string invalidate = "InvalidateRect(" + std::to_string(client.left) + ","
-        + std::to_string(client.top) + "," + std::to_string(client.right) + ","
-        + std::to_string(client.bottom) + ",0)";
+    // The client area of the 400 by 300 window, less its two scroll bars of
+    // 14 pixels.
+    const std::string invalidate = "InvalidateRect(0,0,386,286,0)";
 
     seam::StartRecording();
     RefreshLog(window);

@@ -3,6 +3,7 @@
 // seam, then the messages it received, in order, and what the controls show.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
@@ -253,7 +254,8 @@ TEST_F(DialogBoxTest, ProcInstancesAreTheProcedures)
 // ---- layout ----------------------------------------------------------------
 
 // Dialog units to pixels: a quarter of the font's average letter width
-// across, an eighth of its height down.
+// across, an eighth of its height down. Arial 8 pt is DejaVu Sans in the
+// tests' font configuration, whose letters average 7 pixels by 13.
 TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
 {
     Run("Encode_Prefs", [](HWND d) {
@@ -262,31 +264,31 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
         EXPECT_EQ(dialog->windowTitle(), "Encode Preferences");
         EXPECT_EQ(dialog->font().family(), "Arial");
         EXPECT_EQ(dialog->font().pointSize(), 8);
+        ASSERT_EQ(QFontInfo(dialog->font()).family(), "DejaVu Sans");
 
-        QFontMetrics metrics(dialog->font());
-        int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        int cw = (letters / 26 + 1) / 2, ch = metrics.height();
-        ASSERT_GT(cw, 0);
-        EXPECT_EQ(dialog->size(), QSize(189 * cw / 4, 57 * ch / 8));
+        // 189 by 57 units.
+        EXPECT_EQ(dialog->size(), QSize(330, 92));
 
         struct Place {
-            int id, x, y, w, h;
+            int id, x, y, w, h;  // pixels
         };
-        for (Place p : {Place{IDOK, 130, 10, 50, 14}, Place{IDCANCEL, 130, 30, 50, 14},
-                        Place{101, 20, 10, 90, 12}, Place{103, 20, 30, 100, 12}}) {
+        for (Place p : {Place{IDOK, 227, 16, 87, 22},     // 130, 10, 50, 14 units
+                        Place{IDCANCEL, 227, 48, 87, 22}, // 130, 30, 50, 14
+                        Place{101, 35, 16, 157, 19},      // 20, 10, 90, 12
+                        Place{103, 35, 48, 175, 19}}) {   // 20, 30, 100, 12
             QWidget* control = nullptr;
             for (QWidget* child : dialog->findChildren<QWidget*>())
                 if (child->isVisible() && child->parentWidget() == dialog &&
-                    child->geometry().topLeft() == QPoint(p.x * cw / 4, p.y * ch / 8))
+                    child->geometry().topLeft() == QPoint(p.x, p.y))
                     control = child;
             ASSERT_NE(control, nullptr) << p.id;
-            EXPECT_EQ(control->height(), p.h * ch / 8) << p.id;
+            EXPECT_EQ(control->height(), p.h) << p.id;
             if (qobject_cast<QCheckBox*>(control)) {
                 // A box may grow to show its text in a wider stand-in font.
-                EXPECT_GE(control->width(), p.w * cw / 4) << p.id;
+                EXPECT_GE(control->width(), p.w) << p.id;
                 EXPECT_GE(control->width(), control->sizeHint().width()) << p.id;
             } else {
-                EXPECT_EQ(control->width(), p.w * cw / 4) << p.id;
+                EXPECT_EQ(control->width(), p.w) << p.id;
             }
         }
     });

@@ -280,8 +280,12 @@ TEST_F(TestWindow, GdiObjectsAndSystemColours)
     EXPECT_EQ(ReleaseDC(w, dc), 1);
     EXPECT_EQ(ReleaseDC(w, dc), 0);
 
-    QColor base = QApplication::palette().color(QPalette::Base);
-    QColor text = QApplication::palette().color(QPalette::Text);
-    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(base.red(), base.green(), base.blue()));
-    EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(text.red(), text.green(), text.blue()));
+    // The desktop's colours, whatever the palette holds (the next test gets
+    // the palette of the start back).
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Base, QColor(0x10, 0x20, 0x30));
+    palette.setColor(QPalette::Text, QColor(0xA1, 0xB2, 0xC3));
+    QApplication::setPalette(palette);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0x302010u);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), 0xC3B2A1u);
 }

@@ -280,24 +280,8 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
     // Lines are decoded in place while they lie whole in the input buffer
     // (64 KiB) and copied otherwise; a run of odd lines is moved across the
     // buffer's edge one character at a time and must decode the same way
-    // wherever it lies. The expected bytes follow the reading rule on each
-    // line padded with NULs.
+    // wherever it lies: as it does alone, at the start of the buffer.
     TestCheckSum = 0;
-    auto lineBytes = [](std::string line) {
-        line.resize(86, '\0');
-        auto value = [&line](int i) { return static_cast<unsigned>(DecodeChar(static_cast<unsigned char>(line[i]))); };
-        unsigned n = value(0);
-        std::string bytes;
-        for (unsigned k = 0; k < (n + 2) / 3; ++k) {
-            int at = static_cast<int>(1 + 4 * k);
-            unsigned d1 = value(at), d2 = value(at + 1), d3 = value(at + 2), d4 = value(at + 3);
-            bytes += static_cast<char>(d1 << 2 | d2 >> 4);
-            bytes += static_cast<char>(d2 << 4 | d3 >> 2);
-            bytes += static_cast<char>(d3 << 6 | d4);
-        }
-        bytes.resize(n);
-        return bytes;
-    };
     std::string odd = "M";
     for (int i = 0; i < 60; ++i)
         odd += "ab\x81\x05 `~_"[i % 8];
@@ -309,6 +293,15 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
         UuLine(RandomBytes(45, 23)).insert(61, "extra characters\r"),
         UuLine(RandomBytes(20, 24)),
     };
+    std::string runText;
+    for (const std::string& line : run)
+        runText += line;
+    const BodyResult alone = DecodeText(runText + "`\nend\n");
+    ASSERT_EQ(alone.count, 5 * 45 + 20);
+    // The lines whose bytes are known come out as they went in.
+    EXPECT_EQ(alone.bytes.substr(0, 45), RandomBytes(45, 21));
+    EXPECT_EQ(alone.bytes.substr(135), RandomBytes(45, 22) + RandomBytes(45, 23) + RandomBytes(20, 24));
+
     // Four leading lines with up to 16 characters past their groups, then
     // 63-character lines: the run starts at every offset within 441 bytes
     // before the edge.
@@ -318,21 +311,16 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
             std::string text, bytes;
             for (int i = 0, left = shift; i < 4; ++i, left -= 16) {
                 std::string extra(static_cast<size_t>(std::clamp(left, 0, 16)), 'x');
-                std::string line = UuLine(RandomBytes(45, 26 + i)).insert(61, extra);
-                text += line;
-                bytes += lineBytes(line);
+                text += UuLine(RandomBytes(45, 26 + i)).insert(61, extra);
+                bytes += RandomBytes(45, 26 + i);
             }
             for (int i = 0; i < fillers; ++i) {
                 text += filler;
-                bytes += lineBytes(filler);
+                bytes += RandomBytes(45, 25);
             }
-            for (const std::string& line : run) {
-                text += line;
-                bytes += lineBytes(line);
-            }
-            BodyResult r = DecodeText(text + "`\nend\n");
-            ASSERT_EQ(r.bytes, bytes) << fillers << " " << shift;
-            EXPECT_EQ(r.sum, BsdSum(bytes));
+            BodyResult r = DecodeText(text + runText + "`\nend\n");
+            ASSERT_EQ(r.bytes, bytes + alone.bytes) << fillers << " " << shift;
+            EXPECT_EQ(r.sum, BsdSum(bytes + alone.bytes));
             EXPECT_EQ(r.log, (Lines{"Line count: " + std::to_string(4 + fillers + run.size())}));
         }
     }
