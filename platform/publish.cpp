@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -60,11 +59,10 @@ void Forget(HFILE file)
 }
 
 // A file-size limit must show as a failed write with EFBIG, not end the
-// program before it can say so.
+// program before it can say so: set at every create, whatever changed it.
 void IgnoreFileSizeSignal()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { signal(SIGXFSZ, SIG_IGN); });
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string FolderOf(const std::string& path)

@@ -295,7 +295,7 @@ int close(int fd)
         LoadOnce();
         auto it = Files().find(fd);
         if (it != Files().end()) {
-            if (const Rule* rule = Find(Op::Close, it->second.path); rule && it->second.writing)
+            if (const Rule* rule = Find(Op::Close, it->second.path))
                 err = rule->err;
             Files().erase(it);
         }

@@ -11,7 +11,8 @@
 //   write:TEXT:N:ERR      writes to a file opened for writing under a path
 //                         containing TEXT take N bytes, then fail with ERR
 //                         (a file without a name is opened by its folder)
-//   close:TEXT:ERR        closes of such a file close it and report ERR
+//   close:TEXT:ERR        closes of a file opened under a path containing
+//                         TEXT close it and report ERR
 //   tmpfile:TEXT:ERR      O_TMPFILE opens of a folder containing TEXT fail
 //   renameat2:TEXT:ERR    renameat2 to a path containing TEXT fails
 //   link:TEXT:ERR         link and linkat to a path containing TEXT fail
