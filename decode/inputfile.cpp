@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "decode/section.h"
 #include "log/appstate.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "res/ids.h"
 #include "uucode/scanner.h"
 
@@ -52,7 +54,7 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
         RefreshLog(owner);
         GlobalUnlock(recordMemory);
         GlobalFree(recordMemory);
-        return -1;
+        return DecodeNotOpened;
     }
     GlobalUnlock(recordMemory);
     GlobalFree(recordMemory);
@@ -63,20 +65,28 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
     if (!input) {
         LogLine("Could not open file for read.");
         RefreshLog(owner);
-        return -1;
+        return DecodeNotOpened;
     }
     BusyFlag = 1;
 
     char line[ScanLineSize];
     int beginPending = 0;
+    int sections = 0;
     while (beginPending || NextSectionLine(line, ScanLineSize, input)) {
         beginPending = 0;
         if (StartsWith(line, "begin ")) {
             ++sectionCount;
-            beginPending = DecodeSection(input, line, path.c_str(), owner, instance);
+            const int section = DecodeSection(input, line, path.c_str(), owner, instance);
+            beginPending = section & SectionNextBegins;
+            sections |= section;
             RefreshLog(owner);
         }
     }
+    // A read error between sections ends the input as its end would, but the
+    // sections after it are lost: it is reported and the decode fails.
+    const int readError = InputStreamError(input);
+    if (readError && !(sections & SectionReadError))
+        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(readError));
     CloseInputStream(input);
 
     if (sectionCount == 1)
@@ -85,5 +95,9 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
         LogLine("Processed %ld output files.", sectionCount);
     BusyFlag = 0;
     RefreshLog(owner);
-    return 0;
+    if (StopRequested)
+        return DecodeStopped;
+    if (readError)
+        return DecodeReadError;
+    return (sections & SectionFailed) ? DecodeIncomplete : DecodeComplete;
 }

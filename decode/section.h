@@ -4,8 +4,16 @@
 #include "platform/winapi.h"
 #include "uucode/scanner.h"
 
-// line holds the begin line on entry and the last line read on return. The
-// result is 1 when that last line is the begin line of a following section,
-// read while the trailer was looked for, which the caller must decode next.
+// The bits of DecodeSection's result.
+// The last line read is the begin line of a following section, read while the
+// trailer was looked for, which the caller must decode next.
+constexpr int SectionNextBegins = 1;
+// The section's file was not decoded whole and published: passed over, not
+// created, partial, not written, or stopped.
+constexpr int SectionFailed = 2;
+// A read error of the input ended the section; it has been reported.
+constexpr int SectionReadError = 4;
+
+// line holds the begin line on entry and the last line read on return.
 int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner,
                   HINSTANCE instance);

@@ -1,11 +1,13 @@
 // The section scanner and the input stream under it.
 #include "uucode/scanner.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "log/appstate.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "log/progress.h"
 #include "platform/winapi.h"
 
@@ -21,6 +23,7 @@ struct INPUTSTREAM {
     size_t end = 0;
     bool ended = false;
     bool failed = false;
+    int error = 0;
 };
 
 namespace {
@@ -35,6 +38,7 @@ bool FillInput(INPUTSTREAM* input)
     UINT got = _lreadahead(input->file, &data);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
         input->failed = true;
+        input->error = errno ? errno : EIO;
         return false;
     }
     if (got == 0) {
@@ -85,6 +89,11 @@ void CloseInputStream(INPUTSTREAM* input)
     delete input;
 }
 
+int InputStreamError(INPUTSTREAM* input)
+{
+    return input->error;
+}
+
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
 {
     struct stat info;
@@ -133,6 +142,8 @@ int StartsWith(const char* line, const char* prefix)
 int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
 {
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return 0;
 
     if (ScannerState == 5) {
         CopyLine(buffer, "end", size);
@@ -213,6 +224,8 @@ const char* NextDataLineInPlace(INPUTSTREAM* input, int* length)
     else
         return nullptr;
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return nullptr;
     input->pos += take;
     *length = static_cast<int>(take);
     return line;

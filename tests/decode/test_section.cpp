@@ -256,11 +256,13 @@ TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
     EXPECT_EQ(BsdSum(""), 0u);
 }
 
-TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
+TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
 {
     // The device that is always full takes the first buffers and refuses
-    // their writing out.
+    // their writing out: the failure shows when the body meets it, or when the
+    // buffers are written out before the trailer is read.
     OutDir = "/dev/";
+    const std::string full = strerror(ENOSPC);
     const std::string big = RandomBytes(200000, 1);
     struct Case {
         const char* what;
@@ -268,10 +270,9 @@ TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
         std::string data;
         Lines after;
     } cases[] = {
-        {"short section, size check", 1, "abc",
-         {"Line count: 1", "ERROR: file should have been 3 bytes long but was 0."}},
-        {"short section, no size check", 0, "abc", {"Line count: 1", "Size Error:file=0 data=3"}},
-        {"write fails in the body", 1, big, {"ERROR: error writing to full", "ERROR: no `end' line"}},
+        {"short section, size check", 1, "abc", {"Line count: 1", "ERROR: error writing to full: " + full}},
+        {"short section, no size check", 0, "abc", {"Line count: 1", "ERROR: error writing to full: " + full}},
+        {"write fails in the body", 1, big, {"ERROR: error writing to full: " + full}},
     };
     for (const Case& c : cases) {
         CheckFileSize = c.checkSize;
