@@ -283,6 +283,8 @@ TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
         Lines sections{" ", "Creating full as /dev/full"};
         sections.insert(sections.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 1)) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status("/dev/full").type(), std::filesystem::file_type::character)
+            << c.what << ": a device is written, never replaced";
     }
 }
 
