@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "cli/cli.h"
+#include "decode/section.h"
 #include "platform/seam.h"
 
 namespace {
@@ -16,7 +17,8 @@ bool Overwrite = false;
 seam::PickerAnswer AnswerPicker(const seam::PickerRequest& request)
 {
     seam::PickerAnswer answer;
-    if (request.kind != seam::PickerKind::Save || !Overwrite)
+    // A name taken while the job ran belongs to someone else: never replaced.
+    if (request.kind != seam::PickerKind::Save || !Overwrite || request.title == LateNameTitle)
         return answer;
     std::string path = request.initialDir.empty() ? request.fileField
                                                   : request.initialDir + "/" + request.fileField;

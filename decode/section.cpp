@@ -17,6 +17,8 @@
 #include "settings/settings.h"
 #include "uucode/body.h"
 
+const char LateNameTitle[] = "Save As: the name was taken meanwhile";
+
 namespace {
 
 bool IsBlank(char c)
@@ -115,12 +117,14 @@ enum class Published { Whole, Partial, NotWritten };
 // while the section ran is handled as an existing file is at the start: the
 // save dialog is offered, and a cancel passes the data over.
 Published PublishSection(HFILE output, std::string* outputPath, bool replace, bool partial,
-                         INPUTSTREAM* input, OPENFILENAME* request)
+                         bool writeFailed, INPUTSTREAM* input, OPENFILENAME* request)
 {
-    // A device or FIFO the user chose takes the bytes as they come.
+    // A device or FIFO the user chose takes the bytes as they come. writeFailed
+// says a write failure was reported already.
     if (GetFileType(output) != FILE_TYPE_DISK) {
         if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
-            LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
+            if (!writeFailed)
+                LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
             return Published::NotWritten;
         }
         return partial ? Published::Partial : Published::Whole;
@@ -142,13 +146,16 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
             return partial ? Published::Partial : Published::Whole;
         }
         if (errno != EEXIST) {
-            LogLine("ERROR: could not write %s: %s", target.c_str(), strerror(errno));
+            // A close that fails again after a failed write says nothing new.
+            if (!writeFailed)
+                LogLine("ERROR: could not write %s: %s", target.c_str(), strerror(errno));
             return Published::NotWritten;
         }
         if (beside && attempt < 99) {
             ++attempt;
             continue;
         }
+        request->lpstrTitle = LateNameTitle;
         if (!GetSaveFileName(request) || IsInputStreamFile(input, request->lpstrFile)) {
             DiscardOutputFile(output);
             LogLine(" ");
@@ -296,7 +303,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     if (!partial)
         LogLine("sums: %u %ld %ld", static_cast<unsigned>(DecodeSum), (DecodeByteCount + 1023) / 1024,
                 DecodeByteCount);
-    const Published published = PublishSection(output, &outputPath, replace, partial, input, &request);
+    const Published published = PublishSection(output, &outputPath, replace, partial, writeFailed, input, &request);
     if (published != Published::Whole)
         return result | SectionFailed | nextBegins;
     if (LaunchDecoded)

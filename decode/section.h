@@ -14,6 +14,11 @@ constexpr int SectionFailed = 2;
 // A read error of the input ended the section; it has been reported.
 constexpr int SectionReadError = 4;
 
+// The title of the save dialog offered when the section's name was taken
+// while it ran (another run, a planted link): a console that replaces
+// existing files passes such a name over instead.
+extern const char LateNameTitle[];
+
 // line holds the begin line on entry and the last line read on return.
 int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner,
                   HINSTANCE instance);
