@@ -14,6 +14,7 @@
 #include "decode/naming.h"
 #include "decode/paths.h"
 #include "log/log.h"
+#include "platform/resource.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
 
@@ -104,7 +105,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         return -1;
     }
     if (args[0] == "--version") {
-        puts("zoltwork-cli 1.0.0");
+        printf("zoltwork-cli %s\n", ZoltVersion.productVersionText);
         return -1;
     }
     if (args[0] == "encode")
