@@ -5,8 +5,8 @@
 // The results of DecodeInputFile.
 // The file was read to its end and every section's file decoded whole.
 constexpr int DecodeComplete = 0;
-// The file was read to its end, but a section's file was passed over, not
-// created, partial or not written.
+// The file was read to its end, but it held no encoded file, or a section's
+// file was passed over, not created, partial or not written.
 constexpr int DecodeIncomplete = 1;
 // A read error ended the file early.
 constexpr int DecodeReadError = 2;
