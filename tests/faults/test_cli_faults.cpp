@@ -10,7 +10,6 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "decode/decodetest.h"
@@ -292,22 +291,31 @@ TEST_F(CliFaults, AFailedEncodePublishesNothing)
 TEST_F(CliFaults, TwoRunsRacingForOneNameNeverMixTheirFiles)
 {
     // Different inputs naming the same file, into one folder, at once: the
-    // file is always one of them whole, and exactly one run succeeds.
+    // file is always one of them whole, and exactly one run succeeds. A shell
+    // starts both, so that no thread of this program forks.
     const std::string other = RandomBytes(a.size(), 12);
     WriteWholeFile(dir / "other.uue", UuSection("a.bin", other));
     WriteWholeFile(in, sectionA);
+    const std::string script =
+        "cli=$1; out=$2; dir=$3\n"
+        "{ \"$cli\" decode --no-settings -o \"$out\" \"$dir/in.uue\" >\"$dir/1.log\" 2>&1; echo $? >\"$dir/1.status\"; } &\n"
+        "{ \"$cli\" decode --no-settings -o \"$out\" \"$dir/other.uue\" >\"$dir/2.log\" 2>&1; echo $? >\"$dir/2.status\"; } &\n"
+        "wait\n";
     for (int round = 0; round < 5; ++round) {
         std::filesystem::remove(out + "/a.bin");
-        RunResult first, second;
-        std::thread one([&] { first = Cli({"decode", "-o", out, in}, ""); });
-        std::thread two([&] { second = Cli({"decode", "-o", out, dir / "other.uue"}, ""); });
-        one.join();
-        two.join();
-        EXPECT_EQ((first.status == 0) + (second.status == 0), 1)
-            << "round " << round << "\n" << first.out << second.out;
-        EXPECT_EQ(first.status + second.status, 1) << "round " << round;
+        RunResult r = RunProgram({"/bin/sh", "-c", script, "sh", ZOLT_CLI_PATH, out, dir.path},
+                                 {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string first = ReadWholeFile(dir / "1.status"), second = ReadWholeFile(dir / "2.status");
+        EXPECT_EQ((first == "0\n") + (second == "0\n"), 1)
+            << "round " << round << "\n" << ReadWholeFile(dir / "1.log") << ReadWholeFile(dir / "2.log");
+        EXPECT_TRUE(first == "0\n" || first == "1\n") << first;
+        EXPECT_TRUE(second == "0\n" || second == "1\n") << second;
         const std::string got = ReadWholeFile(out + "/a.bin");
-        EXPECT_TRUE(got == (first.status == 0 ? a : other)) << "round " << round << ": the winner's file, whole";
+        EXPECT_TRUE(got == (first == "0\n" ? a : other)) << "round " << round << ": the winner's file, whole";
+        if (first != "0\n") {
+            EXPECT_TRUE(HasLine(ReadWholeFile(dir / "1.log"), "File exists: " + out + "/a.bin. User chose to bypass."));
+        }
         ExpectOnly({"a.bin"});
     }
 }
