@@ -2,13 +2,30 @@
 // profile functions, the config folder that stands for the Windows directory,
 // and the read-only user profile WIN.INI.
 //
-// A write edits the file's text in place, line by line, so that everything
-// it does not change stays byte for byte as it was, and replaces the file in
-// one rename so that a crash leaves either the old file or the new one.
+// A profile is taken only from a regular file of at most 1 MiB: a FIFO, a
+// device or a folder under the name, or a larger file, counts as no file, and
+// GetProfileError says why. The file is opened without blocking, so a FIFO
+// with no writer cannot hang the program. Its text is read once and kept,
+// split into lines, for the calls that follow; each call checks the file's
+// identity, size and times again, so a write or a change of the file is seen.
+// A file changed within the last two seconds is read again at every call,
+// since a second change in the same clock tick would leave its times alone.
+//
+// CR, LF and CRLF each end a line; a UTF-8 byte order mark at the start is
+// skipped by the reader and kept by the writer. A write edits the file's text
+// in place, line by line, so that everything it does not change stays byte
+// for byte as it was, and replaces the file in one rename so that a crash
+// leaves either the old file or the new one. A settings file that is a link
+// is written at the link's target, so it stays a link.
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -20,7 +37,20 @@
 
 namespace {
 
+constexpr size_t kLargestProfile = 1024 * 1024;
+// A file whose last change is this recent may change again within the same
+// tick of the file system's clock (two seconds on FAT) without showing it.
+constexpr time_t kSettledSeconds = 2;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char kNotRegular[] = "not a regular file";
+constexpr char kTooLarge[] = "larger than 1 MiB";
+
 bool CrashBeforeRename = false;
+time_t ClockOffset = 0;
+std::atomic<long> TextReads{0};
+
+// Per thread, like the system's errno.
+thread_local std::string LastError;
 
 // Desktop programs run these rather than open them; the launcher asks before
 // it hands a file with one of these extensions on. It tests substrings (SH is
@@ -59,31 +89,38 @@ std::string Trim(const std::string& s, size_t from, size_t to)
 
 struct Line {
     std::string text;  // without its line end
-    std::string end;   // "\n", "\r\n", or "" for a last line without one
+    std::string end;   // "\n", "\r\n", "\r", or "" for a last line without one
     enum Kind { Other, Section, Key } kind = Other;
     std::string name;  // the section's or the key's name, trimmed
     size_t valueStart = 0;
     size_t valueEnd = 0;
 };
 
-std::vector<Line> SplitLines(const std::string& content)
-{
+// A profile's text: the byte order mark it starts with, if any, and its lines.
+struct Profile {
+    std::string mark;
     std::vector<Line> lines;
+};
+
+Profile SplitLines(const std::string& content)
+{
+    Profile profile;
     size_t pos = 0;
+    if (content.compare(0, 3, kByteOrderMark) == 0) {
+        profile.mark = kByteOrderMark;
+        pos = 3;
+    }
     while (pos < content.size()) {
-        size_t nl = content.find('\n', pos);
+        size_t brk = content.find_first_of("\r\n", pos);
         Line line;
-        if (nl == std::string::npos) {
+        if (brk == std::string::npos) {
             line.text = content.substr(pos);
             pos = content.size();
         } else {
-            line.text = content.substr(pos, nl - pos);
-            line.end.assign(1, '\n');
-            pos = nl + 1;
-        }
-        if (!line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            line.end = "\r" + line.end;
+            line.text = content.substr(pos, brk - pos);
+            size_t endLength = content.compare(brk, 2, "\r\n") == 0 ? 2 : 1;
+            line.end = content.substr(brk, endLength);
+            pos = brk + endLength;
         }
         size_t first = SkipBlanks(line.text, 0);
         if (first < line.text.size() && line.text[first] == '[') {
@@ -101,31 +138,141 @@ std::vector<Line> SplitLines(const std::string& content)
                     --line.valueEnd;
             }
         }
-        lines.push_back(std::move(line));
+        profile.lines.push_back(std::move(line));
     }
-    return lines;
+    return profile;
 }
 
-bool ReadText(const char* path, std::string& content)
+std::string SystemReason(int error)
 {
-    int fd;
-    do
-        fd = open(path, O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
+    return std::strerror(error);
+}
+
+// What identifies one state of a file: a change of it changes one of these.
+struct FileState {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    bool operator==(const FileState& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileState StateOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct CachedProfile {
+    FileState state;
+    std::shared_ptr<const Profile> profile;
+};
+
+std::mutex CacheLock;
+std::map<std::string, CachedProfile> Cache;
+// Only a few profiles are read in a run; a bound keeps a long test run small.
+constexpr size_t kCachedProfiles = 8;
+
+void ForgetCached(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(CacheLock);
+    Cache.erase(path);
+}
+
+bool Before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool Settled(const FileState& state)
+{
+    timespec bound;
+    clock_gettime(CLOCK_REALTIME, &bound);
+    bound.tv_sec += ClockOffset - kSettledSeconds;
+    return Before(state.modified, bound) && Before(state.changed, bound);
+}
+
+enum class ReadResult { Read, Absent, Refused };
+
+bool ReadAll(int fd, std::string& content)
+{
     content.clear();
     char chunk[16384];
-    for (;;) {
+    while (content.size() <= kLargestProfile) {
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            close(fd);
-            return n == 0;
-        }
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
         content.append(chunk, static_cast<size_t>(n));
     }
+    return true;
+}
+
+// The profile in the file: Read with its lines; Absent when there is no file
+// of that name; Refused, with LastError set, when there is one that cannot be
+// taken.
+ReadResult ReadProfile(const char* path, std::shared_ptr<const Profile>& profile)
+{
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadResult::Absent;
+        LastError = SystemReason(errno);
+        return ReadResult::Refused;
+    }
+    struct stat st;
+    ReadResult result = ReadResult::Refused;
+    if (fstat(fd, &st) != 0) {
+        LastError = SystemReason(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        LastError = kNotRegular;
+    } else if (static_cast<unsigned long long>(st.st_size) > kLargestProfile) {
+        LastError = kTooLarge;
+    } else {
+        FileState state = StateOf(st);
+        {
+            std::lock_guard<std::mutex> guard(CacheLock);
+            auto cached = Cache.find(path);
+            if (cached != Cache.end() && cached->second.state == state)
+                profile = cached->second.profile;
+        }
+        if (profile) {
+            result = ReadResult::Read;
+        } else {
+            // Reads of a regular file block as they should.
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            std::string content;
+            ++TextReads;
+            if (!ReadAll(fd, content)) {
+                LastError = SystemReason(errno);
+            } else if (content.size() > kLargestProfile) {
+                LastError = kTooLarge;  // it grew while being read
+            } else {
+                profile = std::make_shared<const Profile>(SplitLines(content));
+                result = ReadResult::Read;
+                std::lock_guard<std::mutex> guard(CacheLock);
+                if (Settled(state)) {
+                    if (Cache.size() >= kCachedProfiles)
+                        Cache.clear();
+                    Cache[path] = {state, profile};
+                } else {
+                    Cache.erase(path);
+                }
+            }
+        }
+    }
+    close(fd);
+    return result;
 }
 
 // The index of the key's line, or -1. Keys before the first section belong
@@ -146,14 +293,13 @@ bool LookUp(const char* file, const char* section, const char* key, std::string&
 {
     if (!file || !section || !key)
         return false;
-    std::string content;
-    if (!ReadText(file, content))
+    std::shared_ptr<const Profile> profile;
+    if (ReadProfile(file, profile) != ReadResult::Read)
         return false;
-    std::vector<Line> lines = SplitLines(content);
-    long i = FindKey(lines, section, key);
+    long i = FindKey(profile->lines, section, key);
     if (i < 0)
         return false;
-    const Line& line = lines[static_cast<size_t>(i)];
+    const Line& line = profile->lines[static_cast<size_t>(i)];
     value = line.text.substr(line.valueStart, line.valueEnd - line.valueStart);
     return true;
 }
@@ -170,11 +316,12 @@ int CopyOut(const std::string& value, LPSTR buffer, int size)
 
 bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
-// The file's text with the key set: the value replaced in place, or a new key
-// line after the last key of the section, or a new section at the end.
-std::string EditText(const std::string& content, const char* section, const char* key, const char* value)
+// The profile's text with the key set: the value replaced in place, or a new
+// key line after the last key of the section, or a new section at the end.
+// New lines end as the file's first line does.
+std::string EditText(Profile profile, const char* section, const char* key, const char* value)
 {
-    std::vector<Line> lines = SplitLines(content);
+    std::vector<Line>& lines = profile.lines;
     std::string eol = "\n";
     for (const Line& line : lines) {
         if (!line.end.empty()) {
@@ -223,8 +370,7 @@ std::string EditText(const std::string& content, const char* section, const char
             lines.push_back(added);
         }
     }
-    std::string out;
-    out.reserve(content.size() + std::strlen(key) + std::strlen(value) + 16);
+    std::string out = profile.mark;
     for (const Line& line : lines)
         out += line.text + line.end;
     return out;
@@ -247,11 +393,21 @@ bool MakeFolders(const std::string& folder)
         if (pos < folder.size() && folder[pos] != '/')
             continue;
         std::string part = folder.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            LastError = SystemReason(errno);
             return false;
+        }
     }
     struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) != 0) {
+        LastError = SystemReason(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        LastError = SystemReason(ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 bool WriteAll(int fd, const std::string& data)
@@ -261,8 +417,12 @@ bool WriteAll(int fd, const std::string& data)
         ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
@@ -275,14 +435,24 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
     std::string base = path.substr(path.find_last_of('/') + 1);
     std::string temp = folder + "/." + base + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        LastError = SystemReason(errno);
         return false;
+    }
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
-    if (close(fd) != 0)
+    if (!ok)
+        LastError = SystemReason(errno);
+    if (close(fd) != 0 && ok) {
+        LastError = SystemReason(errno);
         ok = false;
+    }
     if (ok && CrashBeforeRename)
         return false;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        LastError = SystemReason(errno);
+        ok = false;
+    }
+    if (!ok) {
         unlink(temp.c_str());
         return false;
     }
@@ -292,6 +462,48 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
         close(dir);
     }
     return true;
+}
+
+// The name a write replaces: the file itself, or the file a link at its name
+// leads to. Empty, with LastError set, when that is not a regular file or
+// cannot be reached; `exists` tells whether there is a file to edit.
+std::string WriteTarget(const char* file, bool& exists, mode_t& mode)
+{
+    exists = false;
+    struct stat st;
+    if (lstat(file, &st) != 0) {
+        if (errno == ENOENT)
+            return file;
+        LastError = SystemReason(errno);
+        return "";
+    }
+    std::string target = file;
+    if (S_ISLNK(st.st_mode)) {
+        char* resolved = realpath(file, nullptr);
+        if (!resolved) {
+            LastError = errno == ENOENT ? "a link to no file" : SystemReason(errno);
+            return "";
+        }
+        target = resolved;
+        std::free(resolved);
+        if (stat(target.c_str(), &st) != 0) {
+            LastError = SystemReason(errno);
+            return "";
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        LastError = kNotRegular;
+        return "";
+    }
+    // A read-only file stays as it is, although the folder would let the
+    // rename replace it.
+    if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
+        LastError = "the file is read-only";
+        return "";
+    }
+    exists = true;
+    mode = st.st_mode & 07777;
+    return target;
 }
 
 }  // namespace
@@ -314,6 +526,10 @@ std::string ConfigFolder()
 
 void SetProfileWriteFailpoint(bool crashBeforeRename) { CrashBeforeRename = crashBeforeRename; }
 
+long ProfileTextReads() { return TextReads; }
+
+void SetProfileClockOffset(long seconds) { ClockOffset = static_cast<time_t>(seconds); }
+
 }  // namespace zplat
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size)
@@ -326,9 +542,15 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size)
     return static_cast<UINT>(folder.size());
 }
 
+LPCSTR GetProfileError()
+{
+    return LastError.c_str();
+}
+
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
                             LPCSTR file)
 {
+    LastError.clear();
     std::string value;
     if (!LookUp(file, section, key, value))
         value = defaultValue ? defaultValue : "";
@@ -337,6 +559,7 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file)
 {
+    LastError.clear();
     std::string value;
     if (!LookUp(file, section, key, value))
         return static_cast<UINT>(defaultValue);
@@ -353,37 +576,51 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
-    if (!section || !key || !*key || !value || !file || !*file)
-        return FALSE;
-    // A line break would turn one entry into two lines of the file.
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-        return FALSE;
-    std::string path = file;
-    std::string content;
-    mode_t mode = 0600;
-    struct stat st;
-    if (lstat(file, &st) == 0) {
-        // Never through a link: a write replaces the name it is given.
-        if (!S_ISREG(st.st_mode))
-            return FALSE;
-        // A read-only file stays as it is, although the folder would let the
-        // rename replace it.
-        if ((st.st_mode & 0222) == 0 || access(file, W_OK) != 0)
-            return FALSE;
-        mode = st.st_mode & 07777;
-        if (!ReadText(file, content))
-            return FALSE;
-    } else if (errno != ENOENT || !MakeFolders(FolderOf(path))) {
+    LastError.clear();
+    if (!section || !key || !*key || !value || !file || !*file) {
+        LastError = SystemReason(EINVAL);
         return FALSE;
     }
-    std::string edited = EditText(content, section, key, value);
+    // A line break would turn one entry into two lines of the file.
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) {
+        LastError = "a line break in the section, key or value";
+        return FALSE;
+    }
+    bool exists;
+    mode_t mode = 0600;
+    std::string target = WriteTarget(file, exists, mode);
+    if (target.empty())
+        return FALSE;
+    Profile profile;
+    if (exists) {
+        std::shared_ptr<const Profile> read;
+        ReadResult result = ReadProfile(target.c_str(), read);
+        if (result == ReadResult::Refused)
+            return FALSE;
+        if (read)
+            profile = *read;
+    }
+    if (!exists && !MakeFolders(FolderOf(target)))
+        return FALSE;
+    std::string content = profile.mark;
+    for (const Line& line : profile.lines)
+        content += line.text + line.end;
+    std::string edited = EditText(std::move(profile), section, key, value);
     if (edited == content)
         return TRUE;
-    return ReplaceFile(path, edited, mode) ? TRUE : FALSE;
+    // What the reader would refuse is not written: the file would be lost.
+    if (edited.size() > kLargestProfile) {
+        LastError = kTooLarge;
+        return FALSE;
+    }
+    ForgetCached(file);
+    ForgetCached(target);
+    return ReplaceFile(target, edited, mode) ? TRUE : FALSE;
 }
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
 {
+    LastError.clear();
     std::string path = zplat::ConfigFolder() + "/WIN.INI";
     std::string value;
     if (!LookUp(path.c_str(), section, key, value)) {
