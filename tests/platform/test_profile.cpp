@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -445,7 +446,19 @@ TEST(ConfigFolder, FollowsXdgConfigHomeOrHome)
     setenv("HOME", savedHome.c_str(), 1);
 }
 
-TEST(ConfigFolder, GetWindowsDirectoryAnswersItWithoutCreatingIt)
+// The config folder of this test program is made afresh for each test here.
+class ConfigFolderTest : public testing::Test {
+protected:
+    void SetUp() override { RemoveFolder(); }
+    void TearDown() override { RemoveFolder(); }
+    static void RemoveFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(TestConfigDir() + "/zolterra", ec);
+    }
+};
+
+TEST_F(ConfigFolderTest, GetWindowsDirectoryAnswersItWithoutCreatingIt)
 {
     std::string expected = TestConfigDir() + "/zolterra";
     char buffer[256];
@@ -457,7 +470,7 @@ TEST(ConfigFolder, GetWindowsDirectoryAnswersItWithoutCreatingIt)
     EXPECT_FALSE(FileExists(expected));
 }
 
-TEST(UserProfile, EntriesOfWinIniOrTheDesktopsAnswers)
+TEST_F(ConfigFolderTest, UserProfileEntriesOfWinIniOrTheDesktopsAnswers)
 {
     std::string folder = TestConfigDir() + "/zolterra";
     auto read = [](const char* section, const char* key, int size = 80) {
@@ -487,5 +500,4 @@ TEST(UserProfile, EntriesOfWinIniOrTheDesktopsAnswers)
     EXPECT_EQ(read("Extensions", "TXT"), "notepad.exe ^.txt");
     EXPECT_EQ(read("Extensions", "GIF"), "xdg-open ^.GIF");
     EXPECT_EQ(read("Windows", "Programs"), "com exe");
-    std::remove((folder + "/WIN.INI").c_str());
 }
