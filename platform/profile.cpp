@@ -220,6 +220,13 @@ bool ReadAll(int fd, std::string& content)
 // taken.
 ReadResult ReadProfile(const char* path, std::shared_ptr<const Profile>& profile)
 {
+    // Opening a device may act on it (a tape rewinds at the close): what is
+    // plainly no regular file is not opened at all.
+    struct stat named;
+    if (stat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
+        LastError = kNotRegular;
+        return ReadResult::Refused;
+    }
     int fd;
     do
         fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
