@@ -2,8 +2,8 @@
 // "SECTION\0KEY\0VALUE\0" followed by the file's bytes (an input with fewer
 // NULs is all content, and a key of the program's own is set). After the
 // key is written, it reads as the value written, every other key that the
-// file may hold reads as it did before, and writing the same again changes
-// no byte. Names are made into ones a profile can hold (no line break, no
+// file may hold reads as it did before (as text and as a number), and
+// writing the same again changes no byte. Names are made into ones a profile can hold (no line break, no
 // ']' in a section, no '=' in a key, no blanks at the ends, a key that does
 // not start as a section or a comment does); values have no line break and
 // no blanks at the ends, which a read would trim.
@@ -134,12 +134,19 @@ void NamesInFile(const std::string& content, std::vector<std::string>& sections,
     }
 }
 
+// The key's text and, after a NUL, its integer reading.
 std::string Read(const std::string& section, const std::string& key, size_t room)
 {
     std::vector<char> buffer(room);
     GetPrivateProfileString(section.c_str(), key.c_str(), "\x01unset", buffer.data(),
                             static_cast<int>(buffer.size()), ProfilePath().c_str());
-    return buffer.data();
+    UINT number = GetPrivateProfileInt(section.c_str(), key.c_str(), -7, ProfilePath().c_str());
+    return std::string(buffer.data()) + '\0' + std::to_string(number);
+}
+
+std::string Text(const std::string& reading)
+{
+    return reading.substr(0, reading.find('\0'));
 }
 
 std::string FileText(const std::string& path)
@@ -192,10 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& [name, old] : before) {
         const std::string now = Read(name.first, name.second, room);
         bool theKey = SameName(name.first, section) && SameName(name.second, key);
-        if (theKey && now != value)
-            Fail("[" + name.first + "] " + name.second + " reads \"" + now + "\", not the value written");
+        if (theKey && Text(now) != value)
+            Fail("[" + name.first + "] " + name.second + " reads \"" + Text(now) + "\", not the value written");
         if (!theKey && now != old)
-            Fail("[" + name.first + "] " + name.second + " changed from \"" + old + "\" to \"" + now + "\"");
+            Fail("[" + name.first + "] " + name.second + " changed from \"" + Text(old) + "\" to \"" +
+                 Text(now) + "\"");
     }
 
     if (!WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), path.c_str()))
