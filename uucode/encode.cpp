@@ -15,6 +15,7 @@
 #endif
 
 #include "log/appstate.h"
+#include "log/progress.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "uucode/format.h"
@@ -144,6 +145,7 @@ bool FillStream(CODESTREAM* stream)
     }
     stream->pos = 0;
     stream->end = got;
+    AddProgress(got);
     return true;
 }
 
@@ -278,6 +280,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     }
     BusyFlag = 1;
     LogLine("Encoding %s as %s.", inPath, outPath);
+    StartProgress(inPath, known && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
 
     const int mode = known ? FileMode(info) : 0600;
     BuildEncodeTable();
@@ -307,6 +310,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
             PutText(&output, "size " + std::to_string(total) + "\r\n");
     }
     const bool writeFailed = !CloseOutput(&output);
+    EndProgress();
     _lclose(in);
     BusyFlag = 0;
 
