@@ -6,8 +6,9 @@
 // device or a folder under the name, or a larger file, counts as no file, and
 // GetProfileError says why. The file is opened without blocking, so a FIFO
 // with no writer cannot hang the program. Its text is read once and kept,
-// split into lines, for the calls that follow; each call checks the file's
-// identity, size and times again, so a write or a change of the file is seen.
+// with the places of its sections and keys, for the calls that follow; each
+// call checks the file's identity, size and times again, so a write or a
+// change of the file is seen.
 // A file changed within the last two seconds is read again at every call,
 // since a second change in the same clock tick would leave its times alone.
 //
@@ -19,6 +20,7 @@
 // is written at the link's target, so it stays a link.
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -59,86 +61,108 @@ const char kProgramExtensions[] = "DESKTOP APPIMAGE BASH ZSH CSH KSH PL PY RB RU
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(const std::string& a, const char* b)
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A section header or a key line of a profile, as places in its text (which
+// is at most 1 MiB long).
+struct Entry {
+    enum Kind : uint32_t { Section, Key } kind;
+    uint32_t lineEnd;               // after the line's end
+    uint32_t nameStart, nameEnd;    // the name, blanks trimmed
+    uint32_t valueStart, valueEnd;  // a key's value, blanks trimmed
+    uint32_t textEnd;               // where the line's end begins
+};
+
+// A profile's text and its entries; lines that are neither (comments, blank
+// lines, anything else) are kept only in the text. CR, LF and CRLF each end a
+// line.
+struct Profile {
+    std::string text;
+    std::vector<Entry> entries;
+    std::string eol = "\n";       // the first line end of the text, for new lines
+    size_t lastStart = 0;         // the last line, if the text has one
+    size_t lastTextEnd = 0;
+    bool hasLines = false;
+};
+
+bool SameName(const Profile& profile, const Entry& entry, const char* name)
 {
-    size_t n = std::strlen(b);
-    if (a.size() != n)
+    size_t n = std::strlen(name);
+    if (entry.nameEnd - entry.nameStart != n)
         return false;
+    const char* own = profile.text.data() + entry.nameStart;
     for (size_t i = 0; i < n; ++i)
-        if (Lower(a[i]) != Lower(b[i]))
+        if (Lower(own[i]) != Lower(name[i]))
             return false;
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-size_t SkipBlanks(const std::string& s, size_t from)
+bool SameName(const char* a, const char* b)
 {
-    while (from < s.size() && IsBlank(s[from]))
-        ++from;
-    return from;
+    for (; *a && *b; ++a, ++b)
+        if (Lower(*a) != Lower(*b))
+            return false;
+    return *a == *b;
 }
 
-std::string Trim(const std::string& s, size_t from, size_t to)
+void TrimRange(const std::string& s, uint32_t& from, uint32_t& to)
 {
-    from = SkipBlanks(s, from);
+    while (from < to && IsBlank(s[from]))
+        ++from;
     while (to > from && IsBlank(s[to - 1]))
         --to;
-    return s.substr(from, to - from);
 }
 
-struct Line {
-    std::string text;  // without its line end
-    std::string end;   // "\n", "\r\n", "\r", or "" for a last line without one
-    enum Kind { Other, Section, Key } kind = Other;
-    std::string name;  // the section's or the key's name, trimmed
-    size_t valueStart = 0;
-    size_t valueEnd = 0;
-};
+uint32_t Place(size_t offset) { return static_cast<uint32_t>(offset); }
 
-// A profile's text: the byte order mark it starts with, if any, and its lines.
-struct Profile {
-    std::string mark;
-    std::vector<Line> lines;
-};
+// The first c in [from, to), or to.
+size_t FindIn(const std::string& s, char c, size_t from, size_t to)
+{
+    const void* at = std::memchr(s.data() + from, c, to - from);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - s.data()) : to;
+}
 
-Profile SplitLines(const std::string& content)
+Profile ParseProfile(std::string content)
 {
     Profile profile;
-    size_t pos = 0;
-    if (content.compare(0, 3, kByteOrderMark) == 0) {
-        profile.mark = kByteOrderMark;
-        pos = 3;
-    }
-    while (pos < content.size()) {
-        size_t brk = content.find_first_of("\r\n", pos);
-        Line line;
-        if (brk == std::string::npos) {
-            line.text = content.substr(pos);
-            pos = content.size();
+    profile.text = std::move(content);
+    const std::string& s = profile.text;
+    size_t pos = s.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+    bool sawEnd = false;
+    while (pos < s.size()) {
+        size_t textEnd = s.find_first_of("\r\n", pos);
+        size_t lineEnd;
+        if (textEnd == std::string::npos) {
+            textEnd = lineEnd = s.size();
         } else {
-            line.text = content.substr(pos, brk - pos);
-            size_t endLength = content.compare(brk, 2, "\r\n") == 0 ? 2 : 1;
-            line.end = content.substr(brk, endLength);
-            pos = brk + endLength;
-        }
-        size_t first = SkipBlanks(line.text, 0);
-        if (first < line.text.size() && line.text[first] == '[') {
-            size_t close = line.text.find(']', first + 1);
-            line.kind = Line::Section;
-            line.name = Trim(line.text, first + 1, close == std::string::npos ? line.text.size() : close);
-        } else if (first < line.text.size() && line.text[first] != ';') {
-            size_t eq = line.text.find('=', first);
-            if (eq != std::string::npos) {
-                line.kind = Line::Key;
-                line.name = Trim(line.text, first, eq);
-                line.valueStart = SkipBlanks(line.text, eq + 1);
-                line.valueEnd = line.text.size();
-                while (line.valueEnd > line.valueStart && IsBlank(line.text[line.valueEnd - 1]))
-                    --line.valueEnd;
+            lineEnd = textEnd + (s.compare(textEnd, 2, "\r\n") == 0 ? 2 : 1);
+            if (!sawEnd) {
+                profile.eol = s.substr(textEnd, lineEnd - textEnd);
+                sawEnd = true;
             }
         }
-        profile.lines.push_back(std::move(line));
+        profile.hasLines = true;
+        profile.lastStart = pos;
+        profile.lastTextEnd = textEnd;
+        size_t first = pos;
+        while (first < textEnd && IsBlank(s[first]))
+            ++first;
+        if (first < textEnd && s[first] == '[') {
+            size_t close = FindIn(s, ']', first + 1, textEnd);
+            Entry entry{Entry::Section, Place(lineEnd), Place(first + 1), Place(close), 0, 0, Place(textEnd)};
+            TrimRange(s, entry.nameStart, entry.nameEnd);
+            profile.entries.push_back(entry);
+        } else if (first < textEnd && s[first] != ';') {
+            size_t eq = FindIn(s, '=', first, textEnd);
+            if (eq < textEnd) {
+                Entry entry{Entry::Key, Place(lineEnd), Place(first), Place(eq),
+                            Place(eq + 1), Place(textEnd), Place(textEnd)};
+                TrimRange(s, entry.nameStart, entry.nameEnd);
+                TrimRange(s, entry.valueStart, entry.valueEnd);
+                profile.entries.push_back(entry);
+            }
+        }
+        pos = lineEnd;
     }
     return profile;
 }
@@ -215,7 +239,7 @@ bool ReadAll(int fd, std::string& content)
     return true;
 }
 
-// The profile in the file: Read with its lines; Absent when there is no file
+// The profile in the file: Read with its entries; Absent when there is no file
 // of that name; Refused, with LastError set, when there is one that cannot be
 // taken.
 ReadResult ReadProfile(const char* path, std::shared_ptr<const Profile>& profile)
@@ -265,7 +289,7 @@ ReadResult ReadProfile(const char* path, std::shared_ptr<const Profile>& profile
             } else if (content.size() > kLargestProfile) {
                 LastError = kTooLarge;  // it grew while being read
             } else {
-                profile = std::make_shared<const Profile>(SplitLines(content));
+                profile = std::make_shared<const Profile>(ParseProfile(std::move(content)));
                 result = ReadResult::Read;
                 std::lock_guard<std::mutex> guard(CacheLock);
                 if (Settled(state)) {
@@ -282,15 +306,16 @@ ReadResult ReadProfile(const char* path, std::shared_ptr<const Profile>& profile
     return result;
 }
 
-// The index of the key's line, or -1. Keys before the first section belong
+// The index of the key's entry, or -1. Keys before the first section belong
 // to none.
-long FindKey(const std::vector<Line>& lines, const char* section, const char* key)
+long FindKey(const Profile& profile, const char* section, const char* key)
 {
     bool inSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::Section)
-            inSection = SameName(lines[i].name, section);
-        else if (inSection && lines[i].kind == Line::Key && SameName(lines[i].name, key))
+    for (size_t i = 0; i < profile.entries.size(); ++i) {
+        const Entry& entry = profile.entries[i];
+        if (entry.kind == Entry::Section)
+            inSection = SameName(profile, entry, section);
+        else if (inSection && SameName(profile, entry, key))
             return static_cast<long>(i);
     }
     return -1;
@@ -303,11 +328,11 @@ bool LookUp(const char* file, const char* section, const char* key, std::string&
     std::shared_ptr<const Profile> profile;
     if (ReadProfile(file, profile) != ReadResult::Read)
         return false;
-    long i = FindKey(profile->lines, section, key);
+    long i = FindKey(*profile, section, key);
     if (i < 0)
         return false;
-    const Line& line = profile->lines[static_cast<size_t>(i)];
-    value = line.text.substr(line.valueStart, line.valueEnd - line.valueStart);
+    const Entry& entry = profile->entries[static_cast<size_t>(i)];
+    value = profile->text.substr(entry.valueStart, entry.valueEnd - entry.valueStart);
     return true;
 }
 
@@ -325,62 +350,44 @@ bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
 // The profile's text with the key set: the value replaced in place, or a new
 // key line after the last key of the section, or a new section at the end.
-// New lines end as the file's first line does.
-std::string EditText(Profile profile, const char* section, const char* key, const char* value)
+// New lines end as the text's first line does; every other byte stays.
+std::string EditText(const Profile& profile, const char* section, const char* key, const char* value)
 {
-    std::vector<Line>& lines = profile.lines;
-    std::string eol = "\n";
-    for (const Line& line : lines) {
-        if (!line.end.empty()) {
-            eol = line.end;
-            break;
-        }
-    }
-    long found = FindKey(lines, section, key);
+    const std::string& text = profile.text;
+    const std::string& eol = profile.eol;
+    const std::string line = std::string(key) + "=" + value;
+    long found = FindKey(profile, section, key);
     if (found >= 0) {
-        Line& line = lines[static_cast<size_t>(found)];
-        line.text = line.text.substr(0, line.valueStart) + value;
-    } else {
-        long header = -1, lastKey = -1;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::Section) {
-                if (header >= 0)
-                    break;
-                if (SameName(lines[i].name, section))
-                    header = lastKey = static_cast<long>(i);
-            } else if (header >= 0 && lines[i].kind == Line::Key) {
-                lastKey = static_cast<long>(i);
-            }
-        }
-        Line added;
-        added.text = std::string(key) + "=" + value;
-        added.end = eol;
-        if (header >= 0) {
-            size_t at = static_cast<size_t>(lastKey) + 1;
-            if (lines[at - 1].end.empty())
-                lines[at - 1].end = eol;
-            lines.insert(lines.begin() + static_cast<long>(at), added);
-        } else {
-            if (!lines.empty()) {
-                if (lines.back().end.empty())
-                    lines.back().end = eol;
-                if (!Trim(lines.back().text, 0, lines.back().text.size()).empty()) {
-                    Line blank;
-                    blank.end = eol;
-                    lines.push_back(blank);
-                }
-            }
-            Line head;
-            head.text.append(1, '[').append(section).append(1, ']');
-            head.end = eol;
-            lines.push_back(head);
-            lines.push_back(added);
+        const Entry& entry = profile.entries[static_cast<size_t>(found)];
+        return text.substr(0, entry.valueStart) + value + text.substr(entry.textEnd);
+    }
+    const Entry* after = nullptr;  // the header or the section's last key
+    for (const Entry& entry : profile.entries) {
+        if (entry.kind == Entry::Section) {
+            if (after)
+                break;
+            if (SameName(profile, entry, section))
+                after = &entry;
+        } else if (after) {
+            after = &entry;
         }
     }
-    std::string out = profile.mark;
-    for (const Line& line : lines)
-        out += line.text + line.end;
-    return out;
+    if (after) {
+        // A last line without an end gets one, so the key has a line of its own.
+        std::string added = (after->lineEnd == after->textEnd ? eol : "") + line + eol;
+        return text.substr(0, after->lineEnd) + added + text.substr(after->lineEnd);
+    }
+    std::string out = text;
+    if (profile.hasLines) {
+        if (profile.lastTextEnd == text.size())
+            out += eol;
+        uint32_t from = Place(profile.lastStart), to = Place(profile.lastTextEnd);
+        TrimRange(text, from, to);
+        if (from < to)
+            out += eol;
+    }
+    out.append(1, '[').append(section).append(1, ']').append(eol);
+    return out + line + eol;
 }
 
 std::string FolderOf(const std::string& path)
@@ -598,22 +605,15 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     std::string target = WriteTarget(file, exists, mode);
     if (target.empty())
         return FALSE;
-    Profile profile;
-    if (exists) {
-        std::shared_ptr<const Profile> read;
-        ReadResult result = ReadProfile(target.c_str(), read);
-        if (result == ReadResult::Refused)
-            return FALSE;
-        if (read)
-            profile = *read;
-    }
+    std::shared_ptr<const Profile> profile;
+    if (exists && ReadProfile(target.c_str(), profile) == ReadResult::Refused)
+        return FALSE;
     if (!exists && !MakeFolders(FolderOf(target)))
         return FALSE;
-    std::string content = profile.mark;
-    for (const Line& line : profile.lines)
-        content += line.text + line.end;
-    std::string edited = EditText(std::move(profile), section, key, value);
-    if (edited == content)
+    if (!profile)
+        profile = std::make_shared<const Profile>();
+    std::string edited = EditText(*profile, section, key, value);
+    if (edited == profile->text)
         return TRUE;
     // What the reader would refuse is not written: the file would be lost.
     if (edited.size() > kLargestProfile) {
