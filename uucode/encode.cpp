@@ -15,6 +15,7 @@
 #endif
 
 #include "app/appstate.h"
+#include "log/progress.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "uucode/format.h"
@@ -147,6 +148,7 @@ bool FillStream(CODESTREAM* stream)
     }
     stream->pos = 0;
     stream->end = got;
+    AddProgress(got);
     return true;
 }
 
@@ -279,6 +281,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     }
     BusyFlag = 1;
     LogLine("Encoding %s as %s.", inPath, outPath);
+    StartProgress(inPath, known && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
 
     const int mode = known ? FileMode(info) : 0600;
     BuildEncodeTable();
@@ -308,6 +311,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
             PutText(&output, "size " + std::to_string(total) + "\r\n");
     }
     const bool writeFailed = !CloseOutput(&output);
+    EndProgress();
     _lclose(in);
     BusyFlag = 0;
 

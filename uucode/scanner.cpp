@@ -6,6 +6,7 @@
 
 #include "app/appstate.h"
 #include "log/log.h"
+#include "log/progress.h"
 #include "platform/winapi.h"
 
 // The bytes come in the buffers the file's read-ahead lends, so they are
@@ -43,6 +44,7 @@ bool FillInput(INPUTSTREAM* input)
     input->data = static_cast<const char*>(data);
     input->pos = 0;
     input->end = got;
+    AddProgress(got);
     return true;
 }
 
@@ -98,11 +100,13 @@ INPUTSTREAM* OpenInputStream(const char* path)
     input->file = file;
     input->device = info.st_dev;
     input->inode = info.st_ino;
+    StartProgress(path, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
     return input;
 }
 
 void CloseInputStream(INPUTSTREAM* input)
 {
+    EndProgress();
     _lclose(input->file);
     delete input;
 }
