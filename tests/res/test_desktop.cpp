@@ -28,7 +28,7 @@ const char* const* IconXpm()
 std::map<std::string, std::string> DesktopKeys()
 {
     std::map<std::string, std::string> keys;
-    std::istringstream in(ReadWholeFile(Source + "/res/zolterra.desktop"));
+    std::istringstream in(ReadWholeFile(Source + "/res/org.zolterra.Zolterra.desktop"));
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
@@ -43,7 +43,7 @@ TEST(Desktop, EntryValidates)
     std::string tool = FindTool("desktop-file-validate");
     if (tool.empty())
         GTEST_SKIP() << "desktop-file-validate is not installed";
-    RunResult run = RunProgram({tool, Source + "/res/zolterra.desktop"});
+    RunResult run = RunProgram({tool, Source + "/res/org.zolterra.Zolterra.desktop"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out + run.err, "");
 }
@@ -53,8 +53,9 @@ TEST(Desktop, EntryStartsTheWindowProgramOnOneFile)
 {
     std::map<std::string, std::string> keys = DesktopKeys();
     const std::pair<std::string, std::string> wanted[] = {
-        {"Type", "Application"},        {"Name", "Zolterra"},   {"Exec", "zoltwork %f"},
-        {"Icon", "zolterra"},           {"Categories", "Utility;"},
+        {"Type", "Application"},           {"Name", "Zolterra"},
+        {"Exec", "zoltwork %f"},           {"Icon", "org.zolterra.Zolterra"},
+        {"Categories", "Utility;"},
         {"MimeType", "text/x-uuencode;"},
     };
     for (const auto& [key, value] : wanted)
@@ -65,8 +66,9 @@ TEST(Desktop, MetainfoValidatesAndNamesTheDesktopEntry)
 {
     std::string text = ReadWholeFile(Source + "/res/org.zolterra.Zolterra.metainfo.xml");
     EXPECT_NE(text.find("<id>org.zolterra.Zolterra</id>"), std::string::npos);
-    EXPECT_NE(text.find("<launchable type=\"desktop-id\">zolterra.desktop</launchable>"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("<launchable type=\"desktop-id\">org.zolterra.Zolterra.desktop</launchable>"),
+        std::string::npos);
     std::string tool = FindTool("appstreamcli");
     if (tool.empty())
         GTEST_SKIP() << "appstreamcli is not installed";
@@ -103,7 +105,8 @@ TEST(Desktop, IconRenderingsAreThePictureAtEachSize)
 {
     QImage icon = QImage(IconXpm()).convertToFormat(QImage::Format_ARGB32);
     for (int size : IconSizes) {
-        std::string path = Source + "/res/icons/zolterra-" + std::to_string(size) + ".png";
+        std::string path =
+            Source + "/res/icons/org.zolterra.Zolterra-" + std::to_string(size) + ".png";
         QImage png(QString::fromStdString(path));
         ASSERT_FALSE(png.isNull()) << path;
         EXPECT_EQ(png.size(), QSize(size, size)) << path;
@@ -130,15 +133,15 @@ TEST(Desktop, InstallPutsEachFileWhereTheDesktopLooks)
     RunResult run = RunProgram({cmake, "--install", ZOLT_BINARY_DIR, "--prefix", prefix.path});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> wanted = {"bin/zoltwork", "bin/zoltwork-cli",
-                                       "share/applications/zolterra.desktop",
+                                       "share/applications/org.zolterra.Zolterra.desktop",
                                        "share/metainfo/org.zolterra.Zolterra.metainfo.xml"};
     for (int size : IconSizes)
         wanted.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                         "/apps/zolterra.png");
+                         "/apps/org.zolterra.Zolterra.png");
     for (const std::string& file : wanted)
         EXPECT_TRUE(FileExists(prefix / file)) << file;
-    EXPECT_EQ(ReadWholeFile(prefix / "share/icons/hicolor/48x48/apps/zolterra.png"),
-              ReadWholeFile(Source + "/res/icons/zolterra-48.png"));
+    EXPECT_EQ(ReadWholeFile(prefix / "share/icons/hicolor/48x48/apps/org.zolterra.Zolterra.png"),
+              ReadWholeFile(Source + "/res/icons/org.zolterra.Zolterra-48.png"));
 }
 
 }  // namespace
