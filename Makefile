@@ -3,11 +3,12 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all bootstrap build build-asan run test bench install fuzz clean
+.PHONY: all bootstrap build build-asan run test bench release install package fuzz clean
 
 all: build
 
@@ -36,8 +37,25 @@ bench: bootstrap
 	$(BENCH_BUILD)/bench/zolt_bench
 	@for s in bench/*.sh; do [ -f "$$s" ] && BUILD=$(BENCH_BUILD) sh "$$s" || exit 1; done
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+# What is installed and packaged: a Release build with Debian's hardening
+# flags (debug information left out, as the files are stripped anyway).
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+RELEASE_CXXFLAGS = $(filter-out -g,$(shell $(BUILDFLAGS) CPPFLAGS) $(shell $(BUILDFLAGS) CXXFLAGS))
+RELEASE_LDFLAGS = $(shell $(BUILDFLAGS) LDFLAGS)
+release: bootstrap
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=Release -DZOLT_TESTS=OFF -DZOLT_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="$(RELEASE_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(RELEASE_LDFLAGS)" >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+install: release
+	cmake --install $(RELEASE_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+# Debian packages zolterra and zolterra-cli in $(RELEASE_BUILD)/packages.
+package: release
+	@rm -f $(RELEASE_BUILD)/packages/*.deb
+	cd $(RELEASE_BUILD) && cpack -G DEB
+	@ls $(RELEASE_BUILD)/packages/*.deb
 
 fuzz: bootstrap
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -47,4 +65,4 @@ fuzz: bootstrap
 	$(FUZZ_BUILD)/fuzz/fuzz_decode -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus fuzz/corpus
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)

@@ -1,11 +1,16 @@
-# Desktop integration: the desktop entry, the icon at every size of the hicolor
-# theme, and the AppStream metainfo.
+# Desktop integration, all in the window program's component: the desktop
+# entry, the AppStream metainfo, and the icon in the hicolor theme at every
+# size it is drawn for, each under the application id.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.zolterra.Zolterra.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.zolterra.Zolterra.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
 foreach(size 16 24 32 48 64 128 256)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME org.zolterra.Zolterra.png)
+            RENAME org.zolterra.Zolterra.png COMPONENT window)
 endforeach()
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra.svg)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
+endif()

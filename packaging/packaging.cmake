@@ -1,0 +1,111 @@
+# What the two Debian packages hold besides the programs and the desktop files,
+# and how CPack builds them: `zolterra` (component window) and `zolterra-cli`
+# (component cli), which needs no Qt. `cmake --install` installs both
+# components, so `make install` puts the same files in place.
+
+set(ZOLT_MAINTAINER "The Zolterra developers <developers@zolterra.invalid>")
+set(ZOLT_PACKAGE_window zolterra)
+set(ZOLT_PACKAGE_cli zolterra-cli)
+set(_pkg_out ${PROJECT_BINARY_DIR}/packaging)
+find_program(ZOLT_GZIP gzip REQUIRED)
+
+# Man pages are installed compressed, as Debian policy and man itself expect.
+foreach(_page zoltwork:window zoltwork-cli:cli)
+    string(REPLACE ":" ";" _page ${_page})
+    list(GET _page 0 _name)
+    list(GET _page 1 _component)
+    set(_src ${PROJECT_SOURCE_DIR}/docs/man/${_name}.1)
+    if(EXISTS ${_src})
+        add_custom_command(OUTPUT ${_pkg_out}/${_name}.1.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${_src} ${_pkg_out}/${_name}.1
+            COMMAND ${ZOLT_GZIP} -9nf ${_pkg_out}/${_name}.1
+            DEPENDS ${_src} VERBATIM)
+        list(APPEND _pkg_files ${_pkg_out}/${_name}.1.gz)
+        install(FILES ${_pkg_out}/${_name}.1.gz
+                DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${_component})
+    endif()
+endforeach()
+
+set(_completion ${PROJECT_SOURCE_DIR}/cli/completion/zoltwork-cli)
+if(EXISTS ${_completion})
+    install(FILES ${_completion}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
+endif()
+
+# Each package's copyright file, in Debian's machine-readable format, carries
+# the licence text of LICENSE from its first paragraph after the notice.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE _license)
+string(FIND "${_license}" "Permission is hereby granted" _start)
+string(SUBSTRING "${_license}" ${_start} -1 _license)
+string(STRIP "${_license}" _license)
+string(REGEX REPLACE "\n\n" "\n.\n" _license "${_license}")
+string(REGEX REPLACE "\n" "\n " _license "${_license}")
+set(ZOLT_LICENSE_TEXT " ${_license}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${_pkg_out}/copyright @ONLY)
+
+# Each package's changelog.gz comes from CHANGELOG.md, in Debian's format.
+foreach(_component window cli)
+    set(_name ${ZOLT_PACKAGE_${_component}})
+    set(_changelog ${_pkg_out}/${_name}/changelog)
+    add_custom_command(OUTPUT ${_changelog}.gz
+        COMMAND ${CMAKE_COMMAND} -DPACKAGE=${_name} -DMAINTAINER=${ZOLT_MAINTAINER}
+                -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUTPUT=${_changelog}
+                -P ${CMAKE_CURRENT_LIST_DIR}/debian-changelog.cmake
+        COMMAND ${ZOLT_GZIP} -9nf ${_changelog}
+        DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian-changelog.cmake
+        VERBATIM)
+    list(APPEND _pkg_files ${_changelog}.gz)
+    install(FILES ${_changelog}.gz ${_pkg_out}/copyright
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_name} COMPONENT ${_component})
+endforeach()
+add_custom_target(zolt_packaging_files ALL DEPENDS ${_pkg_files})
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zolterra)
+set(CPACK_PACKAGE_VENDOR "The Zolterra developers")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL window cli)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZOLT_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME ${ZOLT_PACKAGE_window})
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME ${ZOLT_PACKAGE_cli})
+
+# The first line is the synopsis; an empty line parts paragraphs.
+set(CPACK_COMPONENT_WINDOW_DESCRIPTION [=[uuencoder and decoder for mail and news postings
+Zolterra turns any file into uuencoded text and turns uuencoded text back
+into files. It decodes mail and news postings that hold any number of
+encoded files, joins files split into several parts with headers between
+them, and checks per-line checksums, the size record and the length of
+every file it writes. A file that already exists is never replaced
+without asking.
+
+This package holds the window program, zoltwork: a single window with a
+message log that shows every step, warning and error. Files are chosen
+from the File menu, dropped on the window, or opened from the file
+manager, which offers Zolterra for uuencoded files and saved postings.
+
+The console program is in the package zolterra-cli.]=])
+set(CPACK_COMPONENT_CLI_DESCRIPTION [=[uuencoder and decoder for mail and news postings (console)
+Zolterra turns any file into uuencoded text and turns uuencoded text back
+into files. It decodes mail and news postings that hold any number of
+encoded files, joins files split into several parts with headers between
+them, and checks per-line checksums, the size record and the length of
+every file it writes.
+
+This package holds the console program, zoltwork-cli, which shares all
+of its work with the window program and needs neither a display nor Qt.
+It reads standard input and writes standard output, so it serves in
+scripts and pipes on servers.
+
+The window program is in the package zolterra.]=])
+
+include(CPack)
