@@ -15,22 +15,17 @@ foreach(_page zoltwork:window zoltwork-cli:cli)
     list(GET _page 0 _name)
     list(GET _page 1 _component)
     set(_src ${PROJECT_SOURCE_DIR}/docs/man/${_name}.1)
-    if(EXISTS ${_src})
-        add_custom_command(OUTPUT ${_pkg_out}/${_name}.1.gz
-            COMMAND ${CMAKE_COMMAND} -E copy ${_src} ${_pkg_out}/${_name}.1
-            COMMAND ${ZOLT_GZIP} -9nf ${_pkg_out}/${_name}.1
-            DEPENDS ${_src} VERBATIM)
-        list(APPEND _pkg_files ${_pkg_out}/${_name}.1.gz)
-        install(FILES ${_pkg_out}/${_name}.1.gz
-                DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${_component})
-    endif()
+    add_custom_command(OUTPUT ${_pkg_out}/${_name}.1.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${_src} ${_pkg_out}/${_name}.1
+        COMMAND ${ZOLT_GZIP} -9nf ${_pkg_out}/${_name}.1
+        DEPENDS ${_src} VERBATIM)
+    list(APPEND _pkg_files ${_pkg_out}/${_name}.1.gz)
+    install(FILES ${_pkg_out}/${_name}.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${_component})
 endforeach()
 
-set(_completion ${PROJECT_SOURCE_DIR}/cli/completion/zoltwork-cli)
-if(EXISTS ${_completion})
-    install(FILES ${_completion}
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/zoltwork-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 
 # Each package's copyright file, in Debian's machine-readable format, carries
 # the licence text of LICENSE from its first paragraph after the notice.
