@@ -74,6 +74,7 @@ struct ReadBuffer {
 struct OpenStream {
     int fd = -1;
     bool reading = false;
+    bool counted = false;  // a standard stream: the position is what was written
 
     std::mutex lock;
     std::condition_variable toThread;
@@ -599,6 +600,8 @@ int64_t _llseek(HFILE file, int64_t offset, int origin)
     // After a failed write the descriptor stands where the written bytes end,
     // which is the position to report.
     Flush(*s);
+    if (s->counted)
+        return whence == SEEK_CUR && offset == 0 ? static_cast<int64_t>(s->offset) : -1;
     off_t at = lseek(s->fd, static_cast<off_t>(offset), whence);
     if (at >= 0)
         s->offset = at;
@@ -622,4 +625,24 @@ HFILE _lclose(HFILE file)
         ok = false;
     Streams[static_cast<size_t>(file) - 1].reset();
     return ok ? 0 : HFILE_ERROR;
+}
+
+HFILE GetStdHandle(DWORD which)
+{
+    const int standard = which == STD_INPUT_HANDLE ? STDIN_FILENO
+                         : which == STD_OUTPUT_HANDLE ? STDOUT_FILENO : -1;
+    const int fd = standard < 0 ? -1 : fcntl(standard, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return HFILE_ERROR;
+    if (standard == STDOUT_FILENO) {
+        const HFILE file = AddWriteStream(fd);
+        // Another program's file: its size is never touched.
+        StreamOf(file)->counted = true;
+        StreamOf(file)->canReserve = false;
+        return file;
+    }
+    auto stream = std::make_unique<OpenStream>();
+    stream->fd = fd;
+    stream->reading = true;
+    return AddStream(std::move(stream));
 }

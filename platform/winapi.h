@@ -379,6 +379,14 @@ int64_t _llseek(HFILE file, int64_t offset, int origin);
 // HFILE_ERROR when the file could not be closed or its last buffer written.
 HFILE _lclose(HFILE file);
 
+#define STD_INPUT_HANDLE ((DWORD)-10)
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+// A standard stream as a file handle of its own (input for reading, output
+// for writing), read and written as any file; closing it leaves the stream
+// open. Its position counts the bytes written through this handle, as a pipe
+// has none. HFILE_ERROR when the stream is not open.
+HFILE GetStdHandle(DWORD which);
+
 // ---------------------------------------------------------------------------
 // Profiles and the config folder
 
