@@ -15,7 +15,9 @@
 // writer to be done with the one before), when it asks the position, and at
 // the close: the bytes of that call and of every later one are reported
 // short, the position counts only what reached the file, and _lclose answers
-// HFILE_ERROR. Nothing is handed to the writer after a failed buffer.
+// HFILE_ERROR. Nothing is handed to the writer after a failed buffer. Every
+// call that reports a failure leaves the reason of the file's first failure
+// in errno, so that the program can name it.
 //
 // A file open for reading gets a reader thread at its first _lread or
 // _lreadahead, which keeps eight 64 KiB buffers filled ahead of the caller
@@ -42,6 +44,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -93,6 +96,7 @@ struct OpenStream {
     bool handed = false;
     bool writeFailed = false;
     bool lost = false;  // the caller knows of the failure
+    int error = 0;      // errno of the first failure, reading or writing
     off_t offset = 0;
     off_t reserved = 0;
     bool canReserve = true;
@@ -106,6 +110,8 @@ struct OpenStream {
     bool owned = false;  // reads[taking] is full and the caller's
     int wake = -1;       // an eventfd that ends a reader waiting on a pipe
     int64_t consumed = 0;
+    // An output's temporary name, removed at the close unless it was published.
+    std::string unpublished;
 
     ~OpenStream();
 };
@@ -158,6 +164,19 @@ HFILE AddStream(std::unique_ptr<OpenStream> stream)
     return static_cast<HFILE>(Streams.size());
 }
 
+// The first failure of a file is the one to report.
+void NoteError(OpenStream& s, int err)
+{
+    if (!s.error)
+        s.error = err;
+}
+
+// errno for a call that reports the file's failure.
+void ReportError(const OpenStream& s)
+{
+    errno = s.error ? s.error : EIO;
+}
+
 HFILE AddWriteStream(int fd)
 {
     auto stream = std::make_unique<OpenStream>();
@@ -177,7 +196,7 @@ int OpenRetrying(const char* path, int flags)
 }
 
 // Writes all of data, going on after partial writes and interruptions; returns
-// the number of bytes that reached the file.
+// the number of bytes that reached the file, with errno set when that is short.
 size_t WriteAll(int fd, const char* data, size_t count)
 {
     size_t done = 0;
@@ -188,8 +207,10 @@ size_t WriteAll(int fd, const char* data, size_t count)
                 continue;
             break;
         }
-        if (n == 0)
+        if (n == 0) {
+            errno = ENOSPC;
             break;
+        }
         done += static_cast<size_t>(n);
     }
     return done;
@@ -219,8 +240,10 @@ void WriteOut(OpenStream& s, const char* data, size_t count, bool more)
         ReserveAhead(s, count);
     size_t done = WriteAll(s.fd, data, count);
     s.offset += static_cast<off_t>(done);
-    if (done < count)
+    if (done < count) {
+        NoteError(s, errno);
         s.writeFailed = true;
+    }
 }
 
 void WriterLoop(OpenStream* s)
@@ -298,8 +321,10 @@ UINT WriteThroughBuffers(OpenStream& s, const char* data, UINT count)
 {
     size_t done = 0;
     while (done < count) {
-        if (s.used == s.buffers[s.filling].size && !HandOver(s))
+        if (s.used == s.buffers[s.filling].size && !HandOver(s)) {
+            ReportError(s);
             return 0;
+        }
         size_t part = std::min(count - done, s.buffers[s.filling].size - s.used);
         std::memcpy(s.buffers[s.filling].data.get() + s.used, data + done, part);
         s.used += part;
@@ -565,8 +590,14 @@ UINT _lwrite(HFILE file, const void* data, UINT count)
     OpenStream* s = StreamOf(file);
     // Failures answer 0 rather than HFILE_ERROR: as an unsigned count that would
     // read as more than was asked.
-    if (!s || s->reading || s->lost || (!data && count))
+    if (!s || s->reading || (!data && count)) {
+        errno = EBADF;
         return 0;
+    }
+    if (s->lost) {
+        ReportError(*s);
+        return 0;
+    }
     if (count <= s->buffers[s->filling].size - s->used) {
         std::memcpy(s->buffers[s->filling].data.get() + s->used, data, count);
         s->used += count;
@@ -608,23 +639,94 @@ int64_t _llseek(HFILE file, int64_t offset, int origin)
     return at;
 }
 
-HFILE _lclose(HFILE file)
+namespace zplat {
+
+int DescriptorOf(HFILE file)
+{
+    OpenStream* s = StreamOf(file);
+    return s ? s->fd : -1;
+}
+
+HFILE AdoptWriteDescriptor(int fd)
+{
+    return AddWriteStream(fd);
+}
+
+int FinishWriting(HFILE file)
 {
     OpenStream* s = StreamOf(file);
     if (!s)
-        return HFILE_ERROR;
-    bool ok = s->reading || Flush(*s);
+        return EBADF;
+    if (s->reading)
+        return 0;
+    Flush(*s);
     StopThread(*s);
     struct stat info;
-    if (s->reserved > 0 && (fstat(s->fd, &info) != 0
-                            || (info.st_size < s->reserved && ftruncate(s->fd, info.st_size) != 0)))
-        ok = false;
+    if (s->reserved > 0) {
+        if (fstat(s->fd, &info) != 0 || (info.st_size < s->reserved && ftruncate(s->fd, info.st_size) != 0))
+            NoteError(*s, errno);
+        else
+            s->reserved = 0;
+    }
+    return s->error;
+}
+
+void NoteFileError(HFILE file, int err)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s || s->reading)
+        return;
+    WaitForWriter(*s);
+    NoteError(*s, err);
+    s->writeFailed = s->lost = true;
+}
+
+void SetUnpublishedName(HFILE file, const std::string& path)
+{
+    if (OpenStream* s = StreamOf(file))
+        s->unpublished = path;
+}
+
+}  // namespace zplat
+
+HFILE _lclose(HFILE file)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s) {
+        errno = EBADF;
+        return HFILE_ERROR;
+    }
+    bool ok = s->reading || zplat::FinishWriting(file) == 0;
+    StopThread(*s);
     // Linux releases the descriptor even when close reports an error, so it is
     // never retried.
-    if (close(s->fd) != 0)
+    if (close(s->fd) != 0) {
+        NoteError(*s, errno);
         ok = false;
+    }
+    // An output that was never published leaves nothing behind.
+    if (!s->unpublished.empty())
+        unlink(s->unpublished.c_str());
+    const int err = s->error;
     Streams[static_cast<size_t>(file) - 1].reset();
+    if (!ok)
+        errno = err;
     return ok ? 0 : HFILE_ERROR;
+}
+
+DWORD GetFileType(HFILE file)
+{
+    struct stat info;
+    OpenStream* s = StreamOf(file);
+    if (!s || fstat(s->fd, &info) != 0)
+        return FILE_TYPE_UNKNOWN;
+    if (S_ISREG(info.st_mode))
+        return FILE_TYPE_DISK;
+    if (S_ISCHR(info.st_mode))
+        return FILE_TYPE_CHAR;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_UNKNOWN;
 }
 
 HFILE GetStdHandle(DWORD which)
