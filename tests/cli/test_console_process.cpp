@@ -116,6 +116,22 @@ CONSOLERUN WithInput(CONSOLERUN run, const std::string& input)
     return run;
 }
 
+// The input comes in two halves a while apart, so the job runs longer than
+// the progress line waits.
+CONSOLERUN Slow(CONSOLERUN run, const std::string& input, bool errorTerminal)
+{
+    run = WithInput(std::move(run), input);
+    run.inputPause = 1.3;
+    run.errorTerminal = errorTerminal;
+    return run;
+}
+
+CONSOLERUN OnTerminal(CONSOLERUN run)
+{
+    run.outputTerminal = true;
+    return run;
+}
+
 CONSOLERUN OutputLines(CONSOLERUN run, int lines)
 {
     run.outputLines = lines;
@@ -300,6 +316,31 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_EQ(ReadWholeFile(d + "/big.bin"), Big().bytes) << r.out;
              EXPECT_TRUE(HasLine(r.out, "Processed 1 output file.")) << r.out;
          }},
+        {"a log line on a terminal shows control bytes escaped",
+         {{"in.uue", "begin 600 a\x1b]0;owned\x07\xc2\x9b" "31mb.txt\r\n#86)C\r\n`\r\nend\r\n"}},
+         OnTerminal(Args({"decode", "--no-settings", "in.uue"})), 0,
+         [](const CONSOLERESULT& r, const std::string&) {
+             EXPECT_NE(r.out.find("Creating a\\x1B]0;owned\\x07\\xC2\\x9B31mb.txt as "), std::string::npos)
+                 << r.out;
+             EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+             EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+         }},
+        {"a long job on a terminal shows a progress line, erased at the end", {},
+         Slow(Args({"decode", "--no-settings", "-"}), Big().text, true), 0,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err.rfind("\r-  ", 0), 0u) << r.err;
+             EXPECT_NE(r.err.find("/s\x1b[K"), std::string::npos) << r.err;
+             EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\x1b[K") << r.err;
+             EXPECT_EQ(ReadWholeFile(d + "/big.bin"), Big().bytes);
+         }},
+        {"no progress line when standard error is not a terminal", {},
+         Slow(Args({"decode", "--no-settings", "-"}), Big().text, false), 0,
+         [](const CONSOLERESULT& r, const std::string&) { EXPECT_EQ(r.err, ""); }},
+        {"no progress line with --no-progress", {},
+         Slow(Args({"decode", "--no-settings", "--no-progress", "-"}), Big().text, true), 0,
+         [](const CONSOLERESULT& r, const std::string&) { EXPECT_EQ(r.err, ""); }},
+        {"no progress line with -q", {}, Slow(Args({"decode", "--no-settings", "-q", "-"}), Big().text, true), 0,
+         [](const CONSOLERESULT& r, const std::string&) { EXPECT_EQ(r.err, ""); }},
     };
 
     int n = 0;
