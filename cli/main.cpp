@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "decode/inputfile.h"
 #include "decode/paths.h"
+#include "decode/section.h"
 #include "log/appstate.h"
 #include "log/log.h"
 #include "settings/settings.h"
@@ -88,7 +89,8 @@ bool CanRead(const std::string& path)
 bool EncodeOne(const std::string& path, const CLIOPTIONS& options)
 {
     std::string name;
-    std::string output = EncodedOutputPath(options.name ? options.name->c_str() : path.c_str(), &name);
+    const std::string named = EncodedOutputPath(options.name ? options.name->c_str() : path.c_str(), &name);
+    const std::string output = options.outDir && *options.outDir == "-" ? std::string(1, '-') : named;
     SetReportInput(path, path);
     SetReportOutput(output, "");
     if (!CanRead(path))
@@ -98,12 +100,20 @@ bool EncodeOne(const std::string& path, const CLIOPTIONS& options)
 
 bool DecodeOne(const std::string& file, const std::string& start)
 {
-    const std::string path = Absolute(file, start);
+    // Standard input has no folder: its files go into the current one.
+    const bool standard = file == "-";
+    const std::string path = standard ? file : Absolute(file, start);
+    const std::string outDir = OutDir;
+    if (standard && OutDir.empty())
+        OutDir = AsOutDir(start);
     SetReportInput(file, path);
-    SetReportOutput("", OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : OutDir);
-    if (!CanRead(path))
-        return false;
-    return DecodeInputFile(path.c_str(), MainWindow, AppInstance) == 0;
+    SetReportOutput(DecodeToStandardOutput ? "-" : "",
+                    OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : OutDir);
+    bool done = false;
+    if (CanRead(path))
+        done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == 0;
+    OutDir = outDir;
+    return done;
 }
 
 int Run(const CLIOPTIONS& options)
@@ -120,6 +130,7 @@ int Run(const CLIOPTIONS& options)
     LaunchDecoded = options.launch;
     if (options.outDir && !dataOnStdout)
         OutDir = AsOutDir(*options.outDir);
+    DecodeToStandardOutput = dataOnStdout;
     InstallConsoleAnswers(options.overwrite);
 
     const std::string start = CurrentDirectory();

@@ -14,6 +14,8 @@
 #include "settings/settings.h"
 #include "uucode/body.h"
 
+int DecodeToStandardOutput = 0;
+
 namespace {
 
 bool IsBlank(char c)
@@ -106,7 +108,18 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
                                         OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                                         name.ext.c_str());
 
-    if (OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
+    HFILE output = HFILE_ERROR;
+    if (DecodeToStandardOutput) {
+        outputPath = "-";
+        output = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (output == HFILE_ERROR) {
+            ReleaseRecord(recordMemory);
+            LogLine(" ");
+            LogLine("Cannot open file for write: %s.", outputPath.c_str());
+            return 0;
+        }
+    }
+    if (!DecodeToStandardOutput && OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
         if (!GetSaveFileName(&request)) {
             ReleaseRecord(recordMemory);
             LogLine(" ");
@@ -116,8 +129,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
         outputPath = fileName.data();
     }
 
-    HFILE output;
-    while ((output = CreateOutput(input, outputPath, record)) == HFILE_ERROR) {
+    while (output == HFILE_ERROR && (output = CreateOutput(input, outputPath, record)) == HFILE_ERROR) {
         LogLine(" ");
         LogLine("Cannot open file for write: %s.", outputPath.c_str());
         std::string message = "Cannot open file for write: " + outputPath + ".";
@@ -172,7 +184,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     LogLine("sums: %u %ld %ld", static_cast<unsigned>(DecodeSum), (DecodeByteCount + 1023) / 1024,
             DecodeByteCount);
     _lclose(output);
-    if (LaunchDecoded)
+    if (LaunchDecoded && !DecodeToStandardOutput)
         LaunchDecodedFile(outputPath.c_str(), name.ext.c_str());
     return nextBegins;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -255,7 +256,10 @@ long EncodeBody(CODESTREAM* input, CODESTREAM* output)
 
 int EncodeFile(const char* name, const char* inPath, const char* outPath)
 {
-    const HFILE in = _lopen(inPath, OF_READ);
+    // "-" is standard input, or standard output for the text.
+    const bool inStandard = strcmp(inPath, "-") == 0;
+    const bool outStandard = strcmp(outPath, "-") == 0;
+    const HFILE in = inStandard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(inPath, OF_READ);
     if (in == HFILE_ERROR) {
         LogLine("Open for binary read failed. Infile: %s", inPath);
         RefreshLog(MainWindow);
@@ -264,14 +268,14 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     // Opening the output empties it: when it is the input (under any name)
     // nothing may be opened. The input's path names what was just opened.
     struct stat info;
-    const bool known = stat(inPath, &info) == 0;
-    if (known && IsSameFile(info, outPath)) {
+    const bool known = (inStandard ? fstat(STDIN_FILENO, &info) : stat(inPath, &info)) == 0;
+    if (known && !outStandard && IsSameFile(info, outPath)) {
         _lclose(in);
         LogLine("ERROR: output file is the input file: %s", inPath);
         RefreshLog(MainWindow);
         return 4;
     }
-    const HFILE out = _lcreat(outPath, 0);
+    const HFILE out = outStandard ? GetStdHandle(STD_OUTPUT_HANDLE) : _lcreat(outPath, 0);
     if (out == HFILE_ERROR) {
         _lclose(in);
         LogLine("Open for write failed. Outfile: %s", outPath);
@@ -282,7 +286,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     LogLine("Encoding %s as %s.", inPath, outPath);
     StartProgress(inPath, known && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
 
-    const int mode = known ? FileMode(info) : 0600;
+    const int mode = known && !inStandard ? FileMode(info) : 0600;
     BuildEncodeTable();
 
     auto inBuffer = std::make_unique<unsigned char[]>(InputBufferSize + LineOverread);

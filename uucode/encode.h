@@ -5,6 +5,8 @@
 #include "platform/winapi.h"
 
 // 0 when the text file was written, 4 on any failure (reported in the log).
+// An inPath of "-" is standard input (mode 600), an outPath of "-" standard
+// output.
 int EncodeFile(const char* name, const char* inPath, const char* outPath);
 
 // A file read or written through a large buffer of its own. error is set by

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "log/appstate.h"
 #include "log/log.h"
@@ -60,13 +61,14 @@ void CopyLine(char* to, const char* from, int size)
 
 INPUTSTREAM* OpenInputStream(const char* path)
 {
-    HFILE file = _lopen(path, OF_READ);
+    const bool standard = std::strcmp(path, "-") == 0;
+    HFILE file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(path, OF_READ);
     if (file == HFILE_ERROR)
         return nullptr;
     // Taken right after the open: the file the stream reads, even when the
     // name is given to another one later.
     struct stat info;
-    if (stat(path, &info) != 0) {
+    if ((standard ? fstat(STDIN_FILENO, &info) : stat(path, &info)) != 0) {
         _lclose(file);
         return nullptr;
     }
