@@ -217,9 +217,8 @@ TEST(Packages, ProgramsFromAScratchRootDecodeASample)
 TEST(Packages, DesktopFilesValidateWhereInstalled)
 {
     Unpacked unpacked({"zolterra"});
-    EXPECT_THAT(DesktopEntryProblems(Tool("desktop-file-validate"),
-                                     unpacked.root / "usr/share/applications/org.zolterra.Zolterra.desktop"),
-                testing::IsEmpty());
+    std::string entry = unpacked.root / "usr/share/applications/org.zolterra.Zolterra.desktop";
+    EXPECT_THAT(DesktopEntryProblems(Tool("desktop-file-validate"), entry), testing::IsEmpty());
     // The tree check also finds the desktop entry and the icon the metainfo names.
     EXPECT_THAT(AppstreamProblems(Tool("appstreamcli"), "validate-tree", unpacked.root.path),
                 testing::IsEmpty());
@@ -241,10 +240,9 @@ TEST(Packages, CopyrightAndChangelogComeFromTheSources)
     for (const std::string package : {"zolterra", "zolterra-cli"}) {
         std::string doc = unpacked.root / ("usr/share/doc/" + package);
         std::string copyright = ReadWholeFile(doc + "/copyright");
-        EXPECT_EQ(copyright.rfind(
-                      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n",
-                      0),
-                  0u);
+        const std::string format =
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n";
+        EXPECT_EQ(copyright.rfind(format, 0), 0u);
         size_t text = copyright.find("License: Expat\n");
         ASSERT_NE(text, std::string::npos) << copyright;
         std::string body = copyright.substr(text + 15);
@@ -267,6 +265,56 @@ TEST(Packages, CopyrightAndChangelogComeFromTheSources)
         changes = changes.substr(changes.find("urgency=medium\n") + 15);  // after the heading
         changes = std::regex_replace(changes, std::regex("(^|\\n) ?\\.(?=\\n|$)"), "$1");
         EXPECT_EQ(Squeezed(changes), Squeezed(items)) << package;
+    }
+}
+
+// The release notes in Debian's form: every release, newest first, items
+// wrapped within 79 columns (a word longer than that on a line of its own),
+// list separators and brackets kept, the weekday right; text under a heading
+// that is no item stops the build rather than go missing.
+TEST(DebianChangelog, ComesFromTheReleaseNotes)
+{
+    const struct {
+        std::string name;
+        std::string notes;
+        int status;
+        std::string wanted;  // the changelog, or a part of the error
+    } cases[] = {
+        {"two releases",
+         "# Changelog\n\nIntro; not [copied].\n\n"
+         "## 1.1.0 - 2028-02-29\n\n"
+         "- Short item; with [brackets].\n"
+         "- A long item that goes on and on past the width of one line so that it must\n"
+         "  be wrapped, with a word too long for any line:\n"
+         "  " + std::string(80, 'a') + " end.\n\n"
+         "## 1.0.0 - 2026-12-24\n\n- First release.\n",
+         0,
+         "demo (1.1.0) unstable; urgency=medium\n\n"
+         "  * Short item; with [brackets].\n"
+         "  * A long item that goes on and on past the width of one line so that it must\n"
+         "    be wrapped, with a word too long for any line:\n"
+         "    " + std::string(80, 'a') + "\n"
+         "    end.\n\n"
+         " -- A B <a@b.invalid>  Tue, 29 Feb 2028 12:00:00 +0000\n\n"
+         "demo (1.0.0) unstable; urgency=medium\n\n"
+         "  * First release.\n\n"
+         " -- A B <a@b.invalid>  Thu, 24 Dec 2026 12:00:00 +0000\n"},
+        {"a paragraph under a heading", "## 1.0.0 - 2026-12-24\n\n- Item.\nStray text.\n", 1,
+         "notes.md:4: not a release heading or an item: Stray text."},
+        {"no release", "# Changelog\n\nNothing yet.\n", 1, "notes.md: no release heading"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteWholeFile(dir / "notes.md", c.notes);
+        RunResult run = RunProgram(
+            {Tool("cmake"), "-DPACKAGE=demo", "-DMAINTAINER=A B <a@b.invalid>",
+             "-DINPUT=" + (dir / "notes.md"), "-DOUTPUT=" + (dir / "changelog"), "-P",
+             Source + "/packaging/debian-changelog.cmake"});
+        EXPECT_EQ(run.status, c.status) << c.name << run.err;
+        if (c.status == 0)
+            EXPECT_EQ(ReadWholeFile(dir / "changelog"), c.wanted) << c.name;
+        else
+            EXPECT_NE(Squeezed(run.err).find(c.wanted), std::string::npos) << c.name << run.err;
     }
 }
 
