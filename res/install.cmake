@@ -1,6 +1,6 @@
 # Desktop integration, all in the window program's component: the desktop
 # entry, the AppStream metainfo, and the icon in the hicolor theme at every
-# size it is drawn for, each under the application id.
+# size it is drawn for and as a scalable picture, each under the application id.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.zolterra.Zolterra.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.zolterra.Zolterra.metainfo.xml
@@ -10,7 +10,5 @@ foreach(size 16 24 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME org.zolterra.Zolterra.png COMPONENT window)
 endforeach()
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra.svg)
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
-endif()
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)

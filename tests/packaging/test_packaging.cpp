@@ -128,8 +128,7 @@ TEST(Packages, EachHoldsExactlyItsFiles)
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         window.push_back("usr/share/icons/hicolor/" + std::to_string(size) + "x" +
                          std::to_string(size) + "/apps/org.zolterra.Zolterra.png");
-    if (FileExists(Source + "/res/icons/org.zolterra.Zolterra.svg"))
-        window.push_back("usr/share/icons/hicolor/scalable/apps/org.zolterra.Zolterra.svg");
+    window.push_back("usr/share/icons/hicolor/scalable/apps/org.zolterra.Zolterra.svg");
     const std::pair<std::string, std::vector<std::string>> packages[] = {
         {"zolterra", window},
         {"zolterra-cli",

@@ -169,6 +169,7 @@ TEST(Desktop, InstallPutsEachFileWhereTheDesktopLooks)
         "share/man/man1/zoltwork.1.gz",
         "share/man/man1/zoltwork-cli.1.gz",
         "share/bash-completion/completions/zoltwork-cli",
+        "share/icons/hicolor/scalable/apps/org.zolterra.Zolterra.svg",
         "share/doc/zolterra/copyright",
         "share/doc/zolterra/changelog.gz",
         "share/doc/zolterra-cli/copyright",
