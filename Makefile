@@ -64,13 +64,14 @@ release: bootstrap
 	    -DCMAKE_CXX_FLAGS="$(RELEASE_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(RELEASE_LDFLAGS)" >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
+# The folders an install or a package makes take their mode from the umask.
 install: release
-	cmake --install $(RELEASE_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+	umask 022 && cmake --install $(RELEASE_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 # Debian packages zolterra and zolterra-cli in $(RELEASE_BUILD)/packages.
 package: release
 	@rm -f $(RELEASE_BUILD)/packages/*.deb
-	cd $(RELEASE_BUILD) && cpack -G DEB
+	cd $(RELEASE_BUILD) && umask 022 && cpack -G DEB
 	@ls $(RELEASE_BUILD)/packages/*.deb
 
 # The fuzz targets (clang, libFuzzer, ASan/UBSan); fuzz/corpus_NAME is the

@@ -55,9 +55,6 @@ foreach(_component window cli)
 endforeach()
 add_custom_target(zolt_packaging_files ALL DEPENDS ${_pkg_files})
 
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zolterra)
 set(CPACK_PACKAGE_VENDOR "The Zolterra developers")

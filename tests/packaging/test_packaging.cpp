@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "platform/resource.h"
 #include "res/validators.h"
@@ -25,13 +26,17 @@ const std::string Release = ZOLT_RELEASE_DIR;
 const std::string Version = ZoltVersion.productVersionText;
 
 // make as a fresh command: a make running the tests passes its own flags and
-// variables on to children, which must not reach this one.
+// variables on to children, which must not reach this one. The umask is a
+// strict one (as the fixture's), so that no folder mode comes from it.
 RunResult Make(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {FindTool("make"), "-C", Source, "RELEASE_BUILD=" + Release,
                                      "JOBS=4"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL=", "MAKEOVERRIDES="});
+    mode_t old = umask(027);
+    RunResult run = RunProgram(argv, {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL=", "MAKEOVERRIDES="});
+    umask(old);
+    return run;
 }
 
 class BuiltPackages : public testing::Environment {
@@ -84,13 +89,18 @@ struct Unpacked {
     }
 };
 
-// Every regular file under a folder, by its path relative to the folder.
+// Every regular file under a folder with its bytes, by its path relative to
+// the folder, and every folder in it, its path ending in "/".
 std::map<std::string, std::string> FilesUnder(const std::string& dir)
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), dir).string()] = ReadWholeFile(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_directory())
+            files[name + "/"] = "";
+        else if (entry.is_regular_file())
+            files[name] = ReadWholeFile(entry.path());
+    }
     return files;
 }
 
@@ -113,8 +123,9 @@ TEST(Packages, LintianReportsNoErrorOrWarning)
         EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
 }
 
-// Each package holds exactly its files, owned by root, programs executable
-// and everything else plain, and no other file (a lintian override included).
+// Each package holds exactly its files, owned by root, programs executable,
+// folders open to all, everything else plain, and no other file (a lintian
+// override included).
 TEST(Packages, EachHoldsExactlyItsFiles)
 {
     std::vector<std::string> window = {
@@ -146,8 +157,10 @@ TEST(Packages, EachHoldsExactlyItsFiles)
             std::istringstream(line) >> mode >> owner >> size >> date >> time >> path;
             EXPECT_EQ(owner, "root/root") << line;
             path = path.substr(path.rfind("./", 0) == 0 ? 2 : 0);
-            if (mode[0] == 'd')
+            if (mode[0] == 'd') {
+                EXPECT_EQ(mode, "drwxr-xr-x") << line;
                 continue;
+            }
             files.push_back(path);
             bool program = path.rfind("usr/bin/", 0) == 0;
             EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << line;
@@ -318,7 +331,7 @@ TEST(DebianChangelog, ComesFromTheReleaseNotes)
 }
 
 // `make install` puts the packaged files in place, byte for byte: the same
-// Release build, stripped.
+// Release build, stripped; its folders have the packages' modes.
 TEST(Packages, MakeInstallPutsThePackagedFiles)
 {
     TempDir prefix;
@@ -335,6 +348,10 @@ TEST(Packages, MakeInstallPutsThePackagedFiles)
     ASSERT_EQ(installedNames, packagedNames);
     for (const auto& [name, bytes] : packaged)
         EXPECT_TRUE(installed[name] == bytes) << name;
+    for (const auto& [name, bytes] : installed) {
+        if (name.back() == '/')
+            EXPECT_EQ(fs::status(prefix / name).permissions(), fs::perms(0755)) << name;
+    }
 }
 
 }  // namespace
