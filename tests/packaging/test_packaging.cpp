@@ -323,10 +323,11 @@ TEST(DebianChangelog, ComesFromTheReleaseNotes)
              "-DINPUT=" + (dir / "notes.md"), "-DOUTPUT=" + (dir / "changelog"), "-P",
              Source + "/packaging/debian-changelog.cmake"});
         EXPECT_EQ(run.status, c.status) << c.name << run.err;
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(ReadWholeFile(dir / "changelog"), c.wanted) << c.name;
-        else
+        } else {
             EXPECT_NE(Squeezed(run.err).find(c.wanted), std::string::npos) << c.name << run.err;
+        }
     }
 }
 
@@ -349,8 +350,9 @@ TEST(Packages, MakeInstallPutsThePackagedFiles)
     for (const auto& [name, bytes] : packaged)
         EXPECT_TRUE(installed[name] == bytes) << name;
     for (const auto& [name, bytes] : installed) {
-        if (name.back() == '/')
+        if (name.back() == '/') {
             EXPECT_EQ(fs::status(prefix / name).permissions(), fs::perms(0755)) << name;
+        }
     }
 }
 
