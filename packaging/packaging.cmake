@@ -4,31 +4,20 @@
 # components, so `make install` puts the same files in place.
 
 set(ZOLT_MAINTAINER "The Zolterra developers <developers@zolterra.invalid>")
+# Each component: its package and its program.
 set(ZOLT_PACKAGE_window zolterra)
+set(ZOLT_PROGRAM_window zoltwork)
 set(ZOLT_PACKAGE_cli zolterra-cli)
+set(ZOLT_PROGRAM_cli zoltwork-cli)
 set(_pkg_out ${PROJECT_BINARY_DIR}/packaging)
 find_program(ZOLT_GZIP gzip REQUIRED)
-
-# Man pages are installed compressed, as Debian policy and man itself expect.
-foreach(_page zoltwork:window zoltwork-cli:cli)
-    string(REPLACE ":" ";" _page ${_page})
-    list(GET _page 0 _name)
-    list(GET _page 1 _component)
-    set(_src ${PROJECT_SOURCE_DIR}/docs/man/${_name}.1)
-    add_custom_command(OUTPUT ${_pkg_out}/${_name}.1.gz
-        COMMAND ${CMAKE_COMMAND} -E copy ${_src} ${_pkg_out}/${_name}.1
-        COMMAND ${ZOLT_GZIP} -9nf ${_pkg_out}/${_name}.1
-        DEPENDS ${_src} VERBATIM)
-    list(APPEND _pkg_files ${_pkg_out}/${_name}.1.gz)
-    install(FILES ${_pkg_out}/${_name}.1.gz
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${_component})
-endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/zoltwork-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 
-# Each package's copyright file, in Debian's machine-readable format, carries
-# the licence text of LICENSE from its first paragraph after the notice.
+# The copyright file, in Debian's machine-readable format, carries the licence
+# text of LICENSE from its first paragraph after the notice.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE _license)
 string(FIND "${_license}" "Permission is hereby granted" _start)
 string(SUBSTRING "${_license}" ${_start} -1 _license)
@@ -38,20 +27,31 @@ string(REGEX REPLACE "\n" "\n " _license "${_license}")
 set(ZOLT_LICENSE_TEXT " ${_license}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${_pkg_out}/copyright @ONLY)
 
-# Each package's changelog.gz comes from CHANGELOG.md, in Debian's format.
+# Per component: the program's man page, compressed as Debian policy and man
+# itself expect, and under share/doc/PACKAGE the copyright file and a
+# changelog.gz made from CHANGELOG.md in Debian's format.
 foreach(_component window cli)
-    set(_name ${ZOLT_PACKAGE_${_component}})
-    set(_changelog ${_pkg_out}/${_name}/changelog)
+    set(_package ${ZOLT_PACKAGE_${_component}})
+    set(_program ${ZOLT_PROGRAM_${_component}})
+    set(_page ${PROJECT_SOURCE_DIR}/docs/man/${_program}.1)
+    add_custom_command(OUTPUT ${_pkg_out}/${_program}.1.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${_page} ${_pkg_out}/${_program}.1
+        COMMAND ${ZOLT_GZIP} -9nf ${_pkg_out}/${_program}.1
+        DEPENDS ${_page} VERBATIM)
+    install(FILES ${_pkg_out}/${_program}.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${_component})
+
+    set(_changelog ${_pkg_out}/${_package}/changelog)
     add_custom_command(OUTPUT ${_changelog}.gz
-        COMMAND ${CMAKE_COMMAND} -DPACKAGE=${_name} -DMAINTAINER=${ZOLT_MAINTAINER}
+        COMMAND ${CMAKE_COMMAND} -DPACKAGE=${_package} -DMAINTAINER=${ZOLT_MAINTAINER}
                 -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUTPUT=${_changelog}
                 -P ${CMAKE_CURRENT_LIST_DIR}/debian-changelog.cmake
         COMMAND ${ZOLT_GZIP} -9nf ${_changelog}
         DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian-changelog.cmake
         VERBATIM)
-    list(APPEND _pkg_files ${_changelog}.gz)
     install(FILES ${_changelog}.gz ${_pkg_out}/copyright
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_name} COMPONENT ${_component})
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_package} COMPONENT ${_component})
+    list(APPEND _pkg_files ${_pkg_out}/${_program}.1.gz ${_changelog}.gz)
 endforeach()
 add_custom_target(zolt_packaging_files ALL DEPENDS ${_pkg_files})
 
