@@ -1,7 +1,7 @@
 // Start-up: the class, the main window, the settings, the command-line decode
 // and the message loop.
 #include "app/app.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 

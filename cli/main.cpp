@@ -10,9 +10,10 @@
 
 #include "cli/cli.h"
 #include "decode/inputfile.h"
+#include "app/appstate.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
 #include "decode/section.h"
-#include "log/appstate.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
@@ -85,17 +86,19 @@ bool CanRead(const std::string& path)
 }
 
 // Encoded as the window program encodes a file it is given; --name gives
-// the begin line's name (and the output's).
+// the begin line's name (and the output's). An existing output kept counts
+// as a failure.
 bool EncodeOne(const std::string& path, const CLIOPTIONS& options)
 {
-    std::string name;
-    const std::string named = EncodedOutputPath(options.name ? options.name->c_str() : path.c_str(), &name);
-    const std::string output = options.outDir && *options.outDir == "-" ? std::string(1, '-') : named;
+    const std::string named = options.name ? *options.name : path;
     SetReportInput(path, path);
-    SetReportOutput(output, "");
     if (!CanRead(path))
         return false;
-    return EncodeFile(name.c_str(), path.c_str(), output.c_str()) == 0;
+    std::string output(1, '-');
+    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(named, MainWindow, &output))
+        return false;
+    SetReportOutput(output, "");
+    return EncodeFile(EncodedBeginName(named).c_str(), path.c_str(), output.c_str()) == 0;
 }
 
 bool DecodeOne(const std::string& file, const std::string& start)

@@ -49,6 +49,7 @@ const FAILURELINE FailureLines[] = {
     {"Could not open file for read.", "", FileOf::Input, "cannot open for reading"},
     {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
     {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file"},
+    {"No encoded file found in ", "", FileOf::Input, "no encoded file found"},
     {"Size Error:", "", FileOf::Input, nullptr},
     {"ERROR", "", FileOf::Input, nullptr},
 };

@@ -317,13 +317,14 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_TRUE(HasLine(r.out, "Processed 1 output file.")) << r.out;
          }},
         {"a log line on a terminal shows control bytes escaped",
-         {{"in.uue", "begin 600 a\x1b]0;owned\x07\xc2\x9b" "31mb.txt\r\n#86)C\r\n`\r\nend\r\n"}},
-         OnTerminal(Args({"decode", "--no-settings", "in.uue"})), 0,
+         {{"a\x1b]0;owned\x07.uue", "begin 600 \xc2\x9b" "31mb.txt\r\n#86)C\r\n`\r\nend\r\n"}},
+         OnTerminal(Args({"decode", "--no-settings", "a\x1b]0;owned\x07.uue"})), 0,
          [](const CONSOLERESULT& r, const std::string&) {
-             EXPECT_NE(r.out.find("Creating a\\x1B]0;owned\\x07\\xC2\\x9B31mb.txt as "), std::string::npos)
-                 << r.out;
+             EXPECT_NE(r.out.find("a\\x1B]0;owned\\x07.uue"), std::string::npos) << r.out;
+             EXPECT_NE(r.out.find("Creating \\xC2\\x9B31mb.txt as "), std::string::npos) << r.out;
              EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
              EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+             EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
          }},
         {"a long job on a terminal shows a progress line, erased at the end", {},
          Slow(Args({"decode", "--no-settings", "-"}), Big().text, true), 0,

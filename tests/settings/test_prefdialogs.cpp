@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "platform/internal.h"
 #include "platform/seam.h"
 #include "res/ids.h"
