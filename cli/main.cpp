@@ -14,6 +14,7 @@
 #include "decode/naming.h"
 #include "decode/paths.h"
 #include "decode/section.h"
+#include "log/stop.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
@@ -114,7 +115,7 @@ bool DecodeOne(const std::string& file, const std::string& start)
                     OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : OutDir);
     bool done = false;
     if (CanRead(path))
-        done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == 0;
+        done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == DecodeComplete;
     OutDir = outDir;
     return done;
 }
@@ -143,20 +144,61 @@ int Run(const CLIOPTIONS& options)
     if (options.outDir && !dataOnStdout)
         ReportOutDir();
 
-    bool allDone = true;
-    if (options.outDir && !dataOnStdout && !OutDir.empty() && !MakeOutputFolder(OutDir))
-        allDone = false;
-    if (allDone) {
-        for (const std::string& file : options.files) {
-            const bool done = options.command == Command::Encode ? EncodeOne(file, options)
-                                                                 : DecodeOne(file, start);
-            // Until every job says why it failed, a failure line counts too.
-            allDone = TakeReportedFailures() == 0 && done && allDone;
-        }
+    const bool folderMade = !options.outDir || dataOnStdout || OutDir.empty() || MakeOutputFolder(OutDir);
+    bool allDone = folderMade;
+    for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
+        const std::string& file = options.files[i];
+        TakeReportedFailures();
+        const bool done = options.command == Command::Encode ? EncodeOne(file, options)
+                                                             : DecodeOne(file, start);
+        // Every failure is named on standard error; one that its job did not
+        // log in a form the report knows still gets its line.
+        if (!done && TakeReportedFailures() == 0 && !StopRequested)
+            ReportFailure(file, "failed");
+        allDone = done && allDone;
     }
     FlushConsoleLog();
     EraseProgressLine();
+    if (StopRequested)
+        return ExitInterrupted;
     return allDone ? ExitDone : ExitFailed;
+}
+
+bool ErrorsOnTerminal = false;
+
+// After the first Ctrl+C a job that waits for input that never comes would
+// never see the stop: it is given a moment, then the program ends, which
+// leaves nothing of an unpublished file.
+void OnAlarm(int)
+{
+    if (ErrorsOnTerminal) {
+        ssize_t ignored = write(STDERR_FILENO, "\r\x1b[K", 4);
+        (void)ignored;
+    }
+    _exit(ExitInterrupted);
+}
+
+// The first Ctrl+C stops the job at its next line; a second one ends the
+// program as a Ctrl+C always does.
+void OnInterrupt(int)
+{
+    if (StopRequested) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+        return;
+    }
+    StopRequested = 1;
+    alarm(2);
+}
+
+void CatchInterrupts()
+{
+    ErrorsOnTerminal = isatty(STDERR_FILENO);
+    struct sigaction action {};
+    action.sa_handler = OnAlarm;
+    sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -171,5 +213,6 @@ int main(int argc, char** argv)
     int status = ParseArguments(argc, argv, &options);
     if (status != ExitDone)
         return status < 0 ? ExitDone : status;
+    CatchInterrupts();
     return Run(options);
 }

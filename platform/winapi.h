@@ -397,13 +397,16 @@ DWORD GetFileType(HFILE file);
 // CreateOutputFile makes a file without a name in the folder of path, or
 // where the file system cannot do that, under a hidden temporary name there;
 // it is written with _lwrite. HFILE_ERROR with errno when the folder takes no
-// new file. Nothing is looked up under path itself: a file, folder or link
-// there is met only when publishing.
+// new file. Nothing else is looked up under path: a file, folder or link there
+// is met only when publishing. A path that names a character device, a FIFO or
+// a socket (not through a link) is a stream: it is written directly, and
+// publishing only closes it.
 HFILE CreateOutputFile(LPCSTR path);
 // Writes out everything the file holds and has the file system take it (the
 // check a close makes), leaving the file open and unpublished: 0, or
 // HFILE_ERROR with the reason of the file's first write failure in errno,
-// which every later call gives again.
+// which every later call gives again. Also for a standard output handle
+// (GetStdHandle), which has no name to publish.
 HFILE FlushOutputFile(HFILE file);
 // Gives the file the name path and closes it. Without PUBLISH_REPLACE an
 // existing name (a file, a folder, a link, even a dangling one) is never
