@@ -86,10 +86,16 @@ bool CanRead(const std::string& path)
     return true;
 }
 
+void ReturnTo(const std::string& folder)
+{
+    if (!folder.empty() && chdir(folder.c_str()) != 0)
+        LogLine("ERROR: could not return to the folder %s: %s", folder.c_str(), strerror(errno));
+}
+
 // Encoded as the window program encodes a file it is given; --name gives
 // the begin line's name (and the output's). An existing output kept counts
 // as a failure.
-bool EncodeOne(const std::string& path, const CLIOPTIONS& options)
+bool EncodeOne(const std::string& path, const CLIOPTIONS& options, const std::string& start)
 {
     const std::string named = options.name ? *options.name : path;
     SetReportInput(path, path);
@@ -98,6 +104,9 @@ bool EncodeOne(const std::string& path, const CLIOPTIONS& options)
     std::string output(1, '-');
     if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(named, MainWindow, &output))
         return false;
+    // A confirmed save picker moves the current directory; the input, as
+    // the user named it, is relative to the one the run started in.
+    ReturnTo(start);
     SetReportOutput(output, "");
     return EncodeFile(EncodedBeginName(named).c_str(), path.c_str(), output.c_str()) == 0;
 }
@@ -149,8 +158,9 @@ int Run(const CLIOPTIONS& options)
     for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
         const std::string& file = options.files[i];
         TakeReportedFailures();
-        const bool done = options.command == Command::Encode ? EncodeOne(file, options)
+        const bool done = options.command == Command::Encode ? EncodeOne(file, options, start)
                                                              : DecodeOne(file, start);
+        ReturnTo(start);
         // Every failure is named on standard error; one that its job did not
         // log in a form the report knows still gets its line.
         if (!done && TakeReportedFailures() == 0 && !StopRequested)

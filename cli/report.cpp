@@ -132,16 +132,17 @@ void ConsoleLogLine(const char* text)
 {
     const std::string line = text;
     NoteOutput(line);
+    if (Log.fd >= 0 && !Log.lost) {
+        Log.pending += Log.terminal ? EscapeForTerminal(line) : line;
+        Log.pending += '\n';
+        // A terminal sees each line as it comes; a file or pipe in large writes.
+        if (Log.terminal || Log.pending.size() >= 64 * 1024)
+            FlushLog();
+    }
+    // After the log's line, which the report then follows on a shared screen.
     std::string file, reason;
     if (ClassifyFailure(line, &file, &reason))
         ReportFailure(file, reason);
-    if (Log.fd < 0 || Log.lost)
-        return;
-    Log.pending += Log.terminal ? EscapeForTerminal(line) : line;
-    Log.pending += '\n';
-    // A terminal sees each line as it comes; a file or pipe in large writes.
-    if (Log.terminal || Log.pending.size() >= 64 * 1024)
-        FlushLog();
 }
 
 // One UTF-8 sequence at text[at], its length; 0 when the bytes are none.

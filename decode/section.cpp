@@ -90,8 +90,9 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
                          INPUTSTREAM* input, OPENFILENAME* request)
 {
     // Standard output has no name: the bytes are there as they were written.
+    // A partial section has had its failure reported already.
     if (DecodeToStandardOutput) {
-        if (_lclose(output) != 0) {
+        if (_lclose(output) != 0 && !partial) {
             LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
             return Published::NotWritten;
         }

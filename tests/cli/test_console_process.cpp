@@ -199,6 +199,13 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_NE(r.err.find("Encoding complete. 1 lines, 3 bytes."), std::string::npos) << r.err;
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 1);
          }},
+        {"encode --overwrite replaces every output, though the save picker moves the current folder",
+         {{"a.txt", "abc"}, {"b.txt", "xyz"}, {"out/a.txt.uue", "old"}, {"out/b.txt.uue", "old"}},
+         Args({"encode", "--no-settings", "--no-table", "--overwrite", "-o", "out", "a.txt", "b.txt"}), 0,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(ReadWholeFile(d + "/out/a.txt.uue").substr(0, 16), "begin 600 a.txt\r") << r.out << r.err;
+             EXPECT_EQ(ReadWholeFile(d + "/out/b.txt.uue").substr(0, 16), "begin 600 b.txt\r");
+         }},
         {"encode - with --name: the begin line's name, mode 600", {},
          WithInput(Args({"encode", "--no-settings", "--no-table", "--name", "abc.txt", "-"}), "abc"), 0,
          [](const CONSOLERESULT& r, const std::string& d) {
