@@ -1,5 +1,6 @@
 #include "log/log.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -29,6 +30,9 @@ int YieldAcceleratorsLoaded = 0;
 int BusyFlag = 0;
 
 static LOGOBSERVER LogObserver = nullptr;
+
+// The shortest time between two refreshes while an operation runs: one frame.
+constexpr std::chrono::milliseconds RefreshInterval(16);
 
 void SetLogObserver(LOGOBSERVER observer)
 {
@@ -147,6 +151,14 @@ void RefreshLog(HWND window)
 {
     if (!LogChanged)
         return;
+    // While an operation runs, new lines are shown at most once a frame: a
+    // decode of many small files would otherwise spend its time painting.
+    // The refresh after the operation, with BusyFlag clear, always shows them.
+    static std::chrono::steady_clock::time_point lastShown;
+    const auto now = std::chrono::steady_clock::now();
+    if (BusyFlag && now - lastShown < RefreshInterval)
+        return;
+    lastShown = now;
     LogChanged = 0;
     // A null window would stand for every window; the console has none.
     if (!window)
@@ -162,6 +174,10 @@ void YieldToWindow(HWND window)
     // no window to keep alive.
     if (!window)
         return;
+    // Lines logged while an operation runs come into view within a frame,
+    // even in the middle of a long section.
+    if (BusyFlag && LogChanged)
+        RefreshLog(window);
     if (!YieldAcceleratorsLoaded) {
         YieldAccelerators = LoadAccelerators(AppInstance, "ZOLT_MENU");
         YieldAcceleratorsLoaded = 1;

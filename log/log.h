@@ -37,6 +37,8 @@ void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // of a line just stored (it may widen WidestLine); -1 leaves WidestLine alone,
 // as the resize handler needs. With follow, VScrollPos becomes VScrollMax.
 void UpdateScrollRanges(HWND window, int lineLength, bool follow = false);
+// While BusyFlag is set, a refresh within a frame of the last one waits: the
+// next yield after that frame makes it.
 void RefreshLog(HWND window);
 void YieldToWindow(HWND window);
 

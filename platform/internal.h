@@ -95,8 +95,8 @@ int CloseOnly(HFILE file);
 void SetUnpublishedName(HFILE file, const std::string& path);
 
 // ---- config folder --------------------------------------------------------
-// $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset
-// or empty. Not created here.
+// $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset,
+// empty or not an absolute path. Not created here.
 std::string ConfigFolder();
 
 // For the tests: while set, a profile write stops as a crash would, after the

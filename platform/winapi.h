@@ -323,6 +323,8 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc)
 BOOL EndDialog(HWND dialog, int result);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
+// The text of a static or button control; lines are separated as in templates.
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -441,8 +443,9 @@ HFILE GetStdHandle(DWORD which);
 // ---------------------------------------------------------------------------
 // Profiles and the config folder
 
-// The program's per-user config folder: $XDG_CONFIG_HOME/zolterra, or
-// ~/.config/zolterra. Returns its length; the folder is not created here.
+// The program's per-user config folder: $XDG_CONFIG_HOME/zolterra when that
+// is an absolute path, or ~/.config/zolterra. Returns its length; the folder
+// is not created here.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,

@@ -3,6 +3,7 @@
 
 #include "apptest.h"
 #include "decode/inputfile.h"
+#include "log/logview.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 
@@ -281,6 +282,32 @@ TEST_F(Commands, EncodeAsksBeforeAnExistingOutput)
     EncodeToOutDir(input.c_str());
     EXPECT_EQ(LogLines().back().rfind("ERROR:", 0), 0u) << LogLines().back();
     EXPECT_EQ(ReadWholeFile(input), "contents");
+}
+
+// A log past its cap keeps its newest lines: an encode after a million
+// lines is there, in view at the end of the log, and painted.
+TEST_F(Commands, AnEncodeAfterTheLogIsFullIsLoggedAndInView)
+{
+    for (int i = LogLineCount; i < MaxLogLines + 10; ++i)
+        LogLine("line %i", i);
+    ASSERT_EQ(LogLineCount, MaxLogLines);
+    WriteWholeFile(tmp / "late.bin", "late");
+    OutDir = tmp.path + "/";
+    EncodeToOutDir((tmp / "late.bin").c_str());
+
+    EXPECT_EQ(LogLineCount, MaxLogLines);
+    EXPECT_EQ(Last(), "Encoding complete. 1 lines, 4 bytes.");
+    EXPECT_EQ(VScrollPos, VScrollMax);
+    seam::StartRecording();
+    RECT client;
+    GetClientRect(MainWindow, &client);
+    InvalidateRect(MainWindow, &client, FALSE);
+    UpdateWindow(MainWindow);
+    Calls painted = Only(seam::TakeRecording(), {"TextOut"});
+    seam::StopRecording();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_NE(painted.back().find(",Encoding complete. 1 lines, 4 bytes.)"), std::string::npos) << painted.back();
+    FreeLogLines();
 }
 
 // Dropped names are read whole, however long; the log line only shows the

@@ -1,7 +1,9 @@
 // The line store, the scroll-range rule, the refresh and the yield.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/appstate.h"
@@ -313,6 +315,43 @@ TEST(RefreshLog, InvalidatesTheClientAreaOnceAfterNewLines)
     RefreshLog(window);
     EXPECT_EQ(seam::TakeRecording(), std::vector<std::string>{invalidate});
     EXPECT_EQ(LogChanged, 0);
+    seam::StopRecording();
+    DestroyWindow(window);
+    ResetLog();
+}
+
+TEST(RefreshLog, WhileBusyShowsNewLinesAtMostOnceAFrameAndAlwaysAtTheEnd)
+{
+    ResetLog();
+    HWND window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    auto invalidations = [] {
+        int n = 0;
+        for (const std::string& call : seam::TakeRecording())
+            n += call.rfind("InvalidateRect", 0) == 0;
+        return n;
+    };
+    // A frame after any refresh an earlier test made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    seam::StartRecording();
+    BusyFlag = 1;
+    LogLine("%s", "first");
+    RefreshLog(window);
+    LogLine("%s", "second");
+    RefreshLog(window);
+    EXPECT_EQ(invalidations(), 1);
+    EXPECT_EQ(LogChanged, 1);
+    // A yield a frame later shows what waited.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    YieldToWindow(window);
+    EXPECT_EQ(invalidations(), 1);
+    EXPECT_EQ(LogChanged, 0);
+    // The refresh after the operation shows its last lines at once.
+    LogLine("%s", "third");
+    RefreshLog(window);
+    BusyFlag = 0;
+    RefreshLog(window);
+    EXPECT_EQ(invalidations(), 1);
     seam::StopRecording();
     DestroyWindow(window);
     ResetLog();
