@@ -12,6 +12,8 @@ set -eu
 BUILD=${BUILD:-build-bench}
 CLI="$BUILD/zoltwork-cli"
 RUNS=${RUNS:-5}
+# The big files' times are short: more pairs keep the noise below the goal.
+PAIRS=${PAIRS:-9}
 MIB=${CONSOLE_BENCH_MIB:-256}
 BASE_COMMIT=705d7c4
 [ -x "$CLI" ] || { echo "console.sh: $CLI not found" >&2; exit 1; }
@@ -99,7 +101,7 @@ text=$(ls "$work"/big/*.uue)
 
 enc_new=; enc_base=; dec_new=; dec_base=
 i=0
-while [ $i -lt "$RUNS" ]; do
+while [ $i -lt "$PAIRS" ]; do
     rm -f "$work"/enc-new/* "$work"/enc-base/* "$work"/dec-new/* "$work"/dec-base/*
     # Each pair runs the two in turn, the order swapped every round.
     for which in base new; do
@@ -121,7 +123,7 @@ while [ $i -lt "$RUNS" ]; do
 done
 # shellcheck disable=SC2086
 awk -v en="$(best $enc_new)" -v eb="$(best $enc_base)" -v dn="$(best $dec_new)" -v db="$(best $dec_base)" \
-    -v mib="$MIB" -v runs="$RUNS" -v commit="$BASE_COMMIT" 'BEGIN {
+    -v mib="$MIB" -v runs="$PAIRS" -v commit="$BASE_COMMIT" 'BEGIN {
     printf "console: %d MiB against commit %s, %d pairs, best of each\n", mib, commit, runs
     printf "  encode  %.3f s, was %.3f s: ratio %.3f (goal: at most 1.05) %s\n", en / 1e9, eb / 1e9, en / eb, en / eb <= 1.05 ? "ok" : "OVER"
     printf "  decode  %.3f s, was %.3f s: ratio %.3f (goal: at most 1.05) %s\n", dn / 1e9, db / 1e9, dn / db, dn / db <= 1.05 ? "ok" : "OVER"

@@ -10,9 +10,11 @@
 
 #include "cli/cli.h"
 #include "decode/inputfile.h"
+#include "app/appstate.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
 #include "decode/section.h"
-#include "log/appstate.h"
+#include "log/stop.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
@@ -84,18 +86,29 @@ bool CanRead(const std::string& path)
     return true;
 }
 
-// Encoded as the window program encodes a file it is given; --name gives
-// the begin line's name (and the output's).
-bool EncodeOne(const std::string& path, const CLIOPTIONS& options)
+void ReturnTo(const std::string& folder)
 {
-    std::string name;
-    const std::string named = EncodedOutputPath(options.name ? options.name->c_str() : path.c_str(), &name);
-    const std::string output = options.outDir && *options.outDir == "-" ? std::string(1, '-') : named;
+    if (!folder.empty() && chdir(folder.c_str()) != 0)
+        LogLine("ERROR: could not return to the folder %s: %s", folder.c_str(), strerror(errno));
+}
+
+// Encoded as the window program encodes a file it is given; --name gives
+// the begin line's name (and the output's). An existing output kept counts
+// as a failure.
+bool EncodeOne(const std::string& path, const CLIOPTIONS& options, const std::string& start)
+{
+    const std::string named = options.name ? *options.name : path;
     SetReportInput(path, path);
-    SetReportOutput(output, "");
     if (!CanRead(path))
         return false;
-    return EncodeFile(name.c_str(), path.c_str(), output.c_str()) == 0;
+    std::string output(1, '-');
+    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(named, MainWindow, &output))
+        return false;
+    // A confirmed save picker moves the current directory; the input, as
+    // the user named it, is relative to the one the run started in.
+    ReturnTo(start);
+    SetReportOutput(output, "");
+    return EncodeFile(EncodedBeginName(named).c_str(), path.c_str(), output.c_str()) == 0;
 }
 
 bool DecodeOne(const std::string& file, const std::string& start)
@@ -111,7 +124,7 @@ bool DecodeOne(const std::string& file, const std::string& start)
                     OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : OutDir);
     bool done = false;
     if (CanRead(path))
-        done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == 0;
+        done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == DecodeComplete;
     OutDir = outDir;
     return done;
 }
@@ -140,20 +153,62 @@ int Run(const CLIOPTIONS& options)
     if (options.outDir && !dataOnStdout)
         ReportOutDir();
 
-    bool allDone = true;
-    if (options.outDir && !dataOnStdout && !OutDir.empty() && !MakeOutputFolder(OutDir))
-        allDone = false;
-    if (allDone) {
-        for (const std::string& file : options.files) {
-            const bool done = options.command == Command::Encode ? EncodeOne(file, options)
-                                                                 : DecodeOne(file, start);
-            // Until every job says why it failed, a failure line counts too.
-            allDone = TakeReportedFailures() == 0 && done && allDone;
-        }
+    const bool folderMade = !options.outDir || dataOnStdout || OutDir.empty() || MakeOutputFolder(OutDir);
+    bool allDone = folderMade;
+    for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
+        const std::string& file = options.files[i];
+        TakeReportedFailures();
+        const bool done = options.command == Command::Encode ? EncodeOne(file, options, start)
+                                                             : DecodeOne(file, start);
+        ReturnTo(start);
+        // Every failure is named on standard error; one that its job did not
+        // log in a form the report knows still gets its line.
+        if (!done && TakeReportedFailures() == 0 && !StopRequested)
+            ReportFailure(file, "failed");
+        allDone = done && allDone;
     }
     FlushConsoleLog();
     EraseProgressLine();
+    if (StopRequested)
+        return ExitInterrupted;
     return allDone ? ExitDone : ExitFailed;
+}
+
+bool ErrorsOnTerminal = false;
+
+// After the first Ctrl+C a job that waits for input that never comes would
+// never see the stop: it is given a moment, then the program ends, which
+// leaves nothing of an unpublished file.
+void OnAlarm(int)
+{
+    if (ErrorsOnTerminal) {
+        ssize_t ignored = write(STDERR_FILENO, "\r\x1b[K", 4);
+        (void)ignored;
+    }
+    _exit(ExitInterrupted);
+}
+
+// The first Ctrl+C stops the job at its next line; a second one ends the
+// program as a Ctrl+C always does.
+void OnInterrupt(int)
+{
+    if (StopRequested) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+        return;
+    }
+    StopRequested = 1;
+    alarm(2);
+}
+
+void CatchInterrupts()
+{
+    ErrorsOnTerminal = isatty(STDERR_FILENO);
+    struct sigaction action {};
+    action.sa_handler = OnAlarm;
+    sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -168,5 +223,6 @@ int main(int argc, char** argv)
     int status = ParseArguments(argc, argv, &options);
     if (status != ExitDone)
         return status < 0 ? ExitDone : status;
+    CatchInterrupts();
     return Run(options);
 }

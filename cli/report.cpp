@@ -49,6 +49,7 @@ const FAILURELINE FailureLines[] = {
     {"Could not open file for read.", "", FileOf::Input, "cannot open for reading"},
     {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
     {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file"},
+    {"No encoded file found in ", "", FileOf::Input, "no encoded file found"},
     {"Size Error:", "", FileOf::Input, nullptr},
     {"ERROR", "", FileOf::Input, nullptr},
 };
@@ -131,16 +132,17 @@ void ConsoleLogLine(const char* text)
 {
     const std::string line = text;
     NoteOutput(line);
+    if (Log.fd >= 0 && !Log.lost) {
+        Log.pending += Log.terminal ? EscapeForTerminal(line) : line;
+        Log.pending += '\n';
+        // A terminal sees each line as it comes; a file or pipe in large writes.
+        if (Log.terminal || Log.pending.size() >= 64 * 1024)
+            FlushLog();
+    }
+    // After the log's line, which the report then follows on a shared screen.
     std::string file, reason;
     if (ClassifyFailure(line, &file, &reason))
         ReportFailure(file, reason);
-    if (Log.fd < 0 || Log.lost)
-        return;
-    Log.pending += Log.terminal ? EscapeForTerminal(line) : line;
-    Log.pending += '\n';
-    // A terminal sees each line as it comes; a file or pipe in large writes.
-    if (Log.terminal || Log.pending.size() >= 64 * 1024)
-        FlushLog();
 }
 
 // One UTF-8 sequence at text[at], its length; 0 when the bytes are none.

@@ -8,8 +8,19 @@
 // output one after another; no file is created, asked about or launched.
 extern int DecodeToStandardOutput;
 
-// line holds the begin line on entry and the last line read on return. The
-// result is 1 when that last line is the begin line of a following section,
-// read while the trailer was looked for, which the caller must decode next.
+// The bits of DecodeSection's result.
+// The last line read is the begin line of a following section, read while the
+// trailer was looked for, which the caller must decode next.
+constexpr int SectionNextBegins = 1;
+// The section's file was not decoded whole and published: passed over, not
+// created, partial, not written, or stopped.
+constexpr int SectionFailed = 2;
+// A read error of the input ended the section; it has been reported.
+constexpr int SectionReadError = 4;
+// Lines with a bad check character were decoded (and reported); the file is
+// whole as far as its size goes.
+constexpr int SectionBadChecksums = 8;
+
+// line holds the begin line on entry and the last line read on return.
 int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner,
                   HINSTANCE instance);

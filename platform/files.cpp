@@ -716,6 +716,21 @@ void SetUnpublishedName(HFILE file, const std::string& path)
 
 }  // namespace zplat
 
+int zplat::CloseOnly(HFILE file)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s)
+        return EBADF;
+    if (!s->reading)
+        FinishWriting(file);
+    StopThread(*s);
+    const int err = close(s->fd) == 0 ? 0 : errno;
+    if (!s->unpublished.empty())
+        unlink(s->unpublished.c_str());
+    Streams[static_cast<size_t>(file) - 1].reset();
+    return err;
+}
+
 HFILE _lclose(HFILE file)
 {
     OpenStream* s = StreamOf(file);

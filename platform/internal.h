@@ -87,13 +87,16 @@ HFILE AdoptWriteDescriptor(int fd);
 int FinishWriting(HFILE file);
 // Marks a file open for writing as failed with err, as a failed write would.
 void NoteFileError(HFILE file, int err);
+// Closes the file as _lclose does; the result is 0 or the errno of the close
+// itself, whatever failed before.
+int CloseOnly(HFILE file);
 // A name that _lclose removes: an output's temporary name until it is
 // published ("" once it is).
 void SetUnpublishedName(HFILE file, const std::string& path);
 
 // ---- config folder --------------------------------------------------------
-// $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset
-// or empty. Not created here.
+// $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset,
+// empty or not an absolute path. Not created here.
 std::string ConfigFolder();
 
 // For the tests: while set, a profile write stops as a crash would, after the

@@ -31,6 +31,7 @@ namespace {
 struct OUTPUTFILE {
     std::string folder;  // where the file was made
     std::string hidden;  // its temporary name, "" for a file without a name
+    bool stream = false;  // a device or FIFO written directly
 };
 
 // Handle h is slot h - 1, as for every file; only outputs have an entry.
@@ -146,10 +147,17 @@ HFILE MakeOutput(LPCSTR path, bool unnamed)
     }
     auto output = std::make_unique<OUTPUTFILE>();
     output->folder = FolderOf(path);
-    // Read and write: a file published elsewhere is copied out of it.
-    int fd = unnamed ? OpenRetrying(output->folder.c_str(), O_TMPFILE | O_RDWR) : -1;
-    if (fd < 0 && (!unnamed || NoTmpfile(errno)))
-        fd = CreateHidden(output->folder, &output->hidden);
+    struct stat info;
+    int fd = -1;
+    if (lstat(path, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+        output->stream = true;
+        fd = OpenRetrying(path, O_WRONLY | O_NOFOLLOW);
+    } else {
+        // Read and write: a file published elsewhere is copied out of it.
+        fd = unnamed ? OpenRetrying(output->folder.c_str(), O_TMPFILE | O_RDWR) : -1;
+        if (fd < 0 && (!unnamed || NoTmpfile(errno)))
+            fd = CreateHidden(output->folder, &output->hidden);
+    }
     if (fd < 0)
         return HFILE_ERROR;
     HFILE file = zplat::AdoptWriteDescriptor(fd);
@@ -158,13 +166,17 @@ HFILE MakeOutput(LPCSTR path, bool unnamed)
     return file;
 }
 
-// Closes what publishing left open; the file's first failure, the close's
-// included, stays the result.
+// Closes what publishing left open: HFILE_ERROR with errno when the close
+// fails. Earlier write failures are the caller's to ask for before.
 int CloseOutput(HFILE file)
 {
     zplat::SetUnpublishedName(file, "");
     Forget(file);
-    return _lclose(file) == 0 ? 0 : HFILE_ERROR;
+    if (int err = zplat::CloseOnly(file)) {
+        errno = err;
+        return HFILE_ERROR;
+    }
+    return 0;
 }
 
 // Publishes by copying the bytes into a new output in path's folder, for a
@@ -283,8 +295,9 @@ HFILE CreateOutputFile(LPCSTR path)
 
 HFILE FlushOutputFile(HFILE file)
 {
+    // Also a standard output handle, which has no name to publish.
     const int fd = zplat::DescriptorOf(file);
-    if (!OutputOf(file) || fd < 0) {
+    if (fd < 0) {
         errno = EBADF;
         return HFILE_ERROR;
     }
@@ -313,6 +326,8 @@ int PublishOutputFile(HFILE file, LPCSTR path, UINT how)
         errno = output ? ENOENT : EBADF;
         return HFILE_ERROR;
     }
+    if (output->stream)
+        return CloseOutput(file);
     zplat::FinishWriting(file);
     const std::string target = path;
     int result = output->hidden.empty() ? PublishUnnamed(file, target, how)

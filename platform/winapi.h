@@ -301,6 +301,7 @@ HCURSOR SetCursor(HCURSOR cursor);
 #define MB_RETRYCANCEL 0x0005
 #define MB_ICONQUESTION 0x0020
 #define MB_ICONEXCLAMATION 0x0030
+#define MB_DEFBUTTON2 0x0100
 
 #define IDOK 1
 #define IDCANCEL 2
@@ -322,6 +323,8 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc)
 BOOL EndDialog(HWND dialog, int result);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
+// The text of a static or button control; lines are separated as in templates.
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -396,13 +399,16 @@ DWORD GetFileType(HFILE file);
 // CreateOutputFile makes a file without a name in the folder of path, or
 // where the file system cannot do that, under a hidden temporary name there;
 // it is written with _lwrite. HFILE_ERROR with errno when the folder takes no
-// new file. Nothing is looked up under path itself: a file, folder or link
-// there is met only when publishing.
+// new file. Nothing else is looked up under path: a file, folder or link there
+// is met only when publishing. A path that names a character device, a FIFO or
+// a socket (not through a link) is a stream: it is written directly, and
+// publishing only closes it.
 HFILE CreateOutputFile(LPCSTR path);
 // Writes out everything the file holds and has the file system take it (the
 // check a close makes), leaving the file open and unpublished: 0, or
 // HFILE_ERROR with the reason of the file's first write failure in errno,
-// which every later call gives again.
+// which every later call gives again. Also for a standard output handle
+// (GetStdHandle), which has no name to publish.
 HFILE FlushOutputFile(HFILE file);
 // Gives the file the name path and closes it. Without PUBLISH_REPLACE an
 // existing name (a file, a folder, a link, even a dangling one) is never
@@ -437,8 +443,9 @@ HFILE GetStdHandle(DWORD which);
 // ---------------------------------------------------------------------------
 // Profiles and the config folder
 
-// The program's per-user config folder: $XDG_CONFIG_HOME/zolterra, or
-// ~/.config/zolterra. Returns its length; the folder is not created here.
+// The program's per-user config folder: $XDG_CONFIG_HOME/zolterra when that
+// is an absolute path, or ~/.config/zolterra. Returns its length; the folder
+// is not created here.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,

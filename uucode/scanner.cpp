@@ -1,12 +1,14 @@
 // The section scanner and the input stream under it.
 #include "uucode/scanner.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "log/progress.h"
 #include "platform/winapi.h"
 
@@ -22,6 +24,7 @@ struct INPUTSTREAM {
     size_t end = 0;
     bool ended = false;
     bool failed = false;
+    int error = 0;
 };
 
 namespace {
@@ -36,6 +39,7 @@ bool FillInput(INPUTSTREAM* input)
     UINT got = _lreadahead(input->file, &data);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
         input->failed = true;
+        input->error = errno ? errno : EIO;
         return false;
     }
     if (got == 0) {
@@ -55,6 +59,32 @@ void CopyLine(char* to, const char* from, int size)
     size_t length = strnlen(from, static_cast<size_t>(size - 1));
     std::memcpy(to, from, length);
     to[length] = '\0';
+}
+
+// The rest of a begin line whose first piece is in buffer, into BeginLineText.
+// The line is read to its end whatever its length, so that no piece of it is
+// taken for a line of its own; each further piece yields once to the window.
+void ReadBeginLine(const char* buffer, INPUTSTREAM* input)
+{
+    BeginLineText = buffer;
+    BeginLineCut = false;
+    bool ended = BeginLineText.back() == '\n';
+    char piece[4096];
+    while (!ended) {
+        YieldToWindow(MainWindow);
+        // Cleared first: a NUL in the line must not hide its line feed.
+        std::memset(piece, 0, sizeof piece);
+        if (!ReadInputLine(piece, sizeof piece, input))
+            return;
+        ended = std::memchr(piece, '\n', sizeof piece) != nullptr;
+        if (BeginLineCut)
+            continue;
+        BeginLineText += piece;
+        if (BeginLineText.size() > BeginLineLimit) {
+            BeginLineText.resize(BeginLineLimit);
+            BeginLineCut = true;
+        }
+    }
 }
 
 }  // namespace
@@ -85,6 +115,11 @@ void CloseInputStream(INPUTSTREAM* input)
     EndProgress();
     _lclose(input->file);
     delete input;
+}
+
+int InputStreamError(INPUTSTREAM* input)
+{
+    return input->error;
 }
 
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
@@ -120,6 +155,8 @@ int ReadInputLine(char* buffer, int size, INPUTSTREAM* input)
     return 1;
 }
 
+std::string BeginLineText;
+bool BeginLineCut = false;
 int ScannerState = 0;
 char SavedLineA[ScanLineSize];
 char SavedLineB[ScanLineSize];
@@ -135,6 +172,8 @@ int StartsWith(const char* line, const char* prefix)
 int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
 {
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return 0;
 
     if (ScannerState == 5) {
         CopyLine(buffer, "end", size);
@@ -150,8 +189,10 @@ int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
     while (ReadInputLine(buffer, size, input)) {
         switch (ScannerState) {
         case 0:
-            if (StartsWith(buffer, "begin "))
+            if (StartsWith(buffer, "begin ")) {
                 ScannerState = 1;
+                ReadBeginLine(buffer, input);
+            }
             return 1;
         case 1:
             if (buffer[0] == 'M')
@@ -215,6 +256,8 @@ const char* NextDataLineInPlace(INPUTSTREAM* input, int* length)
     else
         return nullptr;
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return nullptr;
     input->pos += take;
     *length = static_cast<int>(take);
     return line;

@@ -132,6 +132,18 @@ CONSOLERUN OnTerminal(CONSOLERUN run)
     return run;
 }
 
+// Ctrl+C once the section's file is being written, while the rest of the
+// input is still to come (pause seconds after the start).
+CONSOLERUN Interrupted(CONSOLERUN run, double pause)
+{
+    run = Slow(std::move(run), Big().text, false);
+    run.inputPause = pause;
+    run.outputTerminal = true;
+    run.signal = SIGINT;
+    run.signalAfter = "Creating big.bin as ";
+    return run;
+}
+
 CONSOLERUN OutputLines(CONSOLERUN run, int lines)
 {
     run.outputLines = lines;
@@ -186,6 +198,13 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_EQ(r.out, AbcText);
              EXPECT_NE(r.err.find("Encoding complete. 1 lines, 3 bytes."), std::string::npos) << r.err;
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 1);
+         }},
+        {"encode --overwrite replaces every output, though the save picker moves the current folder",
+         {{"a.txt", "abc"}, {"b.txt", "xyz"}, {"out/a.txt.uue", "old"}, {"out/b.txt.uue", "old"}},
+         Args({"encode", "--no-settings", "--no-table", "--overwrite", "-o", "out", "a.txt", "b.txt"}), 0,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(ReadWholeFile(d + "/out/a.txt.uue").substr(0, 16), "begin 600 a.txt\r") << r.out << r.err;
+             EXPECT_EQ(ReadWholeFile(d + "/out/b.txt.uue").substr(0, 16), "begin 600 b.txt\r");
          }},
         {"encode - with --name: the begin line's name, mode 600", {},
          WithInput(Args({"encode", "--no-settings", "--no-table", "--name", "abc.txt", "-"}), "abc"), 0,
@@ -317,13 +336,14 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_TRUE(HasLine(r.out, "Processed 1 output file.")) << r.out;
          }},
         {"a log line on a terminal shows control bytes escaped",
-         {{"in.uue", "begin 600 a\x1b]0;owned\x07\xc2\x9b" "31mb.txt\r\n#86)C\r\n`\r\nend\r\n"}},
-         OnTerminal(Args({"decode", "--no-settings", "in.uue"})), 0,
+         {{"a\x1b]0;owned\x07.uue", "begin 600 \xc2\x9b" "31mb.txt\r\n#86)C\r\n`\r\nend\r\n"}},
+         OnTerminal(Args({"decode", "--no-settings", "a\x1b]0;owned\x07.uue"})), 0,
          [](const CONSOLERESULT& r, const std::string&) {
-             EXPECT_NE(r.out.find("Creating a\\x1B]0;owned\\x07\\xC2\\x9B31mb.txt as "), std::string::npos)
-                 << r.out;
+             EXPECT_NE(r.out.find("a\\x1B]0;owned\\x07.uue"), std::string::npos) << r.out;
+             EXPECT_NE(r.out.find("Creating \\xC2\\x9B31mb.txt as "), std::string::npos) << r.out;
              EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
              EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+             EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
          }},
         {"a long job on a terminal shows a progress line, erased at the end", {},
          Slow(Args({"decode", "--no-settings", "-"}), Big().text, true), 0,
@@ -341,6 +361,17 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
          [](const CONSOLERESULT& r, const std::string&) { EXPECT_EQ(r.err, ""); }},
         {"no progress line with -q", {}, Slow(Args({"decode", "--no-settings", "-q", "-"}), Big().text, true), 0,
          [](const CONSOLERESULT& r, const std::string&) { EXPECT_EQ(r.err, ""); }},
+        {"Ctrl+C stops at the next line and discards the file being written", {},
+         Interrupted(Args({"decode", "--no-settings", "-"}), 1.3), 130,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_NE(r.out.find("Stopped by the user: "), std::string::npos) << r.out;
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
+         }},
+        {"Ctrl+C while the input keeps the job waiting", {},
+         Interrupted(Args({"decode", "--no-settings", "-"}), 60), 130,
+         [](const CONSOLERESULT&, const std::string& d) {
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
+         }},
     };
 
     int n = 0;
@@ -359,6 +390,51 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         c.check(r, folder);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The console opens a decoded document with --launch but never runs a
+// decoded program: the question "run it?" is answered No. A document decoded
+// after the program is the sentinel: once it has been opened, the program's
+// launch (which comes first) would have happened too.
+TEST(ConsoleProcess, NeverRunsADecodedProgram)
+{
+    TempDir dir;
+    const std::string profileDir = TestConfigDir() + "/zolterra";
+    std::filesystem::create_directories(profileDir);
+    const std::string opener = dir / "opener.sh";
+    WriteWholeFile(opener, "#!/bin/sh\n: > \"$1.opened\"\n");
+    chmod(opener.c_str(), 0755);
+    WriteWholeFile(profileDir + "/WIN.INI",
+                   "[Windows]\nPrograms=com exe bat pif sh\n[Extensions]\ntxt=" + opener + "\n");
+
+    const std::string program = "#!/bin/sh\n: > '" + (dir / "ran") + "'\n";
+    CONSOLERUN encode;
+    encode.cwd = dir.path;
+    WriteWholeFile(dir / "run.sh", program);
+    WriteWholeFile(dir / "done.txt", "done");
+    encode.args = {"encode", "--no-settings", "-q", "-o", "enc", "run.sh", "done.txt"};
+    ASSERT_EQ(RunConsole(encode).status, 0);
+    std::filesystem::create_directory(dir / "out");
+    WriteWholeFile(dir / "in.uue", ReadWholeFile(dir / "enc/run.sh.uue") + ReadWholeFile(dir / "enc/done.txt.uue"));
+
+    CONSOLERUN run;
+    run.cwd = dir.path;
+    run.args = {"decode", "--no-settings", "--launch", "-o", "out", "in.uue"};
+    const CONSOLERESULT r = RunConsole(run);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (int i = 0; i < 1000 && !FileExists(dir / "out/done.txt.opened"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(FileExists(dir / "out/done.txt.opened")) << r.out;
+    EXPECT_EQ(ReadWholeFile(dir / "out/run.sh"), program);
+    EXPECT_FALSE(FileExists(dir / "ran"));
+    struct stat info;
+    ASSERT_EQ(stat((dir / "out/run.sh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u);
+    std::filesystem::remove(profileDir + "/WIN.INI");
 }
 
 }  // namespace
