@@ -323,6 +323,12 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              ASSERT_EQ(stat((d + "/new").c_str(), &info), 0);
              EXPECT_EQ(info.st_mode & 0777, 0755 & ~Umask());
          }},
+        {"a -o folder that cannot be created is a failure", {{"in.uue", AbcText}, {"file", "x"}},
+         Args({"decode", "--no-settings", "-o", "file/sub", "in.uue"}), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: " + d + "/file/sub: Not a directory\n");
+             EXPECT_FALSE(FileExists(d + "/abc.txt"));
+         }},
         {"-o naming a file is bad usage", {{"in.uue", AbcText}, {"out", "x"}},
          Args({"decode", "--no-settings", "-o", "out", "in.uue"}), 2,
          [](const CONSOLERESULT&, const std::string& d) {
