@@ -269,7 +269,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
         {"-o - | head -1 on a big decode: the broken data stream is a failure", {{"big.uue", Big().text}},
          OutputLines(Args({"decode", "--no-settings", "-q", "-o", "-", "big.uue"}), 1), 1,
          [](const CONSOLERESULT& r, const std::string& d) {
-             EXPECT_EQ(r.err.rfind("zoltwork-cli: ", 0), 0u) << r.err;
+             EXPECT_EQ(r.err, "zoltwork-cli: -: Broken pipe\n");
              EXPECT_FALSE(FileExists(d + "/big.bin"));
          }},
         {"-q: no log, failures only", {{"in.uue", std::string(BadSizeText) + XyzText}},
