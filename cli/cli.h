@@ -33,7 +33,6 @@ struct CLIOPTIONS {
 // -1 after --help or --version (printed), when the program ends with 0.
 int ParseArguments(int argc, char** argv, CLIOPTIONS* options);
 
-
 // Answers pickers and message boxes as a person who keeps existing files
 // would; with overwrite, a save picker is answered by choosing the same file.
 void InstallConsoleAnswers(bool overwrite);

@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/appstate.h"
 #include "cli/cli.h"
 #include "decode/inputfile.h"
-#include "app/appstate.h"
 #include "decode/naming.h"
 #include "decode/paths.h"
 #include "decode/section.h"
-#include "log/stop.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
 
@@ -55,7 +55,9 @@ bool MakeOutputFolder(const std::string& folder)
         struct stat info;
         if (!part.empty() && stat(part.c_str(), &info) != 0
             && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            LogLine("ERROR: could not create the folder %s: %s", part.c_str(), strerror(errno));
+            const int err = errno;
+            SetReportInput(part, part);
+            LogLine("ERROR: could not create the folder %s: %s", part.c_str(), strerror(err));
             return false;
         }
         if (at == std::string::npos)

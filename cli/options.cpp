@@ -1,6 +1,5 @@
 // The command line: a command, then options and operands in any order, as
 // getopt_long reads them (-oDIR, --output-dir=DIR, abbreviations, --).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -168,17 +167,14 @@ void PrintVersion()
            ZoltVersion.productVersionText, ZoltVersion.legalCopyright);
 }
 
-// A folder for -o: kept as given when it exists, created with its parents
-// when it does not; a name that is not a folder is bad usage.
+// A -o that names something other than a folder is bad usage; a missing
+// folder is created when the run starts.
 int CheckOutputFolder(const std::string& folder)
 {
     struct stat info;
-    if (folder.empty() || folder == "-")
+    if (folder.empty() || folder == "-" || stat(folder.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return ExitDone;
-    if (stat(folder.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? ExitDone
-                                     : UsageError("output folder is not a folder: " + folder);
-    return ExitDone;
+    return UsageError("output folder is not a folder: " + folder);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string ReportFolder;      // where a decode's files go
 int ReportedFailures = 0;
 
 // Where a failure line names its file.
-enum class FileOf { Input, InLine };
+enum class FileOf { Input, Output, InLine };
 
 struct FAILURELINE {
     const char* start;
@@ -50,6 +50,8 @@ const FAILURELINE FailureLines[] = {
     {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
     {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file"},
     {"No encoded file found in ", "", FileOf::Input, "no encoded file found"},
+    // The decoder names the file by its begin name here.
+    {"ERROR: error writing to ", "", FileOf::Output, nullptr},
     {"Size Error:", "", FileOf::Input, nullptr},
     {"ERROR", "", FileOf::Input, nullptr},
 };
@@ -123,6 +125,13 @@ bool ClassifyFailure(const std::string& line, std::string* file, std::string* re
         if (!ReportOutput.empty() && line.find(ReportOutput) != std::string::npos)
             *file = logged = ReportOutput;
         *reason = failure.reason ? failure.reason : ReasonOf(line, logged);
+        if (failure.file == FileOf::Output && !ReportOutput.empty()) {
+            *file = ReportOutput;
+            // What follows the begin name: the system's reason.
+            const size_t at = reason->rfind(": ");
+            if (at != std::string::npos)
+                *reason = reason->substr(at + 2);
+        }
         return true;
     }
     return false;

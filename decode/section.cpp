@@ -20,6 +20,7 @@
 #include "uucode/body.h"
 
 int DecodeToStandardOutput = 0;
+const char LateNameTitle[] = "Save As: the name was taken meanwhile";
 
 namespace {
 
@@ -87,12 +88,12 @@ enum class Published { Whole, Partial, NotWritten };
 // while the section ran is handled as an existing file is at the start: the
 // save dialog is offered, and a cancel passes the data over.
 Published PublishSection(HFILE output, std::string* outputPath, bool replace, bool partial,
-                         INPUTSTREAM* input, OPENFILENAME* request)
+                         bool writeFailed, INPUTSTREAM* input, OPENFILENAME* request)
 {
     // Standard output has no name: the bytes are there as they were written.
-    // A partial section has had its failure reported already.
+    // writeFailed says a write failure was reported already.
     if (DecodeToStandardOutput) {
-        if (_lclose(output) != 0 && !partial) {
+        if (_lclose(output) != 0 && !writeFailed) {
             LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
             return Published::NotWritten;
         }
@@ -101,7 +102,8 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
     // A device or FIFO the user chose takes the bytes as they come.
     if (GetFileType(output) != FILE_TYPE_DISK) {
         if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
-            LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
+            if (!writeFailed)
+                LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
             return Published::NotWritten;
         }
         return partial ? Published::Partial : Published::Whole;
@@ -123,13 +125,16 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
             return partial ? Published::Partial : Published::Whole;
         }
         if (errno != EEXIST) {
-            LogLine("ERROR: could not write %s: %s", target.c_str(), strerror(errno));
+            // A close that fails again after a failed write says nothing new.
+            if (!writeFailed)
+                LogLine("ERROR: could not write %s: %s", target.c_str(), strerror(errno));
             return Published::NotWritten;
         }
         if (beside && attempt < 99) {
             ++attempt;
             continue;
         }
+        request->lpstrTitle = LateNameTitle;
         if (!GetSaveFileName(request) || IsInputStreamFile(input, request->lpstrFile)) {
             DiscardOutputFile(output);
             LogLine(" ");
@@ -290,7 +295,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     if (!partial)
         LogLine("sums: %u %ld %ld", static_cast<unsigned>(DecodeSum), (DecodeByteCount + 1023) / 1024,
                 DecodeByteCount);
-    const Published published = PublishSection(output, &outputPath, replace, partial, input, &request);
+    const Published published = PublishSection(output, &outputPath, replace, partial, writeFailed, input, &request);
     if (published != Published::Whole)
         return result | SectionFailed | nextBegins;
     if (LaunchDecoded && !DecodeToStandardOutput)

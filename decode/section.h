@@ -21,6 +21,11 @@ constexpr int SectionReadError = 4;
 // whole as far as its size goes.
 constexpr int SectionBadChecksums = 8;
 
+// The title of the save dialog offered when the section's name was taken
+// while it ran (another run, a planted link): a console that replaces
+// existing files passes such a name over instead.
+extern const char LateNameTitle[];
+
 // line holds the begin line on entry and the last line read on return.
 int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner,
                   HINSTANCE instance);

@@ -201,6 +201,7 @@ int PublishByCopy(HFILE file, const std::string& path, UINT how, bool unnamed)
                 if (_lwrite(copy, buffer, static_cast<UINT>(n)) != static_cast<UINT>(n))
                     break;
             }
+            break;
         }
         if (n <= 0)
             break;

@@ -269,7 +269,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
         {"-o - | head -1 on a big decode: the broken data stream is a failure", {{"big.uue", Big().text}},
          OutputLines(Args({"decode", "--no-settings", "-q", "-o", "-", "big.uue"}), 1), 1,
          [](const CONSOLERESULT& r, const std::string& d) {
-             EXPECT_EQ(r.err.rfind("zoltwork-cli: ", 0), 0u) << r.err;
+             EXPECT_EQ(r.err, "zoltwork-cli: -: Broken pipe\n");
              EXPECT_FALSE(FileExists(d + "/big.bin"));
          }},
         {"-q: no log, failures only", {{"in.uue", std::string(BadSizeText) + XyzText}},
@@ -322,6 +322,12 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              struct stat info;
              ASSERT_EQ(stat((d + "/new").c_str(), &info), 0);
              EXPECT_EQ(info.st_mode & 0777, 0755 & ~Umask());
+         }},
+        {"a -o folder that cannot be created is a failure", {{"in.uue", AbcText}, {"file", "x"}},
+         Args({"decode", "--no-settings", "-o", "file/sub", "in.uue"}), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: " + d + "/file/sub: Not a directory\n");
+             EXPECT_FALSE(FileExists(d + "/abc.txt"));
          }},
         {"-o naming a file is bad usage", {{"in.uue", AbcText}, {"out", "x"}},
          Args({"decode", "--no-settings", "-o", "out", "in.uue"}), 2,

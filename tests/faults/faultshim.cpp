@@ -4,25 +4,30 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-enum class Op { Read, Write, Close, Tmpfile, Renameat2, Link };
+enum class Op { Read, Write, Close, Tmpfile, Renameat2, Link, Plant, Kill };
 
 struct Rule {
     Op op;
     std::string text;
     long long after = 0;
     int err = EIO;
+    std::string path;    // plant: the name to take
+    std::string target;  // plant: a link to this instead of a file
+    bool done = false;
 };
 
 struct Tracked {
@@ -87,7 +92,7 @@ void Parse(const char* text)
         return;
     for (const std::string& item : Split(text, ';')) {
         std::vector<std::string> f = Split(item, ':');
-        if (f.size() < 3)
+        if (f.size() < 2 || (f.size() < 3 && f[0] != "kill"))
             continue;
         Rule rule;
         const std::string& op = f[0];
@@ -96,6 +101,12 @@ void Parse(const char* text)
             rule.op = op == "read" ? Op::Read : Op::Write;
             rule.after = atoll(f[2].c_str());
             rule.err = ErrorNamed(f[3]);
+        } else if (op == "plant") {
+            rule.op = Op::Plant;
+            rule.path = f[2];
+            rule.target = f.size() >= 4 ? f[3] : "";
+        } else if (op == "kill") {
+            rule.op = Op::Kill;
         } else if (op == "close" || op == "tmpfile" || op == "renameat2" || op == "link") {
             rule.op = op == "close" ? Op::Close : op == "tmpfile" ? Op::Tmpfile
                       : op == "renameat2" ? Op::Renameat2 : Op::Link;
@@ -184,6 +195,34 @@ mode_t ModeOf(int flags, va_list args)
     return 0;
 }
 
+// At the first write to a file under TEXT: another program takes a name, or
+// the program is killed. Caller holds the lock.
+void WriteEvents(const std::string& path)
+{
+    for (Rule& rule : Rules()) {
+        if (rule.done || path.find(rule.text) == std::string::npos)
+            continue;
+        if (rule.op == Op::Kill)
+            raise(SIGKILL);
+        if (rule.op != Op::Plant)
+            continue;
+        rule.done = true;
+        if (!rule.target.empty()) {
+            symlink(rule.target.c_str(), rule.path.c_str());
+            continue;
+        }
+        static auto realOpen = Real<int (*)(const char*, int, ...)>("open");
+        static auto realWrite = Real<ssize_t (*)(int, const void*, size_t)>("write");
+        static auto realClose = Real<int (*)(int)>("close");
+        int fd = realOpen(rule.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            ssize_t ignored = realWrite(fd, "planted\n", 8);
+            (void)ignored;
+            realClose(fd);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -262,6 +301,8 @@ ssize_t write(int fd, const void* data, size_t count)
         std::lock_guard<std::mutex> guard(Lock());
         LoadOnce();
         auto it = Files().find(fd);
+        if (it != Files().end() && it->second.writing)
+            WriteEvents(it->second.path);
         if (it != Files().end() && it->second.writing) {
             if (const Rule* rule = Find(Op::Write, it->second.path)) {
                 long long left = rule->after - it->second.writeDone;

@@ -16,6 +16,11 @@
 //   tmpfile:TEXT:ERR      O_TMPFILE opens of a folder containing TEXT fail
 //   renameat2:TEXT:ERR    renameat2 to a path containing TEXT fails
 //   link:TEXT:ERR         link and linkat to a path containing TEXT fail
+//   plant:TEXT:PATH[:TO]  at the first write to a file under TEXT, a file
+//                         (or a link to TO) appears at PATH, as if another
+//                         program made it
+//   kill:TEXT             at the first write to a file under TEXT, the
+//                         program is killed (SIGKILL)
 //
 // ERR is a name: EIO, ENOSPC, EFBIG, EINVAL, EPERM, EOPNOTSUPP, EXDEV.
 #pragma once

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -31,6 +32,11 @@ inline const char* FsName(FsKind kind)
     case FsKind::NoLink: return "noLink";
     }
     return "?";
+}
+
+inline void PrintTo(FsKind kind, std::ostream* os)
+{
+    *os << FsName(kind);
 }
 
 inline bool KernelHas(const std::string& fs)
