@@ -49,7 +49,8 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
 
     HGLOBAL recordMemory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OFSTRUCT));
     OFSTRUCT* record = static_cast<OFSTRUCT*>(GlobalLock(recordMemory));
-    bool exists = OpenFile(path.c_str(), record, OF_EXIST) != HFILE_ERROR;
+    // "-" is standard input, which is always there.
+    bool exists = path == "-" || OpenFile(path.c_str(), record, OF_EXIST) != HFILE_ERROR;
     if (!exists && !PickInputFile(&path, owner)) {
         LogLine("Decode cancelled.");
         RefreshLog(owner);
@@ -102,5 +103,7 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
         return DecodeStopped;
     if (readError)
         return DecodeReadError;
-    return sectionCount == 0 || (sections & SectionFailed) ? DecodeIncomplete : DecodeComplete;
+    if (sectionCount == 0 || (sections & SectionFailed))
+        return DecodeIncomplete;
+    return (sections & SectionBadChecksums) ? DecodeBadChecksums : DecodeComplete;
 }

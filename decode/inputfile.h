@@ -8,6 +8,9 @@ constexpr int DecodeComplete = 0;
 // The file was read to its end, but it held no encoded file, or a section's
 // file was passed over, not created, partial or not written.
 constexpr int DecodeIncomplete = 1;
+// Every section's file was decoded whole, but lines with a bad check
+// character were among them.
+constexpr int DecodeBadChecksums = 4;
 // A read error ended the file early.
 constexpr int DecodeReadError = 2;
 // The user stopped the decode (StopRequested).

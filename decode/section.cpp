@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "uucode/body.h"
 
+int DecodeToStandardOutput = 0;
 const char LateNameTitle[] = "Save As: the name was taken meanwhile";
 
 namespace {
@@ -34,13 +35,15 @@ bool ReadSizeLine(const char* line, long* size)
     return after != number;
 }
 
-// Creates the output file, without a name until it is published. The one
-// place where a section's output comes into being. Never for the input being
+// Creates the output file, without a name until it is published; for -o -
+// standard output. The one place where a section's output comes into being. Never for the input being
 // read (a begin name equal to the input's, or the input chosen in the save
 // dialog), and never at a folder or a link: each counts as a create that
 // failed.
 HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath)
 {
+    if (DecodeToStandardOutput)
+        return GetStdHandle(STD_OUTPUT_HANDLE);
     struct stat info;
     if (lstat(outputPath.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : ELOOP;
@@ -87,8 +90,16 @@ enum class Published { Whole, Partial, NotWritten };
 Published PublishSection(HFILE output, std::string* outputPath, bool replace, bool partial,
                          bool writeFailed, INPUTSTREAM* input, OPENFILENAME* request)
 {
-    // A device or FIFO the user chose takes the bytes as they come. writeFailed
-// says a write failure was reported already.
+    // Standard output has no name: the bytes are there as they were written.
+    // writeFailed says a write failure was reported already.
+    if (DecodeToStandardOutput) {
+        if (_lclose(output) != 0 && !writeFailed) {
+            LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
+            return Published::NotWritten;
+        }
+        return partial ? Published::Partial : Published::Whole;
+    }
+    // A device or FIFO the user chose takes the bytes as they come.
     if (GetFileType(output) != FILE_TYPE_DISK) {
         if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
             if (!writeFailed)
@@ -186,7 +197,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
         return SectionFailed;
     }
     std::string folder = FolderOf(OutDir.empty() ? inputPath : OutDir);
-    std::string outputPath = folder + name;
+    std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
     std::string initialDir = PickerFolder(folder);
     std::string extension = PickerExtension(name);
 
@@ -205,9 +216,9 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
                                         extension.c_str());
 
     // A name the save dialog gives that is taken is one the user chose to
-    // replace (the dialog asked).
+    // replace (the dialog asked). Standard output is never asked about.
     bool replace = false;
-    if (OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
+    if (!DecodeToStandardOutput && OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
         if (!GetSaveFileName(&request)) {
             ReleaseRecord(recordMemory);
             LogLine(" ");
@@ -247,6 +258,8 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     bool partial = false;
     int nextBegins = 0;
     const int endLine = DecodeBody(input, output, beginName.c_str());
+    if (DecodeBadChecksumRuns)
+        result |= SectionBadChecksums;
     if (StopRequested) {
         DiscardOutputFile(output);
         LogLine("Stopped by the user: %s not written.", outputPath.c_str());
@@ -285,7 +298,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     const Published published = PublishSection(output, &outputPath, replace, partial, writeFailed, input, &request);
     if (published != Published::Whole)
         return result | SectionFailed | nextBegins;
-    if (LaunchDecoded)
+    if (LaunchDecoded && !DecodeToStandardOutput)
         LaunchDecodedFile(outputPath.c_str(), LaunchExtension(name).c_str());
     return result | nextBegins;
 }

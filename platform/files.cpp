@@ -22,7 +22,9 @@
 // A file open for reading gets a reader thread at its first _lread or
 // _lreadahead, which keeps eight 64 KiB buffers filled ahead of the caller
 // (read-ahead). _lreadahead lends the caller those buffers instead of copying
-// out of them, so that the kernel's copy into them is the only one.
+// out of them, so that the kernel's copy into them is the only one. A regular
+// file that fits in one buffer is read on the caller's thread instead, with
+// the same buffers: a thread would cost more than the read.
 //
 // Growing a file page by page costs the file system about as much as copying
 // the bytes, so the writer reserves room ahead of the end (fallocate without
@@ -77,6 +79,7 @@ struct ReadBuffer {
 struct OpenStream {
     int fd = -1;
     bool reading = false;
+    bool counted = false;  // a standard stream: the position is what was written
 
     std::mutex lock;
     std::condition_variable toThread;
@@ -108,6 +111,8 @@ struct OpenStream {
     size_t taken = 0;
     bool owned = false;  // reads[taking] is full and the caller's
     int wake = -1;       // an eventfd that ends a reader waiting on a pipe
+    bool readerStarted = false;
+    bool readsInline = false;  // a small file: the caller reads, no thread
     int64_t consumed = 0;
     // An output's temporary name, removed at the close unless it was published.
     std::string unpublished;
@@ -374,10 +379,17 @@ void ReaderLoop(OpenStream* s)
     }
 }
 
+// A regular file that fits in one buffer is read on the caller's thread:
+// starting a thread would cost more than the read.
 void StartReader(OpenStream& s)
 {
+    s.readerStarted = true;
     struct stat info;
-    if (s.wake < 0 && fstat(s.fd, &info) == 0 && !S_ISREG(info.st_mode))
+    const bool known = fstat(s.fd, &info) == 0;
+    s.readsInline = known && S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(kReadBufferSize);
+    if (s.readsInline)
+        return;
+    if (s.wake < 0 && known && !S_ISREG(info.st_mode))
         s.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     for (ReadBuffer& buffer : s.reads)
         if (!buffer.data)
@@ -385,11 +397,29 @@ void StartReader(OpenStream& s)
     s.thread = std::thread(ReaderLoop, &s);
 }
 
+// Waits until the reader has filled from; reading inline, fills it.
+void AwaitFull(OpenStream& s, ReadBuffer& from)
+{
+    if (s.readsInline) {
+        if (from.full)
+            return;
+        if (!from.data)
+            from.data.reset(new char[kReadBufferSize]);
+        ReadInto(s, from);
+        from.full = true;
+        s.next = (s.next + 1) % kReadBuffers;
+        return;
+    }
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.toCaller.wait(guard, [&from] { return from.full; });
+}
+
 // The reader's buffers are dropped and the next _lread starts again at the
 // descriptor's position.
 void StopReader(OpenStream& s)
 {
     StopThread(s);
+    s.readerStarted = false;
     for (ReadBuffer& buffer : s.reads)
         buffer.full = false;
     s.next = s.taking = 0;
@@ -501,15 +531,14 @@ UINT _lread(HFILE file, void* buffer, UINT count)
     OpenStream* s = StreamOf(file);
     if (!s || !s->reading || (!buffer && count))
         return static_cast<UINT>(HFILE_ERROR);
-    if (!s->thread.joinable())
+    if (!s->readerStarted)
         StartReader(*s);
     char* out = static_cast<char*>(buffer);
     UINT done = 0;
     while (done < count) {
         ReadBuffer& from = s->reads[s->taking];
         if (!s->owned) {
-            std::unique_lock<std::mutex> guard(s->lock);
-            s->toCaller.wait(guard, [&from] { return from.full; });
+            AwaitFull(*s, from);
             s->owned = true;
             s->taken = 0;
         }
@@ -546,7 +575,7 @@ UINT _lreadahead(HFILE file, const void** data)
     OpenStream* s = StreamOf(file);
     if (!s || !s->reading || !data)
         return static_cast<UINT>(HFILE_ERROR);
-    if (!s->thread.joinable())
+    if (!s->readerStarted)
         StartReader(*s);
     *data = nullptr;
     ReadBuffer* from = &s->reads[s->taking];
@@ -565,8 +594,7 @@ UINT _lreadahead(HFILE file, const void** data)
         from = &s->reads[s->taking];
     }
     if (!s->owned) {
-        std::unique_lock<std::mutex> guard(s->lock);
-        s->toCaller.wait(guard, [from] { return from->full; });
+        AwaitFull(*s, *from);
         s->owned = true;
         s->taken = 0;
     }
@@ -630,6 +658,8 @@ int64_t _llseek(HFILE file, int64_t offset, int origin)
     // After a failed write the descriptor stands where the written bytes end,
     // which is the position to report.
     Flush(*s);
+    if (s->counted)
+        return whence == SEEK_CUR && offset == 0 ? static_cast<int64_t>(s->offset) : -1;
     off_t at = lseek(s->fd, static_cast<off_t>(offset), whence);
     if (at >= 0)
         s->offset = at;
@@ -739,4 +769,24 @@ DWORD GetFileType(HFILE file)
     if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
         return FILE_TYPE_PIPE;
     return FILE_TYPE_UNKNOWN;
+}
+
+HFILE GetStdHandle(DWORD which)
+{
+    const int standard = which == STD_INPUT_HANDLE ? STDIN_FILENO
+                         : which == STD_OUTPUT_HANDLE ? STDOUT_FILENO : -1;
+    const int fd = standard < 0 ? -1 : fcntl(standard, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return HFILE_ERROR;
+    if (standard == STDOUT_FILENO) {
+        const HFILE file = AddWriteStream(fd);
+        // Another program's file: its size is never touched.
+        StreamOf(file)->counted = true;
+        StreamOf(file)->canReserve = false;
+        return file;
+    }
+    auto stream = std::make_unique<OpenStream>();
+    stream->fd = fd;
+    stream->reading = true;
+    return AddStream(std::move(stream));
 }

@@ -296,8 +296,9 @@ HFILE CreateOutputFile(LPCSTR path)
 
 HFILE FlushOutputFile(HFILE file)
 {
+    // Also a standard output handle, which has no name to publish.
     const int fd = zplat::DescriptorOf(file);
-    if (!OutputOf(file) || fd < 0) {
+    if (fd < 0) {
         errno = EBADF;
         return HFILE_ERROR;
     }

@@ -407,7 +407,8 @@ HFILE CreateOutputFile(LPCSTR path);
 // Writes out everything the file holds and has the file system take it (the
 // check a close makes), leaving the file open and unpublished: 0, or
 // HFILE_ERROR with the reason of the file's first write failure in errno,
-// which every later call gives again.
+// which every later call gives again. Also for a standard output handle
+// (GetStdHandle), which has no name to publish.
 HFILE FlushOutputFile(HFILE file);
 // Gives the file the name path and closes it. Without PUBLISH_REPLACE an
 // existing name (a file, a folder, a link, even a dangling one) is never
@@ -430,6 +431,14 @@ int PublishOutputFile(HFILE file, LPCSTR path, UINT how);
 // Closes the file and leaves nothing of it behind. _lclose does the same for
 // an output that was never published.
 void DiscardOutputFile(HFILE file);
+
+#define STD_INPUT_HANDLE ((DWORD)-10)
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+// A standard stream as a file handle of its own (input for reading, output
+// for writing), read and written as any file; closing it leaves the stream
+// open. Its position counts the bytes written through this handle, as a pipe
+// has none. HFILE_ERROR when the stream is not open.
+HFILE GetStdHandle(DWORD which);
 
 // ---------------------------------------------------------------------------
 // Profiles and the config folder

@@ -18,6 +18,7 @@
 uint16_t DecodeSum = 0;
 long DecodeByteCount = 0;
 int DecodeWriteError = 0;
+int DecodeBadChecksumRuns = 0;
 
 namespace {
 
@@ -200,6 +201,7 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
     uint16_t sum = 0;
     long byteCount = 0;
     DecodeWriteError = 0;
+    DecodeBadChecksumRuns = 0;
 
     alignas(16) char line[BodyLineSize];
     // Each line's bytes are added to the sum while the next line is read,
@@ -275,13 +277,16 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
                 runStart = lineCount;
         } else if (runStart != 0) {
             LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount - 1);
+            ++DecodeBadChecksumRuns;
             runStart = 0;
         }
     }
     DecodeSum = SumRest(sum, pending);
     DecodeByteCount = byteCount;
-    if (runStart != 0)
+    if (runStart != 0) {
         LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount);
+        ++DecodeBadChecksumRuns;
+    }
     // Only a body that ran out of lines is cut short; one whose end the
     // scanner recognised at the end of the input is complete.
     if (gotLine)

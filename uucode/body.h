@@ -13,6 +13,8 @@ extern long DecodeByteCount;
 // The errno of the write that failed in the last body, 0 when every write was
 // taken. The failure is logged at that write and ends the body.
 extern int DecodeWriteError;
+// The runs of lines with a bad check character in the last body, each logged.
+extern int DecodeBadChecksumRuns;
 
 // Decodes the data lines that follow a begin line into output; name is for the
 // write-error message. 1 when the body ended on its "end" line, which the

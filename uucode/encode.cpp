@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -280,9 +281,12 @@ long EncodeBody(CODESTREAM* input, CODESTREAM* output)
 
 int EncodeFile(const char* name, const char* inPath, const char* outPath)
 {
-    // Only a file or a stream is read: a folder or a block device is refused
-    // before anything is created.
-    const HFILE in = _lopen(inPath, OF_READ);
+    // "-" is standard input, or standard output for the text. Only a file or
+    // a stream is read: a folder or a block device is refused before
+    // anything is created.
+    const bool inStandard = strcmp(inPath, "-") == 0;
+    const bool outStandard = strcmp(outPath, "-") == 0;
+    const HFILE in = inStandard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(inPath, OF_READ);
     if (in == HFILE_ERROR || GetFileType(in) == FILE_TYPE_UNKNOWN) {
         if (in != HFILE_ERROR)
             _lclose(in);
@@ -293,8 +297,8 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     // Publishing would replace the input (under any name) by its own text.
     // The input's path names what was just opened.
     struct stat info;
-    const bool known = stat(inPath, &info) == 0;
-    if (known && IsSameFile(info, outPath)) {
+    const bool known = (inStandard ? fstat(STDIN_FILENO, &info) : stat(inPath, &info)) == 0;
+    if (known && !outStandard && IsSameFile(info, outPath)) {
         _lclose(in);
         LogLine("ERROR: output file is the input file: %s", inPath);
         RefreshLog(MainWindow);
@@ -302,10 +306,12 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     }
     // The text is written without a name and appears under outPath only when
     // it is complete. What is there now the caller has let the encode
-    // replace; a folder cannot be.
+    // replace; a folder cannot be. Standard output takes the text as it comes.
     struct stat there;
-    const bool replace = lstat(outPath, &there) == 0;
-    const HFILE out = replace && S_ISDIR(there.st_mode) ? HFILE_ERROR : CreateOutputFile(outPath);
+    const bool replace = !outStandard && lstat(outPath, &there) == 0;
+    const HFILE out = outStandard                           ? GetStdHandle(STD_OUTPUT_HANDLE)
+                      : replace && S_ISDIR(there.st_mode) ? HFILE_ERROR
+                                                          : CreateOutputFile(outPath);
     if (out == HFILE_ERROR) {
         _lclose(in);
         LogLine("Open for write failed. Outfile: %s", outPath);
@@ -316,7 +322,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     LogLine("Encoding %s as %s.", inPath, outPath);
     StartProgress(inPath, known && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
 
-    const int mode = known ? FileMode(info) : 0600;
+    const int mode = known && !inStandard ? FileMode(info) : 0600;
     BuildEncodeTable();
 
     auto inBuffer = std::make_unique<unsigned char[]>(InputBufferSize + LineOverread);
@@ -346,6 +352,16 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
         if (WriteFileSize)
             PutText(&output, "size " + std::to_string(total) + "\r\n");
     }
+    char done[128];
+    snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes.", EncodedLineCount, total);
+    if (outStandard) {
+        // Standard output has no name to publish: the text is there as it was
+        // written, and the encode is done when the stream took all of it.
+        FlushStream(&output);
+        if (_lclose(out) != 0 || output.error)
+            return EncodeEnds(in, HFILE_ERROR, true, {Reason("ERROR: could not write ", outPath, errno)});
+        return EncodeEnds(in, HFILE_ERROR, false, {done});
+    }
     if (!FlushOutput(&output))
         return EncodeEnds(in, out, true, {Reason("ERROR: could not write ", outPath, errno)});
 
@@ -358,8 +374,6 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     std::vector<std::string> lines;
     if (published == 1)
         lines.push_back(std::string(outPath) + " could not be published atomically on its file system.");
-    char done[128];
-    snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes.", EncodedLineCount, total);
     lines.push_back(done);
     return EncodeEnds(in, HFILE_ERROR, false, lines);
 }

@@ -6,7 +6,8 @@
 
 // 0 when the text file was written and published under outPath, 4 on any
 // failure (reported in the log), a stop included; a failed encode publishes
-// nothing. An existing outPath is replaced: the caller has asked.
+// nothing. An existing outPath is replaced: the caller has asked. An inPath
+// of "-" is standard input (mode 600), an outPath of "-" standard output.
 int EncodeFile(const char* name, const char* inPath, const char* outPath);
 
 // A file read or written through a large buffer of its own. error is set by

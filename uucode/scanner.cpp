@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/appstate.h"
 #include "log/log.h"
@@ -90,13 +91,14 @@ void ReadBeginLine(const char* buffer, INPUTSTREAM* input)
 
 INPUTSTREAM* OpenInputStream(const char* path)
 {
-    HFILE file = _lopen(path, OF_READ);
+    const bool standard = std::strcmp(path, "-") == 0;
+    HFILE file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(path, OF_READ);
     if (file == HFILE_ERROR)
         return nullptr;
     // Taken right after the open: the file the stream reads, even when the
     // name is given to another one later.
     struct stat info;
-    if (stat(path, &info) != 0) {
+    if ((standard ? fstat(STDIN_FILENO, &info) : stat(path, &info)) != 0) {
         _lclose(file);
         return nullptr;
     }

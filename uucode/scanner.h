@@ -8,7 +8,8 @@
 // An input file read as raw bytes through the read-ahead buffers it lends.
 struct INPUTSTREAM;
 
-// nullptr when the file cannot be opened for reading.
+// nullptr when the file cannot be opened for reading. A path of "-" is
+// standard input.
 INPUTSTREAM* OpenInputStream(const char* path);
 void CloseInputStream(INPUTSTREAM* input);
 // The standard line reader's rule: at most size - 1 characters, stopping after

@@ -124,7 +124,8 @@ TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)
         int result;
     } cases[] = {
         {"two whole sections", UuSection("a.bin", "abc") + UuSection("b.bin", "de"), DecodeComplete},
-        {"bad checksums alone", "begin 644 c.bin\n#86)CX\n`\nend\nsize 3\n", DecodeComplete},
+        // The file is kept whole, but a check failed.
+        {"bad checksums alone", "begin 644 c.bin\n#86)CX\n`\nend\nsize 3\n", DecodeBadChecksums},
         {"a name passed over", UuSection("taken.bin", "abc"), DecodeIncomplete},
         {"a size that does not match", "begin 644 d.bin\n#86)C\n`\nend\nsize 4\n", DecodeIncomplete},
         {"no end line", "begin 644 e.bin\n#86)C\n", DecodeIncomplete},
