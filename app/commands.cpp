@@ -1,15 +1,15 @@
 // The menu commands, the file pickers, the naming of encoded output and the
 // files dropped on the window.
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
+#include "app/appstate.h"
 #include "decode/inputfile.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
-#include "log/appstate.h"
+#include "decode/picker.h"
 #include "log/log.h"
 #include "res/ids.h"
 #include "settings/settings.h"
@@ -19,16 +19,6 @@ namespace {
 
 constexpr DWORD OutDirFlags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_PATHMUSTEXIST;
 constexpr DWORD InputFlags = OFN_READONLY | OFN_FILEMUSTEXIST;
-
-std::string CurrentDirectory()
-{
-    char* path = getcwd(nullptr, 0);
-    if (!path)
-        return std::string();
-    std::string text = path;
-    std::free(path);
-    return text;
-}
 
 // The Open picker for an input file; false when the user cancelled.
 bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>& chosen)
@@ -164,9 +154,9 @@ LRESULT OnCommand(HWND window, WPARAM command)
 
 void EncodeToOutDir(const char* path)
 {
-    std::string name;
-    std::string output = EncodedOutputPath(path, &name);
-    EncodeFile(name.c_str(), path, output.c_str());
+    std::string output;
+    if (ChooseEncodedOutput(path, MainWindow, &output))
+        EncodeFile(EncodedBeginName(path).c_str(), path, output.c_str());
 }
 
 void DroppedFiles(HDROP drop, HWND window)

@@ -1,7 +1,8 @@
 // Start-up: the class, the main window, the settings, the command-line decode
 // and the message loop.
 #include "app/app.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
+#include "decode/paths.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 
@@ -17,7 +18,9 @@ const char MainMenuName[] = "ZOLT_MENU";
 
 int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showCommand)
 {
-    CmdLine = cmdLine ? cmdLine : "";
+    // Made absolute at once: a confirmed save picker moves the current
+    // directory, and the later sections must still find their folder.
+    CmdLine = AbsolutePath(cmdLine ? cmdLine : "");
     PickerStartDir.clear();
 
     // A later instance uses the class the first one registered.

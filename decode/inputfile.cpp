@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "app/appstate.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
+#include "decode/picker.h"
 #include "decode/section.h"
-#include "log/appstate.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "res/ids.h"
 #include "uucode/scanner.h"
 
@@ -18,17 +22,16 @@ namespace {
 // The open dialog for an input that is not there; false when cancelled.
 bool PickInputFile(std::string* path, HWND owner)
 {
-    PATHPARTS parts;
-    SplitPath(path->c_str(), &parts, false);
+    std::string bareName = LeafOf(*path);
+    std::string extension = PickerExtension(bareName);
     std::vector<char> fileName(PickerRoom, '\0');
-    std::string bareName = MergePath("", "", parts.base, parts.ext);
     std::memcpy(fileName.data(), bareName.data(), std::min<size_t>(bareName.size(), PickerRoom - 1));
     char filter[256];
     LoadFilter(IDS_UUE_FILTER, filter);
     std::string initialDir = PickerStartDir;
 
     OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
-                                        OFN_FILEMUSTEXIST | OFN_READONLY, parts.ext.c_str());
+                                        OFN_FILEMUSTEXIST | OFN_READONLY, extension.c_str());
     if (!GetOpenFileName(&request))
         return false;
     *path = fileName.data();
@@ -46,13 +49,14 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
 
     HGLOBAL recordMemory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OFSTRUCT));
     OFSTRUCT* record = static_cast<OFSTRUCT*>(GlobalLock(recordMemory));
-    bool exists = OpenFile(path.c_str(), record, OF_EXIST) != HFILE_ERROR;
+    // "-" is standard input, which is always there.
+    bool exists = path == "-" || OpenFile(path.c_str(), record, OF_EXIST) != HFILE_ERROR;
     if (!exists && !PickInputFile(&path, owner)) {
         LogLine("Decode cancelled.");
         RefreshLog(owner);
         GlobalUnlock(recordMemory);
         GlobalFree(recordMemory);
-        return -1;
+        return DecodeNotOpened;
     }
     GlobalUnlock(recordMemory);
     GlobalFree(recordMemory);
@@ -63,27 +67,43 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
     if (!input) {
         LogLine("Could not open file for read.");
         RefreshLog(owner);
-        return -1;
+        return DecodeNotOpened;
     }
     BusyFlag = 1;
 
     char line[ScanLineSize];
     int beginPending = 0;
+    int sections = 0;
     while (beginPending || NextSectionLine(line, ScanLineSize, input)) {
         beginPending = 0;
         if (StartsWith(line, "begin ")) {
             ++sectionCount;
-            beginPending = DecodeSection(input, line, path.c_str(), owner, instance);
+            const int section = DecodeSection(input, line, path.c_str(), owner, instance);
+            beginPending = section & SectionNextBegins;
+            sections |= section;
             RefreshLog(owner);
         }
     }
+    // A read error between sections ends the input as its end would, but the
+    // sections after it are lost: it is reported and the decode fails.
+    const int readError = InputStreamError(input);
+    if (readError && !(sections & SectionReadError))
+        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(readError));
     CloseInputStream(input);
 
+    if (sectionCount == 0)
+        LogLine("No encoded file found in %s.", path.c_str());
     if (sectionCount == 1)
         LogLine("Processed %ld output file.", sectionCount);
     else
         LogLine("Processed %ld output files.", sectionCount);
     BusyFlag = 0;
     RefreshLog(owner);
-    return 0;
+    if (StopRequested)
+        return DecodeStopped;
+    if (readError)
+        return DecodeReadError;
+    if (sectionCount == 0 || (sections & SectionFailed))
+        return DecodeIncomplete;
+    return (sections & SectionBadChecksums) ? DecodeBadChecksums : DecodeComplete;
 }

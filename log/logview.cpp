@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 
 namespace {
@@ -183,4 +183,8 @@ void FreeLogLines()
         GlobalUnlock(LogLineMemory[i]);
         GlobalFree(LogLineMemory[i]);
     }
+    // Nothing may point at a freed line, even where nothing reads it again.
+    LogLineText.clear();
+    LogLineMemory.clear();
+    LogLineCount = 0;
 }

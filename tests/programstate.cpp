@@ -12,8 +12,12 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
+#include "decode/section.h"
 #include "log/log.h"
+#include "log/logview.h"
+#include "log/progress.h"
+#include "log/stop.h"
 #include "platform/flavour.h"
 #include "platform/internal.h"
 #include "platform/seam.h"
@@ -44,15 +48,7 @@ namespace {
 
 void ClearLog()
 {
-    for (int i = 0; i < MaxLogLines; ++i) {
-        if (LogLineMemory[i]) {
-            GlobalUnlock(LogLineMemory[i]);
-            GlobalFree(LogLineMemory[i]);
-        }
-        LogLineMemory[i] = nullptr;
-        LogLineText[i] = nullptr;
-    }
-    LogLineCount = 0;
+    FreeLogLines();
     LogChanged = 0;
     CharWidth = LineHeight = ClientWidth = ClientHeight = 0;
     WidestLine = VScrollPos = VScrollMax = HScrollPos = HScrollMax = 0;
@@ -109,9 +105,18 @@ void ResetProgramState()
     CheckFileSize = TestCheckSum = WriteFileSize = WriteTable = UseBackQuote = DragDropDecode = 1;
     OutDir.clear();
     ScannerState = 0;
+    BeginLineText.clear();
+    BeginLineCut = false;
     DecodeSum = 0;
     DecodeByteCount = 0;
+    DecodeWriteError = 0;
+    DecodeBadChecksumRuns = 0;
+    DecodeToStandardOutput = 0;
     EncodedLineCount = 0;
+    StopRequested = 0;
+    ProgressName = nullptr;
+    ProgressDone = 0;
+    ProgressTotal = -1;
 
     QApplication::setPalette(StartPalette());
     setenv("XDG_CONFIG_HOME", TestConfigDir().c_str(), 1);

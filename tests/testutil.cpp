@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <atomic>
 #include <cerrno>
@@ -22,6 +23,20 @@
 #include <gtest/gtest.h>
 
 extern char** environ;
+
+InFolder::InFolder(const std::string& folder) : saved(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (!folder.empty() && chdir(folder.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + folder);
+}
+
+InFolder::~InFolder()
+{
+    if (saved >= 0) {
+        [[maybe_unused]] int back = fchdir(saved);
+        close(saved);
+    }
+}
 
 std::string& TestConfigDir()
 {
@@ -266,6 +281,24 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
     return r;
 }
 
+pid_t WaitForChild(pid_t child, int* status, int seconds)
+{
+    int ignored = 0;
+    int* where = status ? status : &ignored;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        pid_t done = waitpid(child, where, WNOHANG);
+        if (done != 0 && !(done < 0 && errno == EINTR))
+            return done;
+        if (std::chrono::steady_clock::now() > end) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << "the forked child still ran after " << seconds << " s and was killed";
+            return waitpid(child, where, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                            int fd3)
 {
@@ -387,7 +420,8 @@ struct PipeThread {
     std::atomic<bool> stop{false};
 };
 
-PipeSource::PipeSource(const std::string& pattern, unsigned long long total, const std::string& trailer)
+PipeSource::PipeSource(const std::string& pattern, unsigned long long total, const std::string& trailer,
+                       const std::string& head)
 {
     if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("pipe failed");
@@ -397,7 +431,7 @@ PipeSource::PipeSource(const std::string& pattern, unsigned long long total, con
     const int fd = fds_[1];
     auto* state = new PipeThread;
     thread_ = state;
-    state->thread = std::thread([fd, pattern, total, trailer, state] {
+    state->thread = std::thread([fd, pattern, total, trailer, head, state] {
         std::string chunk;
         while (chunk.size() < (1u << 20))
             chunk += pattern;
@@ -418,7 +452,7 @@ PipeSource::PipeSource(const std::string& pattern, unsigned long long total, con
             return true;
         };
         unsigned long long left = total;
-        bool ok = true;
+        bool ok = put(head.data(), head.size());
         while (ok && left > 0) {
             size_t part = static_cast<size_t>(std::min<unsigned long long>(left, chunk.size()));
             ok = put(chunk.data(), part);
@@ -499,3 +533,17 @@ void CountingSink::Finish()
 CountingSink::~CountingSink() { Finish(); }
 
 std::string CountingSink::Path() const { return "/proc/self/fd/" + std::to_string(fds_[1]); }
+
+StandardOutputTo::StandardOutputTo(int fd)
+{
+    fflush(stdout);
+    saved_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    dup2(fd, STDOUT_FILENO);
+}
+
+StandardOutputTo::~StandardOutputTo()
+{
+    fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+}

@@ -22,6 +22,16 @@ struct TempDir {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// The current directory while the object lives is folder (when not empty);
+// afterwards it is the one the object found, even when that has gone since.
+struct InFolder {
+    int saved;
+    explicit InFolder(const std::string& folder = "");
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+};
+
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
@@ -81,6 +91,10 @@ RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::vector<std::string>& env = {},
                      const std::string& cwd = "", int timeoutSeconds = 60);
 
+// waitpid for a child the test forked itself, within seconds: a child that
+// still runs then is killed (its status says so) and the test fails.
+pid_t WaitForChild(pid_t child, int* status, int seconds = 60);
+
 // A child process that is stopped when the object goes, on every path out
 // of a test. The child runs in a process group of its own, so that stopping
 // it also stops what it started.
@@ -119,13 +133,14 @@ private:
     std::string display_;
 };
 
-// A pipe whose far end a thread of its own fills with total bytes: the
-// pattern over and over, then the trailer. Path() names the end to read, for
+// A pipe whose far end a thread of its own fills: the head, total bytes of
+// the pattern over and over, then the trailer. Path() names the end to read, for
 // a program that opens files by name; nothing touches the disk. A reader
 // that stops early ends the writer too.
 class PipeSource {
 public:
-    PipeSource(const std::string& pattern, unsigned long long total, const std::string& trailer = "");
+    PipeSource(const std::string& pattern, unsigned long long total, const std::string& trailer = "",
+               const std::string& head = "");
     ~PipeSource();
     PipeSource(const PipeSource&) = delete;
     PipeSource& operator=(const PipeSource&) = delete;
@@ -148,6 +163,8 @@ public:
     CountingSink(const CountingSink&) = delete;
     CountingSink& operator=(const CountingSink&) = delete;
     std::string Path() const;
+    // The end to write, for a program that writes to a descriptor.
+    int WriteEnd() const { return fds_[1]; }
     // Closes this end and waits until every writer has closed its end too;
     // then the counts below are final.
     void Finish();
@@ -160,4 +177,16 @@ private:
     void* thread_ = nullptr;
     unsigned long long count_ = 0;
     std::string head_, tail_;
+};
+
+// Standard output (descriptor 1) goes to fd while the object lives.
+class StandardOutputTo {
+public:
+    explicit StandardOutputTo(int fd);
+    ~StandardOutputTo();
+    StandardOutputTo(const StandardOutputTo&) = delete;
+    StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+
+private:
+    int saved_ = -1;
 };

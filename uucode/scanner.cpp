@@ -1,11 +1,15 @@
 // The section scanner and the input stream under it.
 #include "uucode/scanner.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
+#include "log/stop.h"
+#include "log/progress.h"
 #include "platform/winapi.h"
 
 // The bytes come in the buffers the file's read-ahead lends, so they are
@@ -20,6 +24,7 @@ struct INPUTSTREAM {
     size_t end = 0;
     bool ended = false;
     bool failed = false;
+    int error = 0;
 };
 
 namespace {
@@ -34,6 +39,7 @@ bool FillInput(INPUTSTREAM* input)
     UINT got = _lreadahead(input->file, &data);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
         input->failed = true;
+        input->error = errno ? errno : EIO;
         return false;
     }
     if (got == 0) {
@@ -43,6 +49,7 @@ bool FillInput(INPUTSTREAM* input)
     input->data = static_cast<const char*>(data);
     input->pos = 0;
     input->end = got;
+    AddProgress(got);
     return true;
 }
 
@@ -54,17 +61,44 @@ void CopyLine(char* to, const char* from, int size)
     to[length] = '\0';
 }
 
+// The rest of a begin line whose first piece is in buffer, into BeginLineText.
+// The line is read to its end whatever its length, so that no piece of it is
+// taken for a line of its own; each further piece yields once to the window.
+void ReadBeginLine(const char* buffer, INPUTSTREAM* input)
+{
+    BeginLineText = buffer;
+    BeginLineCut = false;
+    bool ended = BeginLineText.back() == '\n';
+    char piece[4096];
+    while (!ended) {
+        YieldToWindow(MainWindow);
+        // Cleared first: a NUL in the line must not hide its line feed.
+        std::memset(piece, 0, sizeof piece);
+        if (!ReadInputLine(piece, sizeof piece, input))
+            return;
+        ended = std::memchr(piece, '\n', sizeof piece) != nullptr;
+        if (BeginLineCut)
+            continue;
+        BeginLineText += piece;
+        if (BeginLineText.size() > BeginLineLimit) {
+            BeginLineText.resize(BeginLineLimit);
+            BeginLineCut = true;
+        }
+    }
+}
+
 }  // namespace
 
 INPUTSTREAM* OpenInputStream(const char* path)
 {
-    HFILE file = _lopen(path, OF_READ);
+    const bool standard = std::strcmp(path, "-") == 0;
+    HFILE file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(path, OF_READ);
     if (file == HFILE_ERROR)
         return nullptr;
     // Taken right after the open: the file the stream reads, even when the
     // name is given to another one later.
     struct stat info;
-    if (stat(path, &info) != 0) {
+    if ((standard ? fstat(STDIN_FILENO, &info) : stat(path, &info)) != 0) {
         _lclose(file);
         return nullptr;
     }
@@ -72,13 +106,20 @@ INPUTSTREAM* OpenInputStream(const char* path)
     input->file = file;
     input->device = info.st_dev;
     input->inode = info.st_ino;
+    StartProgress(path, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
     return input;
 }
 
 void CloseInputStream(INPUTSTREAM* input)
 {
+    EndProgress();
     _lclose(input->file);
     delete input;
+}
+
+int InputStreamError(INPUTSTREAM* input)
+{
+    return input->error;
 }
 
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
@@ -114,6 +155,8 @@ int ReadInputLine(char* buffer, int size, INPUTSTREAM* input)
     return 1;
 }
 
+std::string BeginLineText;
+bool BeginLineCut = false;
 int ScannerState = 0;
 char SavedLineA[ScanLineSize];
 char SavedLineB[ScanLineSize];
@@ -129,6 +172,8 @@ int StartsWith(const char* line, const char* prefix)
 int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
 {
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return 0;
 
     if (ScannerState == 5) {
         CopyLine(buffer, "end", size);
@@ -144,8 +189,10 @@ int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
     while (ReadInputLine(buffer, size, input)) {
         switch (ScannerState) {
         case 0:
-            if (StartsWith(buffer, "begin "))
+            if (StartsWith(buffer, "begin ")) {
                 ScannerState = 1;
+                ReadBeginLine(buffer, input);
+            }
             return 1;
         case 1:
             if (buffer[0] == 'M')
@@ -209,6 +256,8 @@ const char* NextDataLineInPlace(INPUTSTREAM* input, int* length)
     else
         return nullptr;
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return nullptr;
     input->pos += take;
     *length = static_cast<int>(take);
     return line;

@@ -9,7 +9,7 @@
 
 #include "decode/decodetest.h"
 #include "decode/inputfile.h"
-#include "decode/paths.h"
+#include "decode/picker.h"
 #include "decode/section.h"
 #include "uucode/scanner.h"
 
@@ -67,8 +67,9 @@ TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
         {"", "readme.txt", dir / "readme.txt"},
         {out, "/usr/tmp/x.bin", out + "x.bin"},
         {out, "C:\\TEMP\\X.BIN", out + "X.BIN"},
-        {out, "averylongname.html", out + "averylon.htm"},
-        {out, "archive.tar.gz", out + "archive..gz"},
+        {out, "averylongname.html", out + "averylongname.html"},
+        {out, "archive.tar.gz", out + "archive.tar.gz"},
+        {out, "Report 2024.pdf", out + "Report 2024.pdf"},
         {out, "../../up.txt", out + "up.txt"},
         {out.substr(0, out.size() - 1), "above.txt", dir / "above.txt"},
         {deep, "deep.txt", deep + "deep.txt"},
@@ -86,29 +87,48 @@ TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
     EXPECT_TRUE(answers.pickerRequests.empty());
 }
 
-TEST_F(DecodeTest, NamesWithoutBaseOrExtensionCreateNothing)
+TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
 {
-    // Such a name leaves the folder itself as the output path: the create
-    // fails and the user may only bypass or choose a name.
+    // The section is counted and its body passed over; the next one is
+    // decoded as usual.
     OutDir = Folder("out");
-    for (std::string name : {"..", ".", "", "a/..", "x/."}) {
-        std::string in = Input(UuSection(name, "abc"));
+    const std::string tooLong = "begin 644 " + std::string(BeginLineLimit, 'x');
+    struct Case {
+        std::string beginLine, shown;
+    } cases[] = {
+        {"begin 644 ..", "begin 644 .."},
+        {"begin 644 .\r", "begin 644 ."},
+        {"begin 644  \t ", "begin 644"},
+        {"begin 644 a/..", "begin 644 a/.."},
+        {"begin 644 x/", "begin 644 x/"},
+        {"begin 644 x\x1b/", "begin 644 x_/"},
+        {tooLong, tooLong.substr(0, BeginLineLimit)},
+    };
+    for (const Case& c : cases) {
+        std::string in = Input(c.beginLine + "\n" + UuBody("abc") + "end\nsize 3\n" + UuSection("next.txt", "abc"));
         log.lines.clear();
-        answers.boxRequests.clear();
-        DecodeInputFile(in.c_str(), nullptr, AppInstance);
-        EXPECT_EQ(log.lines, Processing(in,
-                                        {" ", "Cannot open file for write: " + OutDir + ".", " ",
-                                         "File could not be opened: " + OutDir + ". User chose to bypass."},
-                                        1))
-            << name;
-        ASSERT_EQ(answers.boxRequests.size(), 1u);
-        EXPECT_EQ(answers.boxRequests[0].owner, nullptr);
-        EXPECT_EQ(answers.boxRequests[0].text, "Cannot open file for write: " + OutDir + ".");
-        EXPECT_EQ(answers.boxRequests[0].caption, "Error");
-        EXPECT_EQ(answers.boxRequests[0].type, static_cast<UINT>(MB_RETRYCANCEL));
-        EXPECT_EQ(Listing(dir.path), (std::set<std::string>{"in.uue", "out"}));
-        EXPECT_TRUE(Listing(OutDir).empty());
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), DecodeIncomplete);
+        Lines sections{" ", "ERROR: no usable file name in " + c.shown, " ", "Creating next.txt as " + OutDir + "next.txt"};
+        sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
+        EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.shown.substr(0, 40);
+        EXPECT_EQ(Listing(OutDir), std::set<std::string>{"next.txt"});
+        std::filesystem::remove(OutDir + "next.txt");
     }
+    EXPECT_TRUE(answers.boxRequests.empty());
+    EXPECT_TRUE(answers.pickerRequests.empty());
+}
+
+TEST_F(DecodeTest, LongBeginLinesAreReadWhole)
+{
+    // A name far past one line piece, with its folders and blanks; the body's
+    // lines after it are read as before.
+    OutDir = Folder("out");
+    const std::string name = std::string(200, 'n') + " and more.tar.gz";
+    std::string in = Input("begin 644 /" + std::string(3000, 'd') + "/" + name + "  \r\n" + UuBody("abc") +
+                           "end\nsize 3\n");
+    EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
+    EXPECT_EQ(ReadWholeFile(OutDir + name), "abc");
+    EXPECT_EQ(log.lines.back(), "Processed 1 output file.");
 }
 
 TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
@@ -255,11 +275,13 @@ TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
     }
 }
 
-TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
+TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
 {
     // The device that is always full takes the first buffers and refuses
-    // their writing out.
+    // their writing out: the failure shows when the body meets it, or when the
+    // buffers are written out before the trailer is read.
     OutDir = "/dev/";
+    const std::string full = strerror(ENOSPC);
     const std::string big = RandomBytes(200000, 1);
     struct Case {
         const char* what;
@@ -267,10 +289,9 @@ TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
         std::string data;
         Lines after;
     } cases[] = {
-        {"short section, size check", 1, "abc",
-         {"Line count: 1", "ERROR: file should have been 3 bytes long but was 0."}},
-        {"short section, no size check", 0, "abc", {"Line count: 1", "Size Error:file=0 data=3"}},
-        {"write fails in the body", 1, big, {"ERROR: error writing to full", "ERROR: no `end' line"}},
+        {"short section, size check", 1, "abc", {"Line count: 1", "ERROR: error writing to full: " + full}},
+        {"short section, no size check", 0, "abc", {"Line count: 1", "ERROR: error writing to full: " + full}},
+        {"write fails in the body", 1, big, {"ERROR: error writing to full: " + full}},
     };
     for (const Case& c : cases) {
         CheckFileSize = c.checkSize;
@@ -281,6 +302,8 @@ TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
         Lines sections{" ", "Creating full as /dev/full"};
         sections.insert(sections.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 1)) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status("/dev/full").type(), std::filesystem::file_type::character)
+            << c.what << ": a device is written, never replaced";
     }
 }
 

@@ -214,7 +214,7 @@ TEST_P(LWriteFailure, NeverPassesUnseen)
     } r{};
     ASSERT_EQ(read(report[0], &r, sizeof r), static_cast<ssize_t>(sizeof r));
     close(report[0]);
-    waitpid(child, nullptr, 0);
+    WaitForChild(child, nullptr);
 
     EXPECT_EQ(r.shortWrites == 0, c.allWritesFull);
     EXPECT_EQ(r.zeroAfterShort, 1) << "once a write failed, nothing more is taken";

@@ -1,11 +1,15 @@
 // Byte and line counts of a file larger than 4 GiB, encoded and decoded
-// through pipes so that nothing of it reaches the disk.
+// through pipes and standard output, so that nothing of it reaches the disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/appstate.h"
 #include "decode/decodetest.h"
+#include "decode/inputfile.h"
+#include "decode/section.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "testutil.h"
@@ -28,9 +32,9 @@ std::string Repeat(const std::string& s, int n)
     return out;
 }
 
-// "abc" is "86)C" in uuencoding; every line of "abc" over and over is the
-// same, and the last line of 32 bytes ends on the "c" that the line before
-// left in the block.
+// "abc" is "86)C" in uuencoding, and "ab" with its zero filler "86(`":
+// every line of "abc" over and over is the same, and the last line of 32
+// bytes is ten groups of "abc" and one of "ab".
 const std::string AbcGroup = "86)C";
 
 TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
@@ -39,16 +43,20 @@ TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
     WriteFileSize = 1;
     UseBackQuote = 1;
 
+    // The text goes to standard output, which is the sink meanwhile.
     PipeSource input("abc", Big);
     CountingSink output;
     LogCapture log;
-    EXPECT_EQ(EncodeFile("big", input.Path().c_str(), output.Path().c_str()), 0);
+    {
+        StandardOutputTo sink(output.WriteEnd());
+        EXPECT_EQ(EncodeFile("big", input.Path().c_str(), "-"), 0);
+    }
     input.CloseOwnEnd();
     output.Finish();
 
     const std::string begin = "begin 600 big\r\n";
     const std::string fullLine = "M" + Repeat(AbcGroup, 15) + "\r\n";
-    const std::string ending = "@" + Repeat(AbcGroup, 11) + "\r\n`\r\nend\r\nsize 4294967297\r\n";
+    const std::string ending = "@" + Repeat(AbcGroup, 10) + "86(`\r\n`\r\nend\r\nsize 4294967297\r\n";
     EXPECT_EQ(output.Count(), begin.size() + FullLines * fullLine.size() + ending.size());
     EXPECT_EQ(output.Head().substr(0, begin.size() + 2 * fullLine.size()),
               begin + fullLine + fullLine);
@@ -61,24 +69,33 @@ TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
 
 TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
 {
+    // The decoded bytes go to standard output, which is the sink meanwhile.
     const std::string fullLine = "M" + Repeat(AbcGroup, 15) + "\n";
     PipeSource text(fullLine, FullLines * fullLine.size(),
-                    "@" + Repeat(AbcGroup, 11) + "\n`\nend\n");
-    INPUTSTREAM* input = OpenInputStream(text.Path().c_str());
-    ASSERT_NE(input, nullptr);
-    text.CloseOwnEnd();
-    OFSTRUCT record{};
-    HFILE output = OpenFile("/dev/null", &record, OF_CREATE | OF_WRITE);
-    ASSERT_NE(output, HFILE_ERROR);
-
-    ScannerState = 1;
+                    "@" + Repeat(AbcGroup, 10) + "86(`\n`\nend\nsize 4294967297\n", "begin 644 big\n");
+    CountingSink output;
+    DecodeToStandardOutput = 1;
+    CheckFileSize = 1;
     LogCapture log;
-    EXPECT_EQ(DecodeBody(input, output, "big"), 0);
-    EXPECT_EQ(_lclose(output), 0);
-    CloseInputStream(input);
+    {
+        StandardOutputTo sink(output.WriteEnd());
+        EXPECT_EQ(DecodeInputFile(text.Path().c_str(), nullptr, AppInstance), DecodeComplete);
+    }
+    text.CloseOwnEnd();
+    output.Finish();
 
+    EXPECT_EQ(output.Count(), Big);
+    EXPECT_EQ(output.Tail().substr(output.Tail().size() - 8), "abcabcab");
+    auto has = [&log](const std::string& line) {
+        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    };
+    EXPECT_TRUE(has("Line count: 95443718"));
+    EXPECT_TRUE(has("Size check matched 4294967297 bytes."));
+    auto sums = std::find_if(log.lines.begin(), log.lines.end(),
+                             [](const std::string& line) { return line.rfind("sums: ", 0) == 0; });
+    ASSERT_NE(sums, log.lines.end());
+    EXPECT_EQ(sums->substr(sums->find(' ', 6)), " 4194305 4294967297");
     EXPECT_EQ(DecodeByteCount, static_cast<long>(Big));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Line count: 95443718"});
 }
 
 }  // namespace
