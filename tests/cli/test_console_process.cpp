@@ -368,7 +368,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
         {"no progress line with -q", {}, Slow(Args({"decode", "--no-settings", "-q", "-"}), Big().text, true), 0,
          [](const CONSOLERESULT& r, const std::string&) { EXPECT_EQ(r.err, ""); }},
         {"Ctrl+C stops at the next line and discards the file being written", {},
-         Interrupted(Args({"decode", "--no-settings", "-"}), 1.3), 130,
+         Interrupted(Args({"decode", "--no-settings", "-"}), 0.8), 130,
          [](const CONSOLERESULT& r, const std::string& d) {
              EXPECT_NE(r.out.find("Stopped by the user: "), std::string::npos) << r.out;
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
