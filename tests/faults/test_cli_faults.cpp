@@ -285,6 +285,39 @@ TEST_F(CliFaults, AFailedEncodePublishesNothing)
         EXPECT_TRUE(HasLine(r.out, c.line)) << c.what << "\n" << r.out;
         EXPECT_EQ(r.out.find("Encoding complete"), std::string::npos) << c.what;
         ExpectOnly({});
+        // An old text the user chose to replace stays whole.
+        WriteWholeFile(out + "/data.uue", "old text");
+        r = Cli({"encode", "--overwrite", "-o", out, dir / "data"}, c.rules);
+        EXPECT_EQ(r.status, 1) << c.what << ", replacing\n" << r.out << r.err;
+        EXPECT_EQ(ReadWholeFile(out + "/data.uue"), "old text") << c.what;
+        ExpectOnly({"data.uue"});
+        std::filesystem::remove(out + "/data.uue");
+    }
+}
+
+TEST_F(CliFaults, AnEncodeNeverWritesThroughALink)
+{
+    TempDir outside;
+    WriteWholeFile(dir / "data", "abc");
+    const std::string name = out + "/data.uue";
+    for (bool overwrite : {false, true}) {
+        std::filesystem::remove(name);
+        WriteWholeFile(outside / "t", "outside");
+        symlink((outside / "t").c_str(), name.c_str());
+        std::vector<std::string> args{"encode", "-o", out, dir / "data"};
+        if (overwrite)
+            args.insert(args.begin() + 1, "--overwrite");
+        RunResult r = Cli(args, "");
+        EXPECT_EQ(r.status, overwrite ? 0 : 1) << r.out << r.err;
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        // Replacing by choice puts the text in place of the link itself.
+        EXPECT_EQ(S_ISLNK(st.st_mode), !overwrite);
+        if (overwrite) {
+            EXPECT_NE(ReadWholeFile(name).find("begin 600 data\r\n"), std::string::npos) << ReadWholeFile(name);
+        }
+        EXPECT_EQ(ReadWholeFile(outside / "t"), "outside") << "never written through";
+        ExpectOnly({"data.uue"});
     }
 }
 

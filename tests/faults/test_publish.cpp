@@ -69,6 +69,9 @@ TEST_P(Publish, ANewNameAppearsOnlyWhenTheFileIsComplete)
     ExpectPublished(PublishOutputFile(file, (*fs / "new.bin").c_str(), PUBLISH_NOREPLACE));
     EXPECT_EQ(ReadWholeFile(*fs / "new.bin"), data);
     EXPECT_EQ(Names(fs->path), std::set<std::string>{"new.bin"}) << "no temporary name left";
+    struct stat st;
+    ASSERT_EQ(stat((*fs / "new.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u) << "never executable";
 
     // An empty file is a file too; and one that is given up leaves nothing.
     file = Written(*fs / "empty", "");
