@@ -144,6 +144,12 @@ CONSOLERUN Interrupted(CONSOLERUN run, double pause)
     return run;
 }
 
+CONSOLERUN AppendedTo(CONSOLERUN run, const std::string& file)
+{
+    run.outputFile = file;
+    return run;
+}
+
 CONSOLERUN OutputLines(CONSOLERUN run, int lines)
 {
     run.outputLines = lines;
@@ -271,6 +277,23 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
          [](const CONSOLERESULT& r, const std::string& d) {
              EXPECT_EQ(r.err, "zoltwork-cli: -: Broken pipe\n");
              EXPECT_FALSE(FileExists(d + "/big.bin"));
+         }},
+        {"-o - appended to its own input is refused", {{"in.uue", AbcText}},
+         AppendedTo(Args({"decode", "--no-settings", "-q", "-o", "-", "in.uue"}), "in.uue"), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: -: cannot create the file\n");
+             EXPECT_EQ(ReadWholeFile(d + "/in.uue"), AbcText);
+         }},
+        {"encode --stdout appended to its own input is refused", {{"abc.txt", "abc"}},
+         AppendedTo(Args({"encode", "--no-settings", "-q", "--stdout", "abc.txt"}), "abc.txt"), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: abc.txt: output file is the input file: abc.txt\n");
+             EXPECT_EQ(ReadWholeFile(d + "/abc.txt"), "abc");
+         }},
+        {"a data stream that fills its disk is a failure", {{"in.uue", AbcText}},
+         AppendedTo(Args({"decode", "--no-settings", "-q", "-o", "-", "in.uue"}), "/dev/full"), 1,
+         [](const CONSOLERESULT& r, const std::string&) {
+             EXPECT_EQ(r.err, "zoltwork-cli: -: No space left on device\n");
          }},
         {"-q: no log, failures only", {{"in.uue", std::string(BadSizeText) + XyzText}},
          Args({"decode", "--no-settings", "-q", "in.uue"}), 1,

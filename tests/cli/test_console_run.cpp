@@ -71,8 +71,11 @@ CONSOLERESULT RunConsole(const CONSOLERUN& run)
         unsetenv("QT_QPA_PLATFORM");
         setsid();
         int in = run.noInput ? open("/dev/null", O_RDONLY) : inPipe[0];
-        int out = run.outputTerminal ? open(outTerminal.programSide.c_str(), O_RDWR | O_NOCTTY)
-                                     : outPipe[1];
+        if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
+            _exit(127);
+        int out = run.outputTerminal           ? open(outTerminal.programSide.c_str(), O_RDWR | O_NOCTTY)
+                  : !run.outputFile.empty() ? open(run.outputFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600)
+                                            : outPipe[1];
         int err = run.errorTerminal ? open(errTerminal.programSide.c_str(), O_RDWR | O_NOCTTY)
                                     : errPipe[1];
         dup2(in, 0);
@@ -80,8 +83,6 @@ CONSOLERESULT RunConsole(const CONSOLERUN& run)
         dup2(err, 2);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
-        if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
-            _exit(127);
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
