@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     QApplication::setApplicationName("zoltwork");
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName("zolterra");
+    QGuiApplication::setDesktopFileName("org.zolterra.Zolterra");
 
     // Qt has taken its own options out of argv by now.
     std::string line;
