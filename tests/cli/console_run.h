@@ -13,6 +13,8 @@ struct CONSOLERUN {
     // Standard input: these bytes through a pipe, or /dev/null when noInput.
     std::string input;
     bool noInput = true;
+    // Standard input is a terminal instead (nothing is typed on it).
+    bool inputTerminal = false;
     // The input is written in two halves, this long apart (a slow producer).
     double inputPause = 0;
     // Standard output is closed after this many lines have been read

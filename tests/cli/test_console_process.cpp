@@ -177,6 +177,17 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_EQ(ReadWholeFile(d + "/abc.txt"), "abc");
              EXPECT_EQ(r.err, "");
          }},
+        {"no file with a terminal on standard input is bad usage", {},
+         [] {
+             CONSOLERUN run = Args({"decode", "--no-settings"});
+             run.inputTerminal = true;
+             return run;
+         }(),
+         2,
+         [](const CONSOLERESULT& r, const std::string&) {
+             EXPECT_EQ(r.err.rfind("zoltwork-cli: no input files", 0), 0u) << r.err;
+             EXPECT_EQ(r.out, "");
+         }},
         {"decode - into a folder", {{"out/.keep", ""}},
          WithInput(Args({"decode", "--no-settings", "-o", "out", "-"}), AbcText), 0,
          [](const CONSOLERESULT&, const std::string& d) {
