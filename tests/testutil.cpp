@@ -202,9 +202,14 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
     const std::vector<std::string> envStore = ChildEnvironment(env);
     std::vector<char*> args = Pointers(argv), envp = Pointers(envStore);
 
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // A test program that is killed takes the program with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
         dup2(null, 0);
         dup2(outPipe[1], 1);
