@@ -1,11 +1,11 @@
 #include "testutil.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -15,12 +15,15 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "platform/winapi.h"
 
 extern char** environ;
 
@@ -110,6 +113,15 @@ Deadline::Deadline(int milliseconds, std::function<void()> rescue)
 }
 
 Deadline::~Deadline() { delete static_cast<QTimer*>(timer_); }
+
+bool LaunchSentinel(const std::string& folder)
+{
+    static int count = 0;
+    const std::string name = folder + "/sentinel-" + std::to_string(++count);
+    WriteWholeFile(name, "#!/bin/sh\ntouch \"$0.ran\"\n");
+    chmod(name.c_str(), 0755);
+    return WinExec(name.c_str(), SW_SHOWNORMAL) > 31 && AwaitFile(name + ".ran");
+}
 
 std::string RandomBytes(size_t count, unsigned seed)
 {

@@ -56,6 +56,12 @@ private:
     void* timer_ = nullptr;
 };
 
+// The end of a check that nothing was launched: a program started in folder
+// as the layer starts every program (WinExec) after the ones that must not
+// run, and waited for, so that a program started before it has had its
+// chance. False when the sentinel never ran.
+bool LaunchSentinel(const std::string& folder);
+
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t count, unsigned seed);
 

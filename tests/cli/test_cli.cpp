@@ -220,14 +220,14 @@ TEST_F(Cli, LaunchesOnlyWhenToldOnItsOwnCommandLineAndNeverRunsAProgram)
 
     RunResult r = ::Cli({"decode", "in.uue"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    usleep(200000);
+    ASSERT_TRUE(LaunchSentinel(dir.path));
     EXPECT_FALSE(FileExists(dir / "viewed"));
     r = ::Cli({"decode", "--overwrite", "--launch", "in.uue"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     for (int i = 0; i < 500 && !FileExists(dir / "viewed"); ++i)
         usleep(10000);
     EXPECT_EQ(ReadWholeFile(dir / "viewed"), dir / "abc.txt\n");
-    usleep(100000);
+    ASSERT_TRUE(LaunchSentinel(dir.path));
     EXPECT_FALSE(FileExists(dir / "ran"));
     std::filesystem::remove(TestConfigDir() + "/zolterra/WIN.INI");
 }
