@@ -158,32 +158,32 @@ TEST_F(Cli, DecodesWhatItEncoded)
     EXPECT_EQ(ReadWholeFile(dir / "data.bin"), bytes);
 }
 
-TEST_F(Cli, KeepsExistingFilesUnlessToldToOverwrite)
+TEST_F(Cli, KeepsAnExistingOutputUnlessToldToOverwrite)
 {
     WriteWholeFile(dir / "in.uue", AbcText);
-    WriteWholeFile(dir / "abc.txt", "old");
-    RunResult r = ::Cli({"decode", "in.uue"}, dir.path);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "File exists: " + (dir / "abc.txt") + ". User chose to bypass.")) << r.out;
-    EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "old");
-
-    r = ::Cli({"decode", "--overwrite", "in.uue"}, dir.path);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "abc");
-}
-
-TEST_F(Cli, EncodeKeepsAnExistingOutputUnlessToldToOverwrite)
-{
     WriteWholeFile(dir / "abc.txt", "abc");
-    WriteWholeFile(dir / "abc.txt.uue", "old");
-    RunResult r = ::Cli({"encode", "--no-table", "abc.txt"}, dir.path);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, " \nFile exists: " + (dir / "abc.txt.uue") + ". User chose to bypass.")) << r.out;
-    EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), "old");
+    const struct {
+        std::vector<std::string> args;  // the run without --overwrite
+        std::string output, bypassed, result;
+    } cases[] = {
+        {{"decode", "in.uue"}, "abc.txt", "File exists: " + (dir / "abc.txt") + ". User chose to bypass.", "abc"},
+        {{"encode", "--no-table", "abc.txt"}, "abc.txt.uue",
+         " \nFile exists: " + (dir / "abc.txt.uue") + ". User chose to bypass.", AbcText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        WriteWholeFile(dir / c.output, "old");
+        RunResult r = ::Cli(c.args, dir.path);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Has(r.out, c.bypassed)) << r.out;
+        EXPECT_EQ(ReadWholeFile(dir / c.output), "old");
 
-    r = ::Cli({"encode", "--no-table", "--overwrite", "abc.txt"}, dir.path);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), AbcText);
+        std::vector<std::string> overwrite = c.args;
+        overwrite.insert(overwrite.end() - 1, "--overwrite");
+        r = ::Cli(overwrite, dir.path);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(ReadWholeFile(dir / c.output), c.result);
+    }
 }
 
 TEST_F(Cli, LaunchesOnlyWhenToldOnItsOwnCommandLineAndNeverRunsAProgram)
