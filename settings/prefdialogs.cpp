@@ -111,7 +111,8 @@ BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case WM_INITDIALOG:
         return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) != IDOK)
+        // OK, and Escape or the title bar's close, which arrive as Cancel.
+        if (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)
             return FALSE;
         EndDialog(dialog, 0);
         return TRUE;

@@ -1,27 +1,78 @@
 // The window program's entry: starts Qt and hands the command line, the
 // arguments after the program's name joined by single spaces, to WINMAIN.
+//
+// Where no display can be opened Qt would abort. Unless the user chose a Qt
+// platform, the desktop's platforms are tried in turn with the offscreen one
+// last: there a file named on the command line is decoded without a window,
+// its questions answered and its exit status given as the console program
+// does; without a file there is nothing to show, and the program says so.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "cli/cli.h"
+
+namespace {
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// True when the platforms to try were chosen here.
+bool ChoosePlatforms()
+{
+    if (Set("QT_QPA_PLATFORM"))
+        return false;
+    std::string platforms;
+    if (Set("WAYLAND_DISPLAY"))
+        platforms += "wayland;";
+    if (Set("DISPLAY"))
+        platforms += "xcb;";
+    platforms += "offscreen";
+    setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    bool chosen = ChoosePlatforms();
     QApplication::setApplicationName("zoltwork");
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName("zolterra");
+    QGuiApplication::setDesktopFileName("org.zolterra.Zolterra");
+    // Programs launched from here choose their own platform.
+    if (chosen)
+        unsetenv("QT_QPA_PLATFORM");
+    bool headless = chosen && QGuiApplication::platformName() == QLatin1String("offscreen");
 
     // Qt has taken its own options out of argv by now.
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
+        if (i > 1)
+            line += ' ';
         line += argv[i];
+    }
+    if (headless && line.empty()) {
+        std::fputs("zoltwork: no display: start it on a desktop, or use zoltwork-cli\n", stderr);
+        return 1;
+    }
+    if (headless) {
+        StartConsoleLog();
+        InstallConsoleAnswers(false);
     }
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back('\0');
 
     static char instanceToken;
-    return WINMAIN(reinterpret_cast<HINSTANCE>(&instanceToken), nullptr, cmdLine.data(),
-                   SW_SHOWNORMAL);
+    int status = WINMAIN(reinterpret_cast<HINSTANCE>(&instanceToken), nullptr, cmdLine.data(),
+                         SW_SHOWNORMAL);
+    if (headless && status == 0 && ConsoleSawFailure())
+        status = 1;
+    return status;
 }

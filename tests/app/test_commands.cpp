@@ -142,7 +142,9 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
     EXPECT_EQ(r.kind, seam::PickerKind::Folder);
     EXPECT_EQ(r.record.hwndOwner, MainWindow);
     EXPECT_EQ(r.title, "Select Output Directory");
-    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(0x0904));
+    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(0x0904 | OFN_OFFERNOFOLDER));
+    ASSERT_TRUE(r.record.lpstrFileTitle);
+    EXPECT_STREQ(r.record.lpstrFileTitle, "&Input Directory");
     EXPECT_EQ(r.initialDir, "/old/place/");
     EXPECT_EQ(r.filters, AllFiles);
     EXPECT_FALSE(r.hasDefExt);

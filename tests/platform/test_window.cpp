@@ -157,13 +157,9 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
     ASSERT_TRUE(bar);
     QStringList top;
     for (QAction* a : bar->actions()) top << a->text();
-    EXPECT_EQ(top, (QStringList{"&File", "&Preferences"}));
-
-    // Help sits on its own bar at the right end.
-    auto* help = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
-    ASSERT_TRUE(help);
-    ASSERT_EQ(help->actions().size(), 1);
-    EXPECT_EQ(help->actions()[0]->text(), "&Help");
+    // One bar, Help last, so that the arrow keys and screen readers reach it.
+    EXPECT_EQ(top, (QStringList{"&File", "&Preferences", "&Help"}));
+    EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), nullptr);
 
     QStringList file;
     for (QAction* a : bar->actions()[0]->menu()->actions())
@@ -177,7 +173,7 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
 
     // F1 is shown beside Index but reaches the program through the
     // accelerator table, not as a Qt shortcut.
-    QList<QAction*> helpItems = help->actions()[0]->menu()->actions();
+    QList<QAction*> helpItems = bar->actions()[2]->menu()->actions();
     ASSERT_EQ(helpItems.size(), 3);
     EXPECT_EQ(helpItems[0]->text(), "&Index\tF1");
     EXPECT_TRUE(helpItems[0]->shortcut().isEmpty());
