@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all bootstrap build build-asan run test bench install fuzz clean
+.PHONY: all bootstrap build build-asan run run-vnc test bench install fuzz clean
 
 all: build
 
@@ -22,8 +22,16 @@ build-asan: bootstrap
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON -DZOLT_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# Without a display the window cannot be shown here (a file given in ARGS is
+# still decoded); run-vnc shows it through VNC.
 run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -z "$(ARGS)" ]; then \
+	    echo "make run: no display here; 'make run-vnc' shows the window over VNC through an SSH tunnel"; \
+	    exit 1; fi
 	$(BUILD)/zoltwork $(ARGS)
+
+run-vnc: build
+	@scripts/run-vnc $(BUILD)/zoltwork $(ARGS)
 
 test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -190,6 +190,8 @@ struct WNDCLASS {
 };
 
 BOOL RegisterClass(const WNDCLASS* wc);
+// Fails while a window of the class exists.
+BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL ShowWindow(HWND window, int showCommand);

@@ -5,6 +5,7 @@
 #include "platform/winapi.h"
 
 BOOL RegisterClass(const WNDCLASS*) { return FALSE; }
+BOOL UnregisterClass(LPCSTR, HINSTANCE) { return FALSE; }
 
 HWND CreateWindow(LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)
 {

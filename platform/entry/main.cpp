@@ -38,11 +38,31 @@ bool ChoosePlatforms()
     return true;
 }
 
+// Qt's notes while it starts (a display it could not reach, say) are held
+// back until it is known whether there is a desktop; without one they would
+// bury the one line that matters, and so are the notes that follow.
+std::vector<QString> HeldNotes;
+bool Holding = true;
+QtMessageHandler DefaultHandler = nullptr;
+
+void HoldNotes(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        if (DefaultHandler)
+            DefaultHandler(type, context, text);
+        else
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    } else if (Holding) {
+        HeldNotes.push_back(text);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bool chosen = ChoosePlatforms();
+    DefaultHandler = qInstallMessageHandler(HoldNotes);
     QApplication::setApplicationName("zoltwork");
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName("org.zolterra.Zolterra");
@@ -50,6 +70,13 @@ int main(int argc, char** argv)
     if (chosen)
         unsetenv("QT_QPA_PLATFORM");
     bool headless = chosen && QGuiApplication::platformName() == QLatin1String("offscreen");
+    Holding = false;
+    if (!headless) {
+        qInstallMessageHandler(DefaultHandler);
+        for (const QString& note : HeldNotes)
+            std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
+    }
+    HeldNotes.clear();
 
     // Qt has taken its own options out of argv by now.
     std::string line;

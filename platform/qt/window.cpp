@@ -498,6 +498,16 @@ BOOL RegisterClass(const WNDCLASS* wc)
     return TRUE;
 }
 
+BOOL UnregisterClass(LPCSTR className, HINSTANCE)
+{
+    auto cls = Classes.find(UpperName(className));
+    if (cls == Classes.end()) return FALSE;
+    for (Window* w : Overlapped)
+        if (UpperName(w->cls.name.c_str()) == cls->first) return FALSE;
+    Classes.erase(cls);
+    return TRUE;
+}
+
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                   int height, HWND, HMENU, HINSTANCE, LPVOID)
 {
