@@ -1,6 +1,9 @@
 // Windows: the message sequence of creating, showing and destroying; the
 // frame's menu, close button, keys, mouse and resizing; the scroll bars.
 #include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QWheelEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -466,4 +469,109 @@ TEST_F(TestWindow, SetCursorReachesTheClientAndReturnsThePrevious)
     EXPECT_EQ(SetCursor(nullptr), arrow);
     EXPECT_EQ(client->cursor().shape(), Qt::BlankCursor);
     SetCursor(arrow);
+}
+
+// The wheel: per notch the desktop's lines per notch, each a line step of
+// the bar it turns; fine-grained turns add up to notches; a hidden bar
+// takes no turn.
+TEST_F(TestWindow, WheelScrollsTheDesktopsLinesPerNotch)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 30, FALSE);
+    SetScrollRange(w, SB_HORZ, 0, 30, FALSE);
+    TakeQueued();
+    int savedLines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(4);
+    QWidget* client = zplat::ClientWidgetOf(w);
+    auto turn = [&](QWidget* target, QPoint delta) {
+        QWheelEvent wheel(QPointF(20, 20), client->mapToGlobal(QPointF(20, 20)), QPoint(), delta,
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        return TakeQueued(w);
+    };
+    auto steps = [](UINT message, WPARAM code, int n) { return std::vector<Seen>(n, Seen{message, code, 0}); };
+    EXPECT_EQ(turn(client, {0, -120}), steps(WM_VSCROLL, SB_LINEDOWN, 4));
+    EXPECT_EQ(turn(client, {0, 240}), steps(WM_VSCROLL, SB_LINEUP, 8));
+    EXPECT_EQ(turn(client, {0, -60}), steps(WM_VSCROLL, SB_LINEDOWN, 0));
+    EXPECT_EQ(turn(client, {0, -60}), steps(WM_VSCROLL, SB_LINEDOWN, 4));
+    EXPECT_EQ(turn(client, {-120, 0}), steps(WM_HSCROLL, SB_LINERIGHT, 4));
+    EXPECT_EQ(turn(zplat::ScrollBarOf(w, SB_VERT), {0, -120}), steps(WM_VSCROLL, SB_LINEDOWN, 4))
+        << "over the bar itself";
+    SetScrollRange(w, SB_VERT, 0, 0, FALSE);
+    TakeQueued();
+    EXPECT_EQ(turn(client, {0, -120}), std::vector<Seen>{}) << "hidden bar";
+    QApplication::setWheelScrollLines(savedLines);
+}
+
+// The context-menu request: the right button with its point of the screen,
+// the Menu key with (-1, -1).
+TEST_F(TestWindow, ContextMenuRequestsArePostedWithTheirPoint)
+{
+    HWND w = MakeShown();
+    QWidget* client = zplat::ClientWidgetOf(w);
+    QPoint at(30, 25);
+    QPoint global = client->mapToGlobal(at);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, global);
+    QApplication::sendEvent(client, &click);
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QApplication::sendEvent(client, &menuKey);
+    EXPECT_EQ(TakeQueued(w, WM_CONTEXTMENU, WM_CONTEXTMENU),
+              (std::vector<Seen>{{WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w), MAKELPARAM(global.x(), global.y())},
+                                 {WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w), MAKELPARAM(-1, -1)}}));
+}
+
+// A pop-up menu shows its items in order and posts the chosen one's id.
+TEST_F(TestWindow, PopupMenuPostsTheChosenItem)
+{
+    HWND w = MakeShown();
+    HMENU menu = CreatePopupMenu();
+    EXPECT_TRUE(AppendMenu(menu, MF_STRING, 41, "&First"));
+    EXPECT_TRUE(AppendMenu(menu, MF_SEPARATOR, 0, nullptr));
+    EXPECT_TRUE(AppendMenu(menu, MF_STRING, 42, "Second"));
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_LEFTALIGN, -1, -1, 0, w, nullptr));
+    EXPECT_TRUE(DestroyMenu(menu));
+    EXPECT_FALSE(DestroyMenu(menu));
+    EXPECT_FALSE(AppendMenu(menu, MF_STRING, 43, "gone"));
+    PumpQt();
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(shown);
+    QStringList texts;
+    for (QAction* a : shown->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts, (QStringList{"&First", "-", "Second"}));
+    shown->actions()[2]->trigger();
+    shown->close();
+    EXPECT_EQ(TakeQueued(w, WM_COMMAND, WM_COMMAND), (std::vector<Seen>{{WM_COMMAND, 42, 0}}));
+}
+
+// The clipboard takes the block's text, UTF-8 where valid, else Latin-1,
+// only while it is open.
+TEST_F(TestWindow, ClipboardTakesTheTextOfTheBlock)
+{
+    HWND w = MakeShown();
+    auto block = [](const char* text) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(strlen(text) + 1));
+        strcpy(static_cast<char*>(GlobalLock(h)), text);
+        GlobalUnlock(h);
+        return h;
+    };
+    long live = zplat::LiveGlobalBlocks();
+    HGLOBAL early = block("x");
+    EXPECT_EQ(SetClipboardData(CF_TEXT, early), nullptr) << "not open";
+    GlobalFree(early);
+    ASSERT_TRUE(OpenClipboard(w));
+    EXPECT_FALSE(OpenClipboard(w));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(SetClipboardData(CF_TEXT, block("caf\xC3\xA9\nand caf\xE9")));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café\nand café"));
+    EXPECT_EQ(zplat::LiveGlobalBlocks(), live) << "the clipboard freed the block";
+}
+
+TEST_F(TestWindow, WindowTextIsTheTitle)
+{
+    HWND w = MakeShown();
+    EXPECT_TRUE(SetWindowText(w, "Zolterra - caf\xC3\xA9.uue 42%"));
+    EXPECT_EQ(zplat::WidgetOf(w)->windowTitle(), QString::fromUtf8("Zolterra - café.uue 42%"));
+    EXPECT_FALSE(SetWindowText(nullptr, "x"));
 }
