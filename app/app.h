@@ -4,8 +4,8 @@
 
 #include "platform/winapi.h"
 
-// The command line as the program was given it: one path, kept whole; empty
-// when there is none.
+// The command line as the program was given it: one path, kept whole and
+// made absolute; empty when there is none.
 extern std::string CmdLine;
 // Icon 301 as this instance loaded it for the class; 0 when it registered none.
 extern HICON AppIcon;

@@ -1,16 +1,16 @@
 // The menu commands, the file pickers, the naming of encoded output and the
 // files dropped on the window.
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
+#include "app/appstate.h"
 #include "decode/inputfile.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
-#include "log/appstate.h"
+#include "decode/picker.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "res/ids.h"
@@ -23,16 +23,6 @@ constexpr DWORD OutDirFlags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_PATHMUSTEX
 constexpr DWORD InputFlags = OFN_READONLY | OFN_FILEMUSTEXIST;
 // The folder chooser's way back to writing beside each input.
 char BesideInputChoice[] = "&Input Directory";
-
-std::string CurrentDirectory()
-{
-    char* path = getcwd(nullptr, 0);
-    if (!path)
-        return std::string();
-    std::string text = path;
-    std::free(path);
-    return text;
-}
 
 // The Open picker for an input file; false when the user cancelled.
 bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>& chosen)
@@ -185,9 +175,9 @@ LRESULT OnCommand(HWND window, WPARAM command)
 
 void EncodeToOutDir(const char* path)
 {
-    std::string name;
-    std::string output = EncodedOutputPath(path, &name);
-    EncodeFile(name.c_str(), path, output.c_str());
+    std::string output;
+    if (ChooseEncodedOutput(path, MainWindow, &output))
+        EncodeFile(EncodedBeginName(path).c_str(), path, output.c_str());
 }
 
 void DroppedFiles(HDROP drop, HWND window)

@@ -3,7 +3,7 @@
 // are handled by their own modules.
 #include "app/app.h"
 #include "decode/inputfile.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "res/ids.h"

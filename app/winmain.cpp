@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
+#include "decode/paths.h"
 #include "log/progress.h"
 #include "res/ids.h"
 #include "settings/settings.h"
@@ -54,7 +55,9 @@ void ShowProgress(const char* name, long long done, long long total)
 
 int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showCommand)
 {
-    CmdLine = cmdLine ? cmdLine : "";
+    // Made absolute at once: a confirmed save picker moves the current
+    // directory, and the later sections must still find their folder.
+    CmdLine = AbsolutePath(cmdLine ? cmdLine : "");
     PickerStartDir.clear();
 
     // A later instance uses the class the first one registered.

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 #include "platform/seam.h"
 #include "res/ids.h"

@@ -1,9 +1,8 @@
 // The console's answers to the questions the window program asks a person.
-#include <climits>
 #include <string>
-#include <unistd.h>
 
 #include "cli/cli.h"
+#include "decode/paths.h"
 #include "platform/seam.h"
 
 namespace {
@@ -21,8 +20,7 @@ seam::PickerAnswer AnswerPicker(const seam::PickerRequest& request)
     std::string path = request.initialDir.empty() ? request.fileField
                                                   : request.initialDir + "/" + request.fileField;
     // A relative answer would be taken inside the picker's own start folder.
-    if (path.empty() || path[0] != '/')
-        path = CurrentDirectory() + "/" + path;
+    path = AbsolutePath(path);
     answer.confirmed = true;
     answer.path = path;
     return answer;
@@ -43,12 +41,6 @@ int AnswerMessageBox(const seam::MessageBoxRequest& request)
 }
 
 }  // namespace
-
-std::string CurrentDirectory()
-{
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
-}
 
 void InstallConsoleAnswers(bool overwrite)
 {

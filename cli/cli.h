@@ -3,9 +3,6 @@
 #pragma once
 #include <string>
 
-// The process's current directory ("/" when it cannot be read).
-std::string CurrentDirectory();
-
 // Prints every log line as it is logged and notes the lines that tell of a
 // failed decode.
 void StartConsoleLog();

@@ -10,9 +10,11 @@
 
 #include "cli/cli.h"
 #include "decode/inputfile.h"
+#include "app/appstate.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
-#include "log/appstate.h"
 #include "log/log.h"
+#include "platform/resource.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
 
@@ -24,7 +26,7 @@ const char Usage[] =
     "       zoltwork-cli --help | --version\n";
 
 const char Help[] =
-    "Encodes each FILE into BASENAME.uue, or decodes every section of each FILE.\n"
+    "Encodes each FILE into FILE.uue, or decodes every section of each FILE.\n"
     "Settings come from the window program's settings file; options override\n"
     "them for this run and are never saved.\n"
     "\n"
@@ -33,6 +35,8 @@ const char Help[] =
     "                              current folder when encoding, beside the input\n"
     "                              when decoding)\n"
     "      --no-settings           ignore the settings file\n"
+    "      --overwrite             replace existing output files (default: keep\n"
+    "                              them and pass over their inputs or sections)\n"
     "  -h, --help                  show this help\n"
     "      --version               show the version\n"
     "encode:\n"
@@ -45,9 +49,8 @@ const char Help[] =
     "                              compare each file with its size record\n"
     "      --checksums, --no-checksums\n"
     "                              test the check character of each line\n"
-    "      --launch, --no-launch   open each decoded file with its program\n"
-    "      --overwrite             replace existing files (default: keep them\n"
-    "                              and pass over their sections)\n"
+    "      --launch, --no-launch   open each decoded file with its program (never\n"
+    "                              runs one; off unless given here)\n"
     "\n"
     "Exit status: 0 when every file was done, 1 when any failed, 2 for bad usage.\n";
 
@@ -102,7 +105,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         return -1;
     }
     if (args[0] == "--version") {
-        puts("zoltwork-cli 1.0.0");
+        printf("zoltwork-cli %s\n", ZoltVersion.productVersionText);
         return -1;
     }
     if (args[0] == "encode")
@@ -134,8 +137,6 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         } else if (arg == "--no-settings") {
             options->useSettings = false;
         } else if (arg == "--overwrite") {
-            if (options->command != Command::Decode)
-                return UsageError("option --overwrite is for decode only");
             options->overwrite = true;
         } else {
             const SWITCHOPTION* found = nullptr;
@@ -179,12 +180,14 @@ void ReportOutDir()
         LogLine("Output directory set to %s", OutDir.c_str());
 }
 
-// Encoded as the window program encodes a file it is given.
+// Encoded as the window program encodes a file it is given; an existing
+// output kept counts as a failure.
 bool EncodeOne(const std::string& path)
 {
-    std::string name;
-    std::string output = EncodedOutputPath(path.c_str(), &name);
-    return EncodeFile(name.c_str(), path.c_str(), output.c_str()) == 0;
+    std::string output;
+    if (!ChooseEncodedOutput(path, MainWindow, &output))
+        return false;
+    return EncodeFile(EncodedBeginName(path).c_str(), path.c_str(), output.c_str()) == 0;
 }
 
 int Run(const CLIOPTIONS& options)
@@ -192,6 +195,8 @@ int Run(const CLIOPTIONS& options)
     StartConsoleLog();
     if (options.useSettings)
         LoadSettings();
+    // Launching is the window program's setting, never the console's default.
+    LaunchDecoded = 0;
     for (const auto& [setting, value] : options.switches)
         *setting = value;
     if (options.outDir)

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/appstate.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
+#include "decode/picker.h"
 #include "decode/section.h"
-#include "log/appstate.h"
 #include "log/log.h"
 #include "res/ids.h"
 #include "uucode/scanner.h"
@@ -18,17 +20,16 @@ namespace {
 // The open dialog for an input that is not there; false when cancelled.
 bool PickInputFile(std::string* path, HWND owner)
 {
-    PATHPARTS parts;
-    SplitPath(path->c_str(), &parts, false);
+    std::string bareName = LeafOf(*path);
+    std::string extension = PickerExtension(bareName);
     std::vector<char> fileName(PickerRoom, '\0');
-    std::string bareName = MergePath("", "", parts.base, parts.ext);
     std::memcpy(fileName.data(), bareName.data(), std::min<size_t>(bareName.size(), PickerRoom - 1));
     char filter[256];
     LoadFilter(IDS_UUE_FILTER, filter);
     std::string initialDir = PickerStartDir;
 
     OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
-                                        OFN_FILEMUSTEXIST | OFN_READONLY, parts.ext.c_str());
+                                        OFN_FILEMUSTEXIST | OFN_READONLY, extension.c_str());
     if (!GetOpenFileName(&request))
         return false;
     *path = fileName.data();
@@ -79,11 +80,13 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
     }
     CloseInputStream(input);
 
+    if (sectionCount == 0)
+        LogLine("No encoded file found in %s.", path.c_str());
     if (sectionCount == 1)
         LogLine("Processed %ld output file.", sectionCount);
     else
         LogLine("Processed %ld output files.", sectionCount);
     BusyFlag = 0;
     RefreshLog(owner);
-    return 0;
+    return sectionCount == 0 ? 1 : 0;
 }

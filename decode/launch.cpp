@@ -2,10 +2,15 @@
 // extension, or running it, once the user agrees, when it is a program.
 #include "decode/launch.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
+#include "log/log.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -15,43 +20,79 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void UpperCase(char* text)
+void UpperCase(std::string& text)
 {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Why WinExec could not start a program, from its small result.
+const char* LaunchFailure(UINT result)
+{
+    switch (result) {
+    case 2:
+        return "not found";
+    case 5:
+        return "permission denied";
+    case 8:
+        return "out of memory";
+    case 11:
+        return "not a program this system can start";
+    default:
+        return "could not be started";
+    }
+}
+
+// Sets the owner's execute bit on the decoded file itself: a link put in its
+// place is not followed. False, with errno, when that cannot be done.
+bool MakeExecutable(const std::string& path)
+{
+    int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat info;
+    bool done = fstat(file, &info) == 0 && fchmod(file, (info.st_mode & 07777) | S_IXUSR) == 0;
+    int err = errno;
+    close(file);
+    errno = err;
+    return done;
 }
 
 }  // namespace
 
-void LaunchDecodedFile(const char* outputPath, const char* nameExtension)
+void LaunchDecodedFile(const char* outputPath, const char* extension)
 {
-    char bare[4] = "";
-    if (nameExtension[0] == '.')
-        ++nameExtension;
-    std::strncpy(bare, nameExtension, 3);
-
+    std::string bare = extension;
     char programs[80];
     GetProfileString("Windows", "Programs", "", programs, sizeof programs);
-    UpperCase(programs);
+    std::string programList = programs;
+    UpperCase(programList);
     UpperCase(bare);
 
     std::string path = outputPath;
     // A substring test, as the profile's list has always been read: an empty
     // extension is found in any list.
-    if (std::strstr(programs, bare)) {
+    if (programList.find(bare) != std::string::npos) {
         std::string question = path + " is a program. Do you want to run it?";
-        if (MessageBox(MainWindow, question.c_str(), "Zolterra", MB_YESNO) != IDYES)
+        if (MessageBox(MainWindow, question.c_str(), "Zolterra", MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
+        // The user has just agreed to run this one file.
+        if (!MakeExecutable(path)) {
+            LogLine("ERROR: could not run %s: %s", path.c_str(), std::strerror(errno));
+            return;
+        }
         // A bare name would be looked up among the installed programs.
         if (path.find('/') == std::string::npos)
             path = "./" + path;
-        WinExec(path.c_str(), SW_SHOWNORMAL);
+        UINT result = WinExec(path.c_str(), SW_SHOWNORMAL);
+        if (result < 32)
+            LogLine("ERROR: could not run %s: %s", outputPath, LaunchFailure(result));
         return;
     }
 
     char entry[80];
-    GetProfileString("Extensions", bare, "", entry, sizeof entry);
+    GetProfileString("Extensions", bare.c_str(), "", entry, sizeof entry);
     const char* start = entry;
     while (IsBlank(*start))
         ++start;
@@ -65,8 +106,8 @@ void LaunchDecodedFile(const char* outputPath, const char* nameExtension)
     // not be taken for an option.
     if (path[0] == '-')
         path = "./" + path;
-    std::string command(start, end);
-    command += ' ';
-    command += path;
-    WinExec(command.c_str(), SW_SHOWNORMAL);
+    std::string program(start, end);
+    UINT result = WinExec((program + " " + path).c_str(), SW_SHOWNORMAL);
+    if (result < 32)
+        LogLine("ERROR: could not open %s with %s: %s", outputPath, program.c_str(), LaunchFailure(result));
 }

@@ -1,4 +1,6 @@
 // Opening or running a decoded file with the program the profile names.
 #pragma once
 
-void LaunchDecodedFile(const char* outputPath, const char* nameExtension);
+// extension is the text after the last dot of the file's name, without the
+// dot; empty when the name has none.
+void LaunchDecodedFile(const char* outputPath, const char* extension);

@@ -8,47 +8,15 @@
 #include <vector>
 
 #include "decode/launch.h"
+#include "decode/naming.h"
 #include "decode/paths.h"
+#include "decode/picker.h"
 #include "log/log.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 #include "uucode/body.h"
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The name of a begin line read as "begin %o %s": the word after the octal
-// mode; empty when the mode or the name is missing.
-std::string BeginLineName(const char* line)
-{
-    const char* p = line + std::strlen("begin");
-    while (IsBlank(*p))
-        ++p;
-    if (*p < '0' || *p > '7')
-        return "";
-    while (*p >= '0' && *p <= '7')
-        ++p;
-    while (IsBlank(*p))
-        ++p;
-    const char* start = p;
-    while (*p && !IsBlank(*p))
-        ++p;
-    return std::string(start, p);
-}
-
-// The folder the save dialog starts in: the output folder without its last
-// separator, except that a root stays a root.
-std::string InitialDirOf(const PATHPARTS& where)
-{
-    std::string dir = MergePath(where.drive, where.dir, "", "");
-    if (where.dir.size() > 1)
-        dir.pop_back();
-    return dir;
-}
 
 // A "size " line's number as "size %ld" reads it; false when it has none.
 bool ReadSizeLine(const char* line, long* size)
@@ -81,19 +49,30 @@ void ReleaseRecord(HGLOBAL memory)
 
 int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner, HINSTANCE)
 {
-    std::string beginName = BeginLineName(line);
-    // Only the name's base and extension count: a begin line can never send
-    // its file into another folder.
-    PATHPARTS name;
-    SplitPath(beginName.c_str(), &name, true);
-    PATHPARTS where;
-    SplitPath(OutDir.empty() ? inputPath : OutDir.c_str(), &where, false);
-    std::string outputPath = MergePath(where.drive, where.dir, name.base, name.ext);
-    std::string initialDir = InitialDirOf(where);
+    std::string beginName = BeginLineName(BeginLineText);
+    // Only the name's last component counts: a begin line can never send its
+    // file into another folder.
+    std::string name = BeginLineCut ? std::string() : DecodedFileName(beginName);
+    if (name.empty()) {
+        // Shown as the name would be: no control byte reaches the log.
+        std::string shown = BeginLineText;
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' '
+                                  || shown.back() == '\t'))
+            shown.pop_back();
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '_';
+        LogLine(" ");
+        LogLine("ERROR: no usable file name in %s", shown.c_str());
+        return 0;
+    }
+    std::string folder = FolderOf(OutDir.empty() ? inputPath : OutDir);
+    std::string outputPath = folder + name;
+    std::string initialDir = PickerFolder(folder);
+    std::string extension = PickerExtension(name);
 
     std::vector<char> fileName(PickerRoom, '\0');
-    std::string bareName = MergePath("", "", name.base, name.ext);
-    std::memcpy(fileName.data(), bareName.data(), bareName.size());
+    std::memcpy(fileName.data(), name.data(), name.size());
     char filter[256];
     LoadFilter(IDS_ALLFILES_FILTER, filter);
 
@@ -104,7 +83,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     // shows what the earlier one left in the file field.
     OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
                                         OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                                        name.ext.c_str());
+                                        extension.c_str());
 
     if (OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
         if (!GetSaveFileName(&request)) {
@@ -173,6 +152,6 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
             DecodeByteCount);
     _lclose(output);
     if (LaunchDecoded)
-        LaunchDecodedFile(outputPath.c_str(), name.ext.c_str());
+        LaunchDecodedFile(outputPath.c_str(), LaunchExtension(name).c_str());
     return nextBegins;
 }

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "decode/inputfile.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "platform/seam.h"
 #include "settings/settings.h"
 

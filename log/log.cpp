@@ -1,15 +1,17 @@
 #include "log/log.h"
 
+#include <chrono>
+#include <climits>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 
 int LogLineCount = 0;
-char* LogLineText[MaxLogLines] = {};
-HGLOBAL LogLineMemory[MaxLogLines] = {};
+std::deque<char*> LogLineText;
+std::deque<HGLOBAL> LogLineMemory;
 int LogChanged = 0;
 
 int CharWidth = 0;
@@ -29,28 +31,68 @@ int BusyFlag = 0;
 
 static LOGOBSERVER LogObserver = nullptr;
 
+// The shortest time between two refreshes while an operation runs: one frame.
+constexpr std::chrono::milliseconds RefreshInterval(16);
+
 void SetLogObserver(LOGOBSERVER observer)
 {
     LogObserver = observer;
 }
 
+namespace {
+
+// The message whole, whatever its length.
+std::string FormatMessage(const char* format, va_list args)
+{
+    char text[256];
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(text, sizeof text, format, args);
+    std::string message;
+    if (length < 0) {
+        va_end(again);
+        return message;
+    }
+    if (static_cast<size_t>(length) < sizeof text) {
+        message.assign(text, static_cast<size_t>(length));
+    } else {
+        message.resize(static_cast<size_t>(length));
+        vsnprintf(message.data(), message.size() + 1, format, again);
+    }
+    va_end(again);
+    // A NUL among the values ends the line, as it ends its text.
+    message.resize(strlen(message.c_str()));
+    return message;
+}
+
+// Frees the oldest line to make room for a new one; the view keeps showing
+// the lines it showed.
+void DropOldestLine()
+{
+    GlobalUnlock(LogLineMemory.front());
+    GlobalFree(LogLineMemory.front());
+    LogLineMemory.pop_front();
+    LogLineText.pop_front();
+    --LogLineCount;
+    if (VScrollPos > 0)
+        --VScrollPos;
+}
+
+}  // namespace
+
 void LogLine(const char* format, ...)
 {
-    char text[MaxLogLineLength + 1];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    std::string text = FormatMessage(format, args);
     va_end(args);
 
-    size_t length = strlen(text);
-    if (length == 0)
+    if (text.empty())
         return;
     if (LogObserver)
-        LogObserver(text);
-    if (LogLineCount >= MaxLogLines)
-        return;
+        LogObserver(text.c_str());
 
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(length + 1));
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(text.size() + 1));
     if (!block)
         return;
     char* stored = static_cast<char*>(GlobalLock(block));
@@ -58,46 +100,48 @@ void LogLine(const char* format, ...)
         GlobalFree(block);
         return;
     }
-    memcpy(stored, text, length + 1);
-    LogLineMemory[LogLineCount] = block;
-    LogLineText[LogLineCount] = stored;
+    memcpy(stored, text.c_str(), text.size() + 1);
+    // A view at the end of the log stays at its end; one scrolled up stays put.
+    const bool follow = VScrollPos == VScrollMax;
+    if (LogLineCount >= MaxLogLines)
+        DropOldestLine();
+    LogLineMemory.push_back(block);
+    LogLineText.push_back(stored);
     ++LogLineCount;
     LogChanged = 1;
 
-    UpdateScrollRanges(MainWindow, static_cast<int>(length));
+    UpdateScrollRanges(MainWindow, text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size()), follow);
 }
 
-// The rule works in 16-bit signed integers as the view state is kept in them:
-// every intermediate result wraps at 16 bits and divisions truncate toward zero.
-void UpdateScrollRanges(HWND window, int lineLength)
+// The rule works in plain integers: with a million lines and lines of any
+// length, 16 bits would wrap and hide lines from the scroll bars.
+void UpdateScrollRanges(HWND window, int lineLength, bool follow)
 {
     // Without a window there are no metrics yet and nothing to divide by.
     if (CharWidth == 0 || LineHeight == 0)
         return;
-    const int16_t charWidth = static_cast<int16_t>(CharWidth);
-    const int16_t lineHeight = static_cast<int16_t>(LineHeight);
 
-    int16_t vMax = static_cast<int16_t>(LogLineCount + 2 - static_cast<int16_t>(ClientHeight) / lineHeight);
+    int vMax = LogLineCount + 2 - ClientHeight / LineHeight;
     if (vMax < 0)
         vMax = 0;
     VScrollMax = vMax;
-    if (static_cast<int16_t>(VScrollPos) > vMax)
+    if (follow || VScrollPos > vMax)
         VScrollPos = vMax;
     SetScrollRange(window, SB_VERT, 0, VScrollMax, FALSE);
     SetScrollPos(window, SB_VERT, VScrollPos, TRUE);
 
     if (lineLength >= 0) {
-        const uint16_t candidate = static_cast<uint16_t>((lineLength + 3) * charWidth);
-        if (candidate >= static_cast<uint16_t>(WidestLine))
-            WidestLine = static_cast<int16_t>(candidate);
+        const long long candidate = (static_cast<long long>(lineLength) + 3) * CharWidth;
+        const int width = candidate > INT_MAX ? INT_MAX : static_cast<int>(candidate);
+        if (width >= WidestLine)
+            WidestLine = width;
     }
 
-    const int16_t excess = static_cast<int16_t>(static_cast<int16_t>(WidestLine) - static_cast<int16_t>(ClientWidth));
-    int16_t hMax = static_cast<int16_t>(excess / charWidth + 2);
+    int hMax = (WidestLine - ClientWidth) / CharWidth + 2;
     if (hMax < 0)
         hMax = 0;
     HScrollMax = hMax;
-    if (static_cast<int16_t>(HScrollPos) > hMax)
+    if (HScrollPos > hMax)
         HScrollPos = hMax;
     SetScrollRange(window, SB_HORZ, 0, HScrollMax, FALSE);
     SetScrollPos(window, SB_HORZ, HScrollPos, TRUE);
@@ -107,6 +151,14 @@ void RefreshLog(HWND window)
 {
     if (!LogChanged)
         return;
+    // While an operation runs, new lines are shown at most once a frame: a
+    // decode of many small files would otherwise spend its time painting.
+    // The refresh after the operation, with BusyFlag clear, always shows them.
+    static std::chrono::steady_clock::time_point lastShown;
+    const auto now = std::chrono::steady_clock::now();
+    if (BusyFlag && now - lastShown < RefreshInterval)
+        return;
+    lastShown = now;
     LogChanged = 0;
     // A null window would stand for every window; the console has none.
     if (!window)
@@ -123,6 +175,10 @@ void YieldToWindow(HWND window)
     // no window to keep alive.
     if (!window)
         return;
+    // Lines logged while an operation runs come into view within a frame,
+    // even in the middle of a long section.
+    if (BusyFlag && LogChanged)
+        RefreshLog(window);
     if (!YieldAcceleratorsLoaded) {
         YieldAccelerators = LoadAccelerators(AppInstance, "ZOLT_MENU");
         YieldAcceleratorsLoaded = 1;

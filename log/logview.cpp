@@ -5,10 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 #include "res/ids.h"
 
@@ -286,7 +287,10 @@ void SaveLogAs(HWND window)
     if (saved) {
         saved = _lwrite(file, text.data(), static_cast<UINT>(text.size())) == text.size();
         saved = _lclose(file) != HFILE_ERROR && saved;
-        if (!saved)
+        // What was written of it is no copy of the log; only a plain file is
+        // taken away, never a device the name may stand for.
+        std::error_code error;
+        if (!saved && std::filesystem::is_regular_file(chosen.data(), error))
             std::remove(chosen.data());
     }
     if (saved)
@@ -302,4 +306,8 @@ void FreeLogLines()
         GlobalUnlock(LogLineMemory[i]);
         GlobalFree(LogLineMemory[i]);
     }
+    // Nothing may point at a freed line, even where nothing reads it again.
+    LogLineText.clear();
+    LogLineMemory.clear();
+    LogLineCount = 0;
 }

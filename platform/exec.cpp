@@ -6,7 +6,8 @@
 // whoever adopts it and the caller only waits for the short-lived middle one.
 // Everything the children need is prepared before the first fork; after it
 // they make system calls only. A pipe closed on exec tells the caller whether
-// the program started: it reads end of file, or the errno of the failure.
+// the program started: it reads end of file, or the errno of the failure,
+// which the result then reports.
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -148,7 +149,13 @@ UINT WinExec(LPCSTR commandLine, UINT /*showCommand*/)
         n = read(report[0], &err, sizeof err);
     while (n < 0 && errno == EINTR);
     close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof err))
+    if (n == static_cast<ssize_t>(sizeof err)) {
+        // A program file that is there but "not found" names an interpreter
+        // that is not: the file is no program this system can start.
+        struct stat file;
+        if (err == ENOENT && stat(program.c_str(), &file) == 0)
+            return 11;
         return ErrorResult(err);
+    }
     return kStarted;
 }

@@ -77,8 +77,8 @@ QIcon IconOf(HICON icon);
 long LiveGlobalBlocks();
 
 // ---- config folder --------------------------------------------------------
-// $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset
-// or empty. Not created here.
+// $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset,
+// empty or not an absolute path. Not created here.
 std::string ConfigFolder();
 
 // For the tests: while set, a profile write stops as a crash would, after the

@@ -300,8 +300,9 @@ namespace zplat {
 
 std::string ConfigFolder()
 {
+    // A relative value is not a folder the XDG rules accept: it is ignored.
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config)
+    if (config && config[0] == '/')
         return std::string(config) + "/zolterra";
     const char* home = std::getenv("HOME");
     std::string homeDir = home ? home : "";

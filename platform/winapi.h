@@ -321,6 +321,7 @@ HCURSOR SetCursor(HCURSOR cursor);
 #define MB_RETRYCANCEL 0x0005
 #define MB_ICONQUESTION 0x0020
 #define MB_ICONEXCLAMATION 0x0030
+#define MB_DEFBUTTON2 0x0100
 
 #define IDOK 1
 #define IDCANCEL 2
@@ -342,6 +343,8 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc)
 BOOL EndDialog(HWND dialog, int result);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
+// The text of a static or button control; lines are separated as in templates.
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 
 // ---------------------------------------------------------------------------
 // Clipboard: text as NUL-ended bytes (UTF-8 where valid) in a global block,
@@ -425,8 +428,9 @@ HFILE _lclose(HFILE file);
 // ---------------------------------------------------------------------------
 // Profiles and the config folder
 
-// The program's per-user config folder: $XDG_CONFIG_HOME/zolterra, or
-// ~/.config/zolterra. Returns its length; the folder is not created here.
+// The program's per-user config folder: $XDG_CONFIG_HOME/zolterra when that
+// is an absolute path, or ~/.config/zolterra. Returns its length; the folder
+// is not created here.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,

@@ -8,8 +8,9 @@ namespace {
 
 const RESDLGITEM AboutItems[] = {
     {-1, "STATIC", "#301", 101, 10, 18, 20, WS_CHILD | WS_VISIBLE | SS_ICON},
-    // Each of the three lines fits the 150 units of the text's width on its own.
-    {-1, "STATIC", "Zolterra 1.0.0\n\rCopyright (C) 2026\n\rThe Zolterra developers", 35, 40, 150, 26, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER},
+    // Three lines, each within the 150 units of the text's width; the box
+    // puts in the version block's when it opens.
+    {IDC_ABOUTTEXT, "STATIC", "Zolterra\n\rCopyright (C) 2026\n\rThe Zolterra developers", 35, 40, 150, 26, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER},
     {IDOK, "BUTTON", "OK", 85, 80, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
 };
 

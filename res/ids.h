@@ -30,6 +30,8 @@
 #define IDC_BOX3 103
 #define IDC_DROPDECODE 101
 #define IDC_DROPENCODE 102
+// The About box's text: the program, its version and the copyright.
+#define IDC_ABOUTTEXT 110
 
 // The private message that starts the command-line decode.
 #define WM_DECODECMDLINE (WM_USER + 1)

@@ -1,6 +1,9 @@
 // The dialog procedures of the About box and the three preference dialogs.
 // A preference dialog stores only the switches whose controls the user
 // clicked, and only on OK.
+#include <string>
+
+#include "platform/resource.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 
@@ -105,10 +108,26 @@ BOOL DragDropCommand(HWND dialog, int id)
 
 // Only OK closes the About box: it has no Close command, and Escape's IDCANCEL
 // is left unhandled.
+namespace {
+
+// The version block is the one place that holds the version: "name version",
+// then the copyright, whose holder goes on a line of its own.
+std::string AboutText()
+{
+    std::string copyright = ZoltVersion.legalCopyright;
+    const std::string holder = std::string(" ") + ZoltVersion.companyName;
+    if (copyright.size() > holder.size() && copyright.compare(copyright.size() - holder.size(), holder.size(), holder) == 0)
+        copyright.replace(copyright.size() - holder.size(), 1, "\n\r");
+    return std::string(ZoltVersion.productName) + " " + ZoltVersion.productVersionText + "\n\r" + copyright;
+}
+
+}  // namespace
+
 BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
+        SetDlgItemText(dialog, IDC_ABOUTTEXT, AboutText().c_str());
         return TRUE;
     case WM_COMMAND:
         // OK, and Escape or the title bar's close, which arrive as Cancel.

@@ -14,6 +14,20 @@
 
 extern char** environ;
 
+InFolder::InFolder(const std::string& folder) : saved(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (!folder.empty() && chdir(folder.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + folder);
+}
+
+InFolder::~InFolder()
+{
+    if (saved >= 0) {
+        [[maybe_unused]] int back = fchdir(saved);
+        close(saved);
+    }
+}
+
 std::string& TestConfigDir()
 {
     static std::string dir;

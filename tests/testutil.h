@@ -18,6 +18,16 @@ struct TempDir {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// The current directory while the object lives is folder (when not empty);
+// afterwards it is the one the object found, even when that has gone since.
+struct InFolder {
+    int saved;
+    explicit InFolder(const std::string& folder = "");
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+};
+
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

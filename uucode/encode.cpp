@@ -14,7 +14,7 @@
 #define ZOLT_VECTOR_LINES 1
 #endif
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/progress.h"
 #include "log/log.h"
 #include "settings/settings.h"
@@ -80,6 +80,9 @@ const unsigned char* TakeLine(CODESTREAM* input, unsigned char* block, int* n)
 {
     if (input->end - input->pos < BlockSize) {
         *n = ReadBlock(input, block, BlockSize);
+        // The filler bytes of a short last group are zero, never what the
+        // line before left in the block.
+        memset(block + *n, 0, 2);
         return block;
     }
     YieldToWindow(MainWindow);
@@ -227,8 +230,6 @@ int ReadBlock(CODESTREAM* input, unsigned char* buffer, int count)
 
 long EncodeBody(CODESTREAM* input, CODESTREAM* output)
 {
-    // Never cleared between lines: a short last line's filler bytes are what
-    // the line before left in the block.
     unsigned char block[BlockRoom] = {};
     long total = 0;
     EncodedLineCount = 0;

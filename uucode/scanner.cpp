@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 #include "log/progress.h"
 #include "platform/winapi.h"
@@ -54,6 +54,32 @@ void CopyLine(char* to, const char* from, int size)
     size_t length = strnlen(from, static_cast<size_t>(size - 1));
     std::memcpy(to, from, length);
     to[length] = '\0';
+}
+
+// The rest of a begin line whose first piece is in buffer, into BeginLineText.
+// The line is read to its end whatever its length, so that no piece of it is
+// taken for a line of its own; each further piece yields once to the window.
+void ReadBeginLine(const char* buffer, INPUTSTREAM* input)
+{
+    BeginLineText = buffer;
+    BeginLineCut = false;
+    bool ended = BeginLineText.back() == '\n';
+    char piece[4096];
+    while (!ended) {
+        YieldToWindow(MainWindow);
+        // Cleared first: a NUL in the line must not hide its line feed.
+        std::memset(piece, 0, sizeof piece);
+        if (!ReadInputLine(piece, sizeof piece, input))
+            return;
+        ended = std::memchr(piece, '\n', sizeof piece) != nullptr;
+        if (BeginLineCut)
+            continue;
+        BeginLineText += piece;
+        if (BeginLineText.size() > BeginLineLimit) {
+            BeginLineText.resize(BeginLineLimit);
+            BeginLineCut = true;
+        }
+    }
 }
 
 }  // namespace
@@ -118,6 +144,8 @@ int ReadInputLine(char* buffer, int size, INPUTSTREAM* input)
     return 1;
 }
 
+std::string BeginLineText;
+bool BeginLineCut = false;
 int ScannerState = 0;
 char SavedLineA[ScanLineSize];
 char SavedLineB[ScanLineSize];
@@ -148,8 +176,10 @@ int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
     while (ReadInputLine(buffer, size, input)) {
         switch (ScannerState) {
         case 0:
-            if (StartsWith(buffer, "begin "))
+            if (StartsWith(buffer, "begin ")) {
                 ScannerState = 1;
+                ReadBeginLine(buffer, input);
+            }
             return 1;
         case 1:
             if (buffer[0] == 'M')

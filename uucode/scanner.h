@@ -2,6 +2,8 @@
 // hands over every line, inside one only the data lines, dropping the headers
 // between the parts of a split body. Also the buffered input stream it reads.
 #pragma once
+#include <cstddef>
+#include <string>
 
 // An input file read as raw bytes through the read-ahead buffers it lends.
 struct INPUTSTREAM;
@@ -18,6 +20,14 @@ bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
 
 // Every caller passes a buffer of this size.
 constexpr int ScanLineSize = 80;
+
+// A begin line is read whole, up to this many bytes with its line end; data
+// lines and every other line come in pieces of ScanLineSize - 1 characters.
+constexpr size_t BeginLineLimit = 64 * 1024;
+// The begin line that started the current body, as far as BeginLineLimit
+// bytes of it; BeginLineCut is set when the line went on beyond them.
+extern std::string BeginLineText;
+extern bool BeginLineCut;
 
 // 0 outside a body, 1 in a body, 2 and 3 with one or two lines held, 4 and 5
 // with held lines and the synthetic "end" still to replay, 6 between parts.

@@ -8,6 +8,7 @@ int DialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) { return -1; }
 BOOL EndDialog(HWND, int) { return FALSE; }
 BOOL CheckDlgButton(HWND, int, UINT) { return FALSE; }
 UINT IsDlgButtonChecked(HWND, int) { return BST_UNCHECKED; }
+BOOL SetDlgItemText(HWND, int, LPCSTR) { return FALSE; }
 
 void seam::AnswerDialogs(DialogAnswerer) {}
 void seam::ClickDialogControl(HWND, int) {}

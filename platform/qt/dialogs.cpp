@@ -429,6 +429,23 @@ UINT IsDlgButtonChecked(HWND dialog, int id)
     return button && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
 
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text)
+{
+    OpenDialog* state = FindDialog(dialog);
+    const DialogControl* control = state ? FindControl(state, id) : nullptr;
+    if (!control)
+        return FALSE;
+    QString value = QString::fromLatin1(text ? text : "");
+    value.remove(QLatin1Char('\r'));
+    if (auto* button = qobject_cast<QAbstractButton*>(control->widget))
+        button->setText(value);
+    else if (auto* label = qobject_cast<QLabel*>(control->widget))
+        label->setText(value);
+    else
+        return FALSE;
+    return TRUE;
+}
+
 namespace seam {
 
 void AnswerDialogs(DialogAnswerer answerer)

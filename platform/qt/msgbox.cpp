@@ -51,7 +51,8 @@ int zplat::ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
                         QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     for (const Button& b : buttons) box->addButton(b.qt);
-    box->setDefaultButton(buttons.front().qt);
+    size_t defaultButton = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    box->setDefaultButton(buttons[defaultButton].qt);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     bool done = false;
     QObject::connect(box, &QDialog::finished, box, [&done] { done = true; });

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "log/progress.h"
@@ -98,7 +98,7 @@ inline void StartMainWindow(int showCommand = SW_SHOWNORMAL)
 
 inline std::vector<std::string> LogLines()
 {
-    return std::vector<std::string>(LogLineText, LogLineText + LogLineCount);
+    return std::vector<std::string>(LogLineText.begin(), LogLineText.end());
 }
 
 inline bool LogHas(const std::string& line)

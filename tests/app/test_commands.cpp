@@ -3,6 +3,7 @@
 
 #include "apptest.h"
 #include "decode/inputfile.h"
+#include "log/logview.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 
@@ -226,15 +227,18 @@ TEST_F(Commands, EncodedOutputIsNamedFromTheInputAndOutDir)
     struct Case {
         std::string input, outDir, outPath, written, name;
     };
+    const std::string cwd = CurrentDir();
     const Case cases[] = {
-        {tmp / "in/REPORT.DOC", tmp / "out/", tmp / "out/REPORT.uue", tmp / "out/REPORT.uue", "REPORT.DOC"},
-        {tmp / "in/REPORT.DOC", "", "REPORT.uue", tmp / "cwd/REPORT.uue", "REPORT.DOC"},
+        {tmp / "in/REPORT.DOC", tmp / "out/", tmp / "out/REPORT.DOC.uue", tmp / "out/REPORT.DOC.uue", "REPORT.DOC"},
+        // The log names the output by its full path.
+        {tmp / "in/REPORT.DOC", "", cwd + "/REPORT.DOC.uue", tmp / "cwd/REPORT.DOC.uue", "REPORT.DOC"},
         {tmp / "in/README", tmp / "out/", tmp / "out/README.uue", tmp / "out/README.uue", "README"},
         // A hand-edited folder without its slash stands for the one above it.
-        {tmp / "in/notes.txt", tmp / "out", tmp.path + "/notes.uue", tmp / "notes.uue", "notes.txt"},
-        // Names are kept whole; only the last extension is replaced.
-        {tmp / "in/a much longer name.tar.gz", tmp / "out/", tmp / "out/a much longer name.tar.uue",
-         tmp / "out/a much longer name.tar.uue", "a much longer name.tar.gz"},
+        {tmp / "in/notes.txt", tmp / "out", tmp.path + "/notes.txt.uue", tmp / "notes.txt.uue", "notes.txt"},
+        // Names are kept whole, and ".uue" is appended.
+        {tmp / "in/a much longer name.tar.gz", tmp / "out/", tmp / "out/a much longer name.tar.gz.uue",
+         tmp / "out/a much longer name.tar.gz.uue", "a much longer name.tar.gz"},
+        {tmp / "in/.bashrc", tmp / "out/", tmp / "out/.bashrc.uue", tmp / "out/.bashrc.uue", ".bashrc"},
     };
     for (const Case& c : cases) {
         WriteWholeFile(c.input, "some bytes of " + c.name);
@@ -257,34 +261,80 @@ TEST_F(Commands, ConfirmedPickersEncodeAndDecodeTheChosenFile)
     Confirm(tmp / "data.bin");
     Command(IDM_ENCODE);
     // The picker left the current directory at the chosen file's folder.
-    ASSERT_TRUE(FileExists(tmp / "data.uue"));
+    ASSERT_TRUE(FileExists(tmp / "data.bin.uue"));
 
     fs::remove(tmp / "data.bin");
-    Confirm(tmp / "data.uue");
+    Confirm(tmp / "data.bin.uue");
     Command(IDM_DECODE);
     EXPECT_EQ(ReadWholeFile(tmp / "data.bin"), bytes);
-    EXPECT_GE(LineStarting("Processing input file: " + tmp / "data.uue"), 0);
+    EXPECT_GE(LineStarting("Processing input file: " + tmp / "data.bin.uue"), 0);
 }
 
-// An encode whose output would be its input leaves the input as it was.
-TEST_F(Commands, DroppedEncodedFileIsNeverEncodedOverItself)
+// An existing output is never replaced unasked: the save picker asks as a
+// decode asks, a cancel passes the input over, and an output that is the
+// input under another name is refused even when chosen.
+TEST_F(Commands, EncodeAsksBeforeAnExistingOutput)
 {
     fs::create_directories(tmp / "in");
-    std::string input = fs::canonical(tmp / "in").string() + "/x.uue";
-    std::string text = UuText("x.bin", "contents");
-    WriteWholeFile(input, text);
-    ASSERT_EQ(chdir((tmp / "in").c_str()), 0);
-    DragDropDecode = 0;
-    for (const std::string& outDir : {std::string(), fs::canonical(tmp / "in").string() + "/"}) {
-        OutDir = outDir;
-        int from = LogLineCount;
-        Drop({input});
-        int errors = 0;
-        for (int i = from; i < LogLineCount; ++i)
-            errors += std::string(LogLineText[i]).rfind("ERROR:", 0) == 0;
-        EXPECT_GE(errors, 1) << "OutDir " << outDir;
-        EXPECT_EQ(ReadWholeFile(input), text) << "OutDir " << outDir;
-    }
+    const std::string folder = fs::canonical(tmp / "in").string() + "/";
+    const std::string input = folder + "x.bin";
+    const std::string output = folder + "x.bin.uue";
+    WriteWholeFile(input, "contents");
+    WriteWholeFile(output, "old");
+    OutDir = folder;
+
+    EncodeToOutDir(input.c_str());
+    ASSERT_EQ(requests.size(), 1u);
+    const seam::PickerRequest& r = requests[0];
+    EXPECT_EQ(r.kind, seam::PickerKind::Save);
+    EXPECT_EQ(r.record.hwndOwner, MainWindow);
+    EXPECT_EQ(r.filters, AllFiles);
+    EXPECT_EQ(r.fileField, "x.bin.uue");
+    EXPECT_EQ(r.initialDir, folder.substr(0, folder.size() - 1));
+    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+    EXPECT_EQ(r.defExt, ".uue");
+    EXPECT_EQ(LogLines().back(), "File exists: " + output + ". User chose to bypass.");
+    EXPECT_EQ(LogLines()[LogLineCount - 2], " ");
+    EXPECT_EQ(ReadWholeFile(output), "old");
+
+    Confirm(folder + "chosen.uue");
+    EncodeToOutDir(input.c_str());
+    EXPECT_EQ(ReadWholeFile(output), "old");
+    EXPECT_NE(ReadWholeFile(folder + "chosen.uue").find("begin 600 x.bin\r\n"), std::string::npos);
+
+    // The output is a link to the input, and the user chooses it.
+    fs::remove(output);
+    fs::create_symlink(input, output);
+    Confirm(output);
+    EncodeToOutDir(input.c_str());
+    EXPECT_EQ(LogLines().back().rfind("ERROR:", 0), 0u) << LogLines().back();
+    EXPECT_EQ(ReadWholeFile(input), "contents");
+}
+
+// A log past its cap keeps its newest lines: an encode after a million
+// lines is there, in view at the end of the log, and painted.
+TEST_F(Commands, AnEncodeAfterTheLogIsFullIsLoggedAndInView)
+{
+    for (int i = LogLineCount; i < MaxLogLines + 10; ++i)
+        LogLine("line %i", i);
+    ASSERT_EQ(LogLineCount, MaxLogLines);
+    WriteWholeFile(tmp / "late.bin", "late");
+    OutDir = tmp.path + "/";
+    EncodeToOutDir((tmp / "late.bin").c_str());
+
+    EXPECT_EQ(LogLineCount, MaxLogLines);
+    EXPECT_EQ(Last(), "Encoding complete. 1 lines, 4 bytes.");
+    EXPECT_EQ(VScrollPos, VScrollMax);
+    seam::StartRecording();
+    RECT client;
+    GetClientRect(MainWindow, &client);
+    InvalidateRect(MainWindow, &client, FALSE);
+    UpdateWindow(MainWindow);
+    Calls painted = Only(seam::TakeRecording(), {"TextOut"});
+    seam::StopRecording();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_NE(painted.back().find(",Encoding complete. 1 lines, 4 bytes.)"), std::string::npos) << painted.back();
+    FreeLogLines();
 }
 
 // Dropped names are read whole, however long; the log line only shows the
@@ -303,7 +353,7 @@ TEST_F(Commands, DroppedFilesAreDecodedOneAfterAnotherInOrder)
     Drop(inputs);
     int last = -1;
     for (const std::string& input : inputs) {
-        int at = LineStarting(("Processing input file: " + input).substr(0, MaxLogLineLength));
+        int at = LineStarting("Processing input file: " + input);
         EXPECT_GT(at, last) << input;
         last = at;
     }
@@ -327,7 +377,7 @@ TEST_F(Commands, DroppedFilesAreEncodedWhenDropsDoNotDecode)
         last = at;
     }
     for (std::string name : {"z", "y", "x"})
-        EXPECT_TRUE(FileExists(tmp / (name + ".uue"))) << name;
+        EXPECT_TRUE(FileExists(tmp / (name + ".dat.uue"))) << name;
 }
 
 // A dropped folder is no input: one line says it was passed over, and the

@@ -110,6 +110,33 @@ TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
     EXPECT_EQ(end, (Calls{"DragAcceptFiles(1)", "DragAcceptFiles(0)", "DestroyWindow"}));
 }
 
+TEST(StartUp, RelativeCommandLineIsMadeAbsoluteBeforeAnyPickerMovesTheCurrentFolder)
+{
+    // The first section's file exists and is saved elsewhere, which moves the
+    // current folder; the second still lands beside the input.
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "in");
+    std::filesystem::create_directories(tmp / "else");
+    WriteWholeFile(tmp / "in/two.uue", UuText("abc.txt", "abc") + UuText("xyz.txt", "xyz"));
+    WriteWholeFile(tmp / "in/abc.txt", "old");
+    const std::string chosen = std::filesystem::canonical(tmp / "else").string() + "/abc.txt";
+    seam::AnswerPickers([&](const seam::PickerRequest&) { return seam::PickerAnswer{true, chosen}; });
+    int status;
+    {
+        InFolder inTmp(tmp.path);
+        std::string relative = "in/two.uue";
+        status = WINMAIN(TestInstance(), nullptr, relative.data(), SW_SHOWNORMAL);
+    }
+    seam::AnswerPickers(nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CmdLine, std::filesystem::canonical(tmp.path).string() + "/in/two.uue");
+    EXPECT_EQ(ReadWholeFile(tmp / "in/abc.txt"), "old");
+    EXPECT_EQ(ReadWholeFile(chosen), "abc");
+    EXPECT_EQ(ReadWholeFile(tmp / "in/xyz.txt"), "xyz");
+    EXPECT_FALSE(FileExists(tmp / "else/xyz.txt"));
+}
+
 TEST(StartUp, CommandLineNamingAMissingFileEndsAfterTheCancelledPicker)
 {
     TempDir tmp;

@@ -312,6 +312,8 @@ TEST_F(ViewTest, SizeTakesTheNewClientAndPullsThePositionsBack)
     LineHeight = 16;
     int widest = WidestLine;
     ASSERT_LT(widest, 384);
+    // The view followed the log to its end; a user scrolled back to the top.
+    VScrollPos = 0;
 
     EXPECT_EQ(Send(WM_SIZE, 0, MAKELPARAM(400, 160)),
               (Calls{"SetScrollRange(1,0,52,0)", "SetScrollPos(1,0,1)", "SetScrollRange(0,0,0,0)",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -55,16 +56,16 @@ TEST_F(Cli, EncodesBesideTheCurrentFolderOrIntoTheOutputFolder)
     RunResult r = ::Cli({"encode", "--no-table", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "Output directory set to input directory.\n"
-                     "Encoding abc.txt as abc.uue.\n"
+                     "Encoding abc.txt as " + (dir / "abc.txt.uue") + ".\n"
                      "Encoding complete. 1 lines, 3 bytes.\n");
-    EXPECT_EQ(ReadWholeFile(dir / "abc.uue"), AbcText);
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), AbcText);
 
     // The folder without its '/', and the begin line without the folder.
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
     r = ::Cli({"encode", "--no-table", "-o", dir / "out", dir / "abc.txt"}, "/");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "Encoding " + (dir / "abc.txt") + " as " + (dir / "out/abc.uue") + "."));
-    EXPECT_EQ(ReadWholeFile(dir / "out/abc.uue"), AbcText);
+    EXPECT_TRUE(Has(r.out, "Encoding " + (dir / "abc.txt") + " as " + (dir / "out/abc.txt.uue") + "."));
+    EXPECT_EQ(ReadWholeFile(dir / "out/abc.txt.uue"), AbcText);
 }
 
 TEST_F(Cli, EncodeFailsWhenAnyFileFails)
@@ -74,7 +75,7 @@ TEST_F(Cli, EncodeFailsWhenAnyFileFails)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.out, "Open for binary read failed. Infile: missing.bin")) << r.out;
     EXPECT_TRUE(Has(r.out, "Encoding complete. 1 lines, 3 bytes.")) << r.out;
-    EXPECT_TRUE(FileExists(dir / "abc.uue"));
+    EXPECT_TRUE(FileExists(dir / "abc.txt.uue"));
 }
 
 TEST_F(Cli, SettingsGiveTheDefaultsAndOptionsOverrideThemForTheRun)
@@ -87,20 +88,20 @@ TEST_F(Cli, SettingsGiveTheDefaultsAndOptionsOverrideThemForTheRun)
     RunResult r = ::Cli({"encode", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Output directory set to " + (dir / "out/"));
-    EXPECT_EQ(ReadWholeFile(dir / "out/abc.uue"), "begin 600 abc.txt\r\n#86)C\r\n \r\nend\r\n");
+    EXPECT_EQ(ReadWholeFile(dir / "out/abc.txt.uue"), "begin 600 abc.txt\r\n#86)C\r\n \r\nend\r\n");
 
     r = ::Cli({"encode", "--size", "--backquote", "-o", "", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // The folder of the run is reported after the one of the settings.
     EXPECT_EQ(r.out.find("Output directory set to " + (dir / "out/") + "\nOutput directory set to input directory.\n"), 0u)
         << r.out;
-    EXPECT_EQ(ReadWholeFile(dir / "abc.uue"), AbcText);
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), AbcText);
     EXPECT_EQ(ReadWholeFile(SettingsFile()), "[ZoltPrefs]\n" + settings);
 
-    r = ::Cli({"encode", "--no-settings", "abc.txt"}, dir.path);
+    r = ::Cli({"encode", "--no-settings", "--overwrite", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("Output directory"), std::string::npos);
-    EXPECT_EQ(ReadWholeFile(dir / "abc.uue").substr(0, 7), "table\r\n");
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue").substr(0, 7), "table\r\n");
 }
 
 TEST_F(Cli, BadUsageExitsWith2AndTheUsageOnStandardError)
@@ -112,7 +113,6 @@ TEST_F(Cli, BadUsageExitsWith2AndTheUsageOnStandardError)
         {"encode", "--bogus", "x"},
         {"encode", "-o"},
         {"encode", "--checksums", "x"},
-        {"encode", "--overwrite", "x"},
         {"decode", "--table", "x"},
     };
     for (const auto& args : cases) {
@@ -147,9 +147,9 @@ TEST_F(Cli, DecodesWhatItEncoded)
     ASSERT_EQ(::Cli({"encode", "data.bin"}, dir.path).status, 0);
     std::filesystem::remove(dir / "data.bin");
 
-    RunResult r = ::Cli({"decode", "data.uue"}, dir.path);
+    RunResult r = ::Cli({"decode", "data.bin.uue"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "Processing input file: " + (dir / "data.uue"))) << r.out;
+    EXPECT_TRUE(Has(r.out, "Processing input file: " + (dir / "data.bin.uue"))) << r.out;
     EXPECT_TRUE(Has(r.out, "Size check matched 10000 bytes.")) << r.out;
     EXPECT_TRUE(Has(r.out, "Processed 1 output file.")) << r.out;
     EXPECT_EQ(ReadWholeFile(dir / "data.bin"), bytes);
@@ -167,6 +167,66 @@ TEST_F(Cli, KeepsExistingFilesUnlessToldToOverwrite)
     r = ::Cli({"decode", "--overwrite", "in.uue"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "abc");
+}
+
+TEST_F(Cli, EncodeKeepsAnExistingOutputUnlessToldToOverwrite)
+{
+    WriteWholeFile(dir / "abc.txt", "abc");
+    WriteWholeFile(dir / "abc.txt.uue", "old");
+    RunResult r = ::Cli({"encode", "--no-table", "abc.txt"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.out, " \nFile exists: " + (dir / "abc.txt.uue") + ". User chose to bypass.")) << r.out;
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), "old");
+
+    r = ::Cli({"encode", "--no-table", "--overwrite", "abc.txt"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), AbcText);
+}
+
+TEST_F(Cli, LaunchesOnlyWhenToldOnItsOwnCommandLineAndNeverRunsAProgram)
+{
+    // A viewer for .txt files and a decoded script: the window program's
+    // setting alone opens nothing, --launch opens the document, and the
+    // script is never run.
+    const std::string viewer = dir / "viewer";
+    WriteWholeFile(viewer, "#!/bin/sh\necho \"$1\" > '" + (dir / "viewed") + "'\n");
+    chmod(viewer.c_str(), 0755);
+    std::filesystem::create_directories(TestConfigDir() + "/zolterra");
+    WriteWholeFile(TestConfigDir() + "/zolterra/WIN.INI",
+                   "[Windows]\nPrograms=sh\n[Extensions]\nTXT=" + viewer + "\n");
+    WriteSettings("LaunchDecoded=1\n");
+    const std::string script = "#!/bin/sh\ntouch '" + (dir / "ran") + "'\n";
+    auto uu = [](const std::string& bytes) {
+        std::string text;
+        for (size_t i = 0; i < bytes.size(); i += 45) {
+            std::string part = bytes.substr(i, 45);
+            text += static_cast<char>(0x20 + part.size());
+            for (size_t k = 0; k < part.size(); k += 3) {
+                unsigned char b[3] = {0, 0, 0};
+                for (size_t j = 0; j < 3 && k + j < part.size(); ++j)
+                    b[j] = static_cast<unsigned char>(part[k + j]);
+                int v[4] = {b[0] >> 2, ((b[0] & 3) << 4) | (b[1] >> 4), ((b[1] & 15) << 2) | (b[2] >> 6), b[2] & 63};
+                for (int x : v)
+                    text += static_cast<char>(x ? 0x20 + x : '`');
+            }
+            text += "\n";
+        }
+        return text + "`\nend\n";
+    };
+    WriteWholeFile(dir / "in.uue", std::string(AbcText) + "begin 600 run.sh\n" + uu(script));
+
+    RunResult r = ::Cli({"decode", "in.uue"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    usleep(200000);
+    EXPECT_FALSE(FileExists(dir / "viewed"));
+    r = ::Cli({"decode", "--overwrite", "--launch", "in.uue"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (int i = 0; i < 500 && !FileExists(dir / "viewed"); ++i)
+        usleep(10000);
+    EXPECT_EQ(ReadWholeFile(dir / "viewed"), dir / "abc.txt\n");
+    usleep(100000);
+    EXPECT_FALSE(FileExists(dir / "ran"));
+    std::filesystem::remove(TestConfigDir() + "/zolterra/WIN.INI");
 }
 
 TEST_F(Cli, OverwritesEverySectionOfAnInputInAnotherFolder)
@@ -204,7 +264,8 @@ TEST_F(Cli, DecodeStatusSaysWhetherEverySectionWasDecoded)
         std::string line;
     } cases[] = {
         {"one section", AbcText, {}, 0, "Processed 1 output file."},
-        {"no section", "hello\r\n", {}, 0, "Processed 0 output files."},
+        {"no section", "hello\r\n", {}, 1, "No encoded file found in "},
+        {"no usable name", "begin 600 ..\r\n#86)C\r\n`\r\nend\r\n", {}, 1, "ERROR: no usable file name in begin 600 .."},
         {"no size record", "begin 600 abc.txt\r\n#86)C\r\n`\r\nend\r\n", {}, 0,
          "Size check not done. No size data in input file."},
         {"wrong size", "begin 600 abc.txt\r\n#86)C\r\n`\r\nend\r\nsize 4\r\n", {}, 1,

@@ -26,7 +26,7 @@ TEST(ConsoleFlavour, LoadsNoQtLibrary)
     const std::vector<std::vector<std::string>> runs = {
         {"--version"},
         {"encode", "--no-settings", "data.bin"},
-        {"decode", "--no-settings", "-o", "out", "data.uue"},
+        {"decode", "--no-settings", "-o", "out", "data.bin.uue"},
     };
     std::filesystem::create_directory(dir / "out");
     for (const auto& args : runs) {

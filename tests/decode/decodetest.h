@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 #include "platform/seam.h"
 #include "settings/settings.h"
@@ -141,6 +141,8 @@ inline std::set<std::string> Listing(const std::string& folder)
 // and every question answered from the script.
 class DecodeTest : public ::testing::Test {
 protected:
+    // A confirmed picker moves the current directory into the test folder.
+    InFolder cwd;
     TempDir dir;
     LogCapture log;
     Answers answers;

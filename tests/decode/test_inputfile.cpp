@@ -8,7 +8,7 @@
 
 #include "decode/decodetest.h"
 #include "decode/inputfile.h"
-#include "decode/paths.h"
+#include "decode/picker.h"
 #include "uucode/scanner.h"
 
 namespace {
@@ -117,8 +117,8 @@ TEST_F(DecodeTest, InputsWithoutSections)
                              "begin\t644 x\n", "table\n !\"#$%&'()*+,-./0123456789:;<=>?\n"}) {
         std::string in = Input(text);
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
-        EXPECT_EQ(log.lines, Processing(in, {}, 0)) << text;
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 1);
+        EXPECT_EQ(log.lines, Processing(in, {"No encoded file found in " + in + "."}, 0)) << text;
     }
     EXPECT_EQ(Listing(dir.path).size(), 1u);
 }

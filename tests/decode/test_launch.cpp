@@ -83,12 +83,12 @@ TEST_F(LaunchTest, AssociatedProgramGetsThePathAsOneArgument)
         const char *path, *ext;
         Lines run;
     } cases[] = {
-        {"/out dir/README.TXT", ".TXT", {rec, "/out dir/README.TXT"}},
-        {"/out/readme.txt", ".txt", {rec, "/out/readme.txt"}},
-        {"/out/PIC.BMP", ".gif", {rec, "/out/PIC.BMP"}},
-        {"/out/x.dat", ".dat", {caret, "/out/x.dat"}},
-        {"-x.txt", ".txt", {rec, "./-x.txt"}},
-        {"sub/x.txt", ".txt", {rec, "sub/x.txt"}},
+        {"/out dir/README.TXT", "TXT", {rec, "/out dir/README.TXT"}},
+        {"/out/readme.txt", "txt", {rec, "/out/readme.txt"}},
+        {"/out/PIC.BMP", "gif", {rec, "/out/PIC.BMP"}},
+        {"/out/x.dat", "dat", {caret, "/out/x.dat"}},
+        {"-x.txt", "txt", {rec, "./-x.txt"}},
+        {"sub/x.txt", "txt", {rec, "sub/x.txt"}},
     };
     for (const Case& c : cases) {
         LaunchDecodedFile(c.path, c.ext);
@@ -107,21 +107,20 @@ TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
         std::string path, ext;
         int answer;
     } cases[] = {
-        {tool, ".exe", IDNO},
-        {tool, ".EXE", IDYES},
-        {tool, ".ba", IDYES},
-        {tool, ".", IDYES},
+        {tool, "exe", IDNO},
+        {tool, "EXE", IDYES},
+        {tool, "ba", IDYES},
+        {tool, "", IDYES},
         {bare, "", IDYES},
         {"tool", "", IDYES},
     };
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    for (const Case& c : cases) {
-        answers.boxes.push_back(c.answer);
-        LaunchDecodedFile(c.path.c_str(), c.ext.c_str());
+    {
+        InFolder inDir(dir.path);
+        for (const Case& c : cases) {
+            answers.boxes.push_back(c.answer);
+            LaunchDecodedFile(c.path.c_str(), c.ext.c_str());
+        }
     }
-    ASSERT_EQ(chdir(cwd), 0);
 
     // A bare name runs the file in the current folder, not a program of that name.
     EXPECT_EQ(TakeRuns(5), (Runs{{"./tool"}, {bare}, {tool}, {tool}, {tool}}));
@@ -130,7 +129,8 @@ TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
         EXPECT_EQ(answers.boxRequests[i].owner, nullptr);
         EXPECT_EQ(answers.boxRequests[i].text, cases[i].path + question);
         EXPECT_EQ(answers.boxRequests[i].caption, "Zolterra");
-        EXPECT_EQ(answers.boxRequests[i].type, static_cast<UINT>(MB_YESNO));
+        // No is the default button: Enter alone runs nothing.
+        EXPECT_EQ(answers.boxRequests[i].type, static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2));
     }
 }
 
@@ -138,9 +138,9 @@ TEST_F(LaunchTest, NoProgramNoLaunch)
 {
     const std::string rec = Recorder("rec.sh");
     Profile("com exe", "XYZ=\nBLK=   \t\nTXT=" + rec + "\n");
-    LaunchDecodedFile("/out/a.xyz", ".xyz");
-    LaunchDecodedFile("/out/a.blk", ".blk");
-    LaunchDecodedFile("/out/last.txt", ".txt");
+    LaunchDecodedFile("/out/a.xyz", "xyz");
+    LaunchDecodedFile("/out/a.blk", "blk");
+    LaunchDecodedFile("/out/last.txt", "txt");
     EXPECT_EQ(TakeRuns(1), (Runs{{rec, "/out/last.txt"}}));
     EXPECT_TRUE(answers.boxRequests.empty());
 }
@@ -160,4 +160,59 @@ TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
     // file was saved under.
     EXPECT_EQ(TakeRuns(2), (Runs{{rec, OutDir + "PIC.BMP"}, {rec, OutDir + "good.txt"}}));
     LaunchDecoded = 0;
+}
+
+TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
+{
+    // The decoded file has no execute bit; Yes sets the owner's on that file
+    // alone, and it runs.
+    Profile("sh", "");
+    LaunchDecoded = 1;
+    OutDir = Folder("out");
+    const std::string marker = dir / "marker";
+    const std::string script = "#!/bin/sh\necho ran > '" + marker + "'\n";
+    std::string in = Input(UuSection("hello.sh", script) + UuSection("other.sh", script));
+    answers.boxes.assign({IDYES, IDNO});
+    DecodeInputFile(in.c_str(), nullptr, AppInstance);
+    LaunchDecoded = 0;
+
+    for (int i = 0; i < 1000 && !FileExists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadWholeFile(marker), "ran\n");
+    struct stat info;
+    ASSERT_EQ(stat((OutDir + "hello.sh").c_str(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IXUSR);
+    ASSERT_EQ(stat((OutDir + "other.sh").c_str(), &info), 0);
+    EXPECT_FALSE(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
+    ASSERT_EQ(answers.boxRequests.size(), 2u);
+    EXPECT_EQ(answers.boxRequests[0].text, OutDir + "hello.sh is a program. Do you want to run it?");
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+TEST_F(LaunchTest, AProgramThatCannotStartLogsOneErrorWithTheReason)
+{
+    Profile("sh exe", "DOC=/zolt/no/such/viewer\n");
+    const std::string noInterpreter = dir / "a.sh";
+    WriteWholeFile(noInterpreter, "#!/zolt/no/such/shell\n");
+    const std::string notAProgram = dir / "b.exe";
+    WriteWholeFile(notAProgram, std::string("\x7f\x01\x02garbage", 10));
+    const std::string link = dir / "c.sh";
+    std::filesystem::create_symlink(noInterpreter, link);
+    struct Case {
+        std::string path, ext, line;
+    } cases[] = {
+        {noInterpreter, "sh", "ERROR: could not run " + noInterpreter + ": not a program this system can start"},
+        {notAProgram, "exe", "ERROR: could not run " + notAProgram + ": not a program this system can start"},
+        {dir / "gone.sh", "sh", "ERROR: could not run " + dir / "gone.sh" + ": No such file or directory"},
+        // The execute bit is never set through a link.
+        {link, "sh", "ERROR: could not run " + link + ": Too many levels of symbolic links"},
+        {dir / "letter.doc", "doc", "ERROR: could not open " + dir / "letter.doc" + " with /zolt/no/such/viewer: not found"},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        answers.boxes.assign({IDYES});
+        LaunchDecodedFile(c.path.c_str(), c.ext.c_str());
+        EXPECT_EQ(log.lines, Lines{c.line}) << c.path;
+    }
 }

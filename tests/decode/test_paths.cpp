@@ -1,85 +1,61 @@
-// The path rules and the filter lists.
+// The local path rules and the pickers' filter lists.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "decode/paths.h"
+#include "decode/picker.h"
 #include "res/ids.h"
+#include "testutil.h"
 
 TEST(Paths, SplitTable)
 {
-    const std::string longDir = "/" + std::string(70, 'd') + "/" + std::string(90, 'e') + "/";
+    // '\' and ':' are ordinary characters of a local name.
     struct Case {
-        const char* path;
-        bool dosNames;
-        PATHPARTS parts;
+        const char *path, *folder, *leaf;
     } cases[] = {
-        {"C:\\NEWS\\PART1.UUE", false, {"C:", "\\NEWS\\", "PART1", ".UUE"}},
-        {"/usr/tmp/x.bin", true, {"", "/usr/tmp/", "x", ".bin"}},
-        {"a\\b/c.d", false, {"", "a\\b/", "c", ".d"}},
-        {"README", true, {"", "", "README", ""}},
-        {"averylongname.html", true, {"", "", "averylon", ".htm"}},
-        {"averylongname.html", false, {"", "", "averylongname", ".html"}},
-        {"archive.tar.gz", true, {"", "", "archive.", ".gz"}},
-        {".profile", true, {"", "", "", ".pro"}},
-        {"name.", true, {"", "", "name", "."}},
-        {"..", true, {"", "..", "", ""}},
-        {"/out/..", false, {"", "/out/..", "", ""}},
-        {".", true, {"", ".", "", ""}},
-        {"...", true, {"", "", "..", "."}},
-        {"", true, {"", "", "", ""}},
-        {"C:", false, {"C:", "", "", ""}},
-        {"C:x.txt", true, {"C:", "", "x", ".txt"}},
-        {"ab:c", true, {"", "", "ab:c", ""}},
-        {"   lead.txt", true, {"", "", "lead", ".txt"}},
-        {" folder/x", false, {"", " folder/", "x", ""}},
-        {"dir.d/noext", false, {"", "dir.d/", "noext", ""}},
+        {"/news/part1.uue", "/news/", "part1.uue"},
+        {"C:\\NEWS\\PART1.UUE", "", "C:\\NEWS\\PART1.UUE"},
+        {"a\\b/c.d", "a\\b/", "c.d"},
+        {"README", "", "README"},
+        {"/", "/", ""},
+        {"", "", ""},
+        {"/out/dir/", "/out/dir/", "dir"},
+        {"a:b/.bashrc", "a:b/", ".bashrc"},
+        {" folder/x", " folder/", "x"},
     };
     for (const Case& c : cases) {
-        PATHPARTS p;
-        SplitPath(c.path, &p, c.dosNames);
-        EXPECT_EQ(p.drive, c.parts.drive) << c.path;
-        EXPECT_EQ(p.dir, c.parts.dir) << c.path;
-        EXPECT_EQ(p.base, c.parts.base) << c.path;
-        EXPECT_EQ(p.ext, c.parts.ext) << c.path;
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(LeafOf(c.path), c.leaf) << c.path;
     }
-
-    // Folders and names of any length stay whole in a path.
-    PATHPARTS p;
-    std::string longName = std::string(120, 'n') + ".extension";
-    SplitPath((longDir + longName).c_str(), &p, false);
-    EXPECT_EQ(p.dir, longDir);
-    EXPECT_EQ(p.base + p.ext, longName);
-    SplitPath((longDir + longName).c_str(), &p, true);
-    EXPECT_EQ(p.dir, longDir);
-    EXPECT_EQ(p.base + p.ext, "nnnnnnnn.ext");
 }
 
-TEST(Paths, MergeTable)
+TEST(Paths, JoinAndPickerFolderTable)
 {
     struct Case {
-        const char *drive, *dir, *base, *ext, *path;
+        const char *folder, *name, *joined, *picker;
     } cases[] = {
-        {"C:", "\\OUT\\", "x", ".bin", "C:\\OUT\\x.bin"},
-        {"", "/out", "x", "bin", "/out/x.bin"},
-        {"", "/out/", "x", "", "/out/x"},
-        {"", "", "README", "", "README"},
-        {"", "", "", "", ""},
-        {"", "/", "", "", "/"},
-        {"", "..", "", "", "../"},
-        {"D:", "", "a", ".b", "D:a.b"},
-        {"", "", "archive.", ".gz", "archive..gz"},
+        {"/out/", "x.bin", "/out/x.bin", "/out"},
+        {"/out", "x.bin", "/out/x.bin", "/out"},
+        {"", "README", "README", ""},
+        {"/", "x", "/x", "/"},
+        {"rel\\dir/", "y", "rel\\dir/y", "rel\\dir"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MergePath(c.drive, c.dir, c.base, c.ext), c.path) << c.path;
-
-    // Splitting a folder and merging it again gives the same folder.
-    for (const char* dir : {"/a b/c/", "C:/x/", "rel/dir\\", "-minus/", "a:b/"}) {
-        PATHPARTS p;
-        SplitPath(dir, &p, false);
-        EXPECT_EQ(MergePath(p.drive, p.dir, "", ""), dir);
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder;
+        EXPECT_EQ(PickerFolder(c.folder), c.picker) << c.folder;
     }
+}
+
+TEST(Paths, AbsoluteFromTheCurrentDirectory)
+{
+    TempDir dir;
+    InFolder inDir(dir.path);
+    std::string here = CurrentDirectory();
+    EXPECT_EQ(AbsolutePath("a b/c.uue"), here + "/a b/c.uue");
+    EXPECT_EQ(AbsolutePath("/x/y"), "/x/y");
+    EXPECT_EQ(AbsolutePath(""), "");
 }
 
 TEST(Paths, FilterLists)

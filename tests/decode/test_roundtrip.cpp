@@ -9,6 +9,8 @@
 
 #include "decode/decodetest.h"
 #include "decode/inputfile.h"
+#include "decode/naming.h"
+#include "decode/paths.h"
 #include "uucode/encode.h"
 
 namespace {
@@ -53,3 +55,30 @@ TEST_P(RoundTrip, DecodesWhatWasEncoded)
 INSTANTIATE_TEST_SUITE_P(EverySwitch, RoundTrip,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1),
                                             ::testing::Values(0, 1)));
+
+TEST_F(DecodeTest, NamesSurviveTheirOwnEncode)
+{
+    // Blanks, several dots, a leading dot, a backslash and UTF-8 come back as
+    // the names they were; a backslash reads as a folder separator by design.
+    const struct {
+        std::string input, decoded;
+    } cases[] = {
+        {"my hello.txt", "my hello.txt"},
+        {"archive.tar.gz", "archive.tar.gz"},
+        {"Report 2024.pdf", "Report 2024.pdf"},
+        {".bashrc", ".bashrc"},
+        {"gr\xC3\xBC\xC3\x9F" "e.txt", "gr\xC3\xBC\xC3\x9F" "e.txt"},
+        {"a\\b.txt", "b.txt"},
+    };
+    OutDir = Folder("out");
+    Folder("in");
+    for (const auto& c : cases) {
+        const std::string in = dir / ("in/" + c.input);
+        WriteWholeFile(in, "bytes of " + c.input);
+        const std::string encoded = EncodedOutputPath(in);
+        EXPECT_EQ(LeafOf(encoded), c.input + ".uue");
+        ASSERT_EQ(EncodeFile(EncodedBeginName(in).c_str(), in.c_str(), encoded.c_str()), 0) << c.input;
+        EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr, AppInstance), 0) << c.input;
+        EXPECT_EQ(ReadWholeFile(OutDir + c.decoded), "bytes of " + c.input) << c.input;
+    }
+}

@@ -9,7 +9,7 @@
 
 #include "decode/decodetest.h"
 #include "decode/inputfile.h"
-#include "decode/paths.h"
+#include "decode/picker.h"
 #include "decode/section.h"
 #include "uucode/scanner.h"
 
@@ -67,8 +67,9 @@ TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
         {"", "readme.txt", dir / "readme.txt"},
         {out, "/usr/tmp/x.bin", out + "x.bin"},
         {out, "C:\\TEMP\\X.BIN", out + "X.BIN"},
-        {out, "averylongname.html", out + "averylon.htm"},
-        {out, "archive.tar.gz", out + "archive..gz"},
+        {out, "averylongname.html", out + "averylongname.html"},
+        {out, "archive.tar.gz", out + "archive.tar.gz"},
+        {out, "Report 2024.pdf", out + "Report 2024.pdf"},
         {out, "../../up.txt", out + "up.txt"},
         {out.substr(0, out.size() - 1), "above.txt", dir / "above.txt"},
         {deep, "deep.txt", deep + "deep.txt"},
@@ -86,29 +87,48 @@ TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
     EXPECT_TRUE(answers.pickerRequests.empty());
 }
 
-TEST_F(DecodeTest, NamesWithoutBaseOrExtensionCreateNothing)
+TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
 {
-    // Such a name leaves the folder itself as the output path: the create
-    // fails and the user may only bypass or choose a name.
+    // The section is counted and its body passed over; the next one is
+    // decoded as usual.
     OutDir = Folder("out");
-    for (std::string name : {"..", ".", "", "a/..", "x/."}) {
-        std::string in = Input(UuSection(name, "abc"));
+    const std::string tooLong = "begin 644 " + std::string(BeginLineLimit, 'x');
+    struct Case {
+        std::string beginLine, shown;
+    } cases[] = {
+        {"begin 644 ..", "begin 644 .."},
+        {"begin 644 .\r", "begin 644 ."},
+        {"begin 644  \t ", "begin 644"},
+        {"begin 644 a/..", "begin 644 a/.."},
+        {"begin 644 x/", "begin 644 x/"},
+        {"begin 644 x\x1b/", "begin 644 x_/"},
+        {tooLong, tooLong.substr(0, BeginLineLimit)},
+    };
+    for (const Case& c : cases) {
+        std::string in = Input(c.beginLine + "\n" + UuBody("abc") + "end\nsize 3\n" + UuSection("next.txt", "abc"));
         log.lines.clear();
-        answers.boxRequests.clear();
-        DecodeInputFile(in.c_str(), nullptr, AppInstance);
-        EXPECT_EQ(log.lines, Processing(in,
-                                        {" ", "Cannot open file for write: " + OutDir + ".", " ",
-                                         "File could not be opened: " + OutDir + ". User chose to bypass."},
-                                        1))
-            << name;
-        ASSERT_EQ(answers.boxRequests.size(), 1u);
-        EXPECT_EQ(answers.boxRequests[0].owner, nullptr);
-        EXPECT_EQ(answers.boxRequests[0].text, "Cannot open file for write: " + OutDir + ".");
-        EXPECT_EQ(answers.boxRequests[0].caption, "Error");
-        EXPECT_EQ(answers.boxRequests[0].type, static_cast<UINT>(MB_RETRYCANCEL));
-        EXPECT_EQ(Listing(dir.path), (std::set<std::string>{"in.uue", "out"}));
-        EXPECT_TRUE(Listing(OutDir).empty());
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
+        Lines sections{" ", "ERROR: no usable file name in " + c.shown, " ", "Creating next.txt as " + OutDir + "next.txt"};
+        sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
+        EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.shown.substr(0, 40);
+        EXPECT_EQ(Listing(OutDir), std::set<std::string>{"next.txt"});
+        std::filesystem::remove(OutDir + "next.txt");
     }
+    EXPECT_TRUE(answers.boxRequests.empty());
+    EXPECT_TRUE(answers.pickerRequests.empty());
+}
+
+TEST_F(DecodeTest, LongBeginLinesAreReadWhole)
+{
+    // A name far past one line piece, with its folders and blanks; the body's
+    // lines after it are read as before.
+    OutDir = Folder("out");
+    const std::string name = std::string(200, 'n') + " and more.tar.gz";
+    std::string in = Input("begin 644 /" + std::string(3000, 'd') + "/" + name + "  \r\n" + UuBody("abc") +
+                           "end\nsize 3\n");
+    EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
+    EXPECT_EQ(ReadWholeFile(OutDir + name), "abc");
+    EXPECT_EQ(log.lines.back(), "Processed 1 output file.");
 }
 
 TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)

@@ -1,11 +1,15 @@
 // The line store, the scroll-range rule, the refresh and the yield.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
+#include "log/logview.h"
+#include "platform/internal.h"
 #include "platform/seam.h"
 
 namespace {
@@ -44,14 +48,29 @@ HWND MakeWindow()
 // Lines of n characters, numbered so that they differ.
 std::string Text(size_t n, char c = 'x') { return std::string(n, c); }
 
+// An empty log and view state, as at start.
+void ResetLog()
+{
+    FreeLogLines();
+    LogChanged = 0;
+    CharWidth = LineHeight = ClientWidth = ClientHeight = 0;
+    WidestLine = VScrollPos = VScrollMax = HScrollPos = HScrollMax = 0;
+    MainWindow = nullptr;
+}
+
 class LogStore : public testing::Test {
 protected:
     void SetUp() override
     {
+        ResetLog();
         Observed.clear();
         SetLogObserver(Observe);
     }
-    void TearDown() override { SetLogObserver(nullptr); }
+    void TearDown() override
+    {
+        SetLogObserver(nullptr);
+        ResetLog();
+    }
 };
 
 TEST_F(LogStore, FormatsStoresAndCountsEachLine)
@@ -77,22 +96,28 @@ TEST_F(LogStore, EmptyResultChangesNothing)
     EXPECT_TRUE(Observed.empty());
 }
 
-TEST_F(LogStore, LongMessageIsCutTo255Characters)
+TEST_F(LogStore, LinesAreStoredWholeWhateverTheirLength)
 {
-    LogLine("%s", Text(300).c_str());
-    ASSERT_EQ(LogLineCount, 1);
-    EXPECT_EQ(std::string(LogLineText[0]), Text(255));
-    EXPECT_EQ(Observed.at(0), Text(255));
+    for (size_t length : {255u, 256u, 300u, 70000u}) {
+        LogLine("%s: %s", "name", Text(length).c_str());
+        ASSERT_GT(LogLineCount, 0);
+        EXPECT_EQ(std::string(LogLineText[LogLineCount - 1]), "name: " + Text(length));
+        EXPECT_EQ(Observed.back(), "name: " + Text(length));
+    }
+    EXPECT_EQ(LogLineCount, 4);
 }
 
-TEST_F(LogStore, KeepsThe1024thLineAndDropsLaterOnesButStillObservesThem)
+TEST_F(LogStore, PastItsCapTheOldestLinesGoAndTheNewestStay)
 {
-    for (int i = 1; i <= 1030; ++i)
+    for (int i = 1; i <= MaxLogLines + 5; ++i)
         LogLine("line %i", i);
     EXPECT_EQ(LogLineCount, MaxLogLines);
-    EXPECT_STREQ(LogLineText[1023], "line 1024");
-    EXPECT_EQ(Observed.size(), 1030u);
-    EXPECT_EQ(Observed.back(), "line 1030");
+    EXPECT_EQ(LogLineText.size(), static_cast<size_t>(MaxLogLines));
+    EXPECT_STREQ(LogLineText[0], "line 6");
+    EXPECT_STREQ(LogLineText[MaxLogLines - 1], ("line " + std::to_string(MaxLogLines + 5)).c_str());
+    // The dropped lines' memory is given back.
+    EXPECT_EQ(zplat::LiveGlobalBlocks(), static_cast<long>(MaxLogLines));
+    EXPECT_EQ(Observed.size(), static_cast<size_t>(MaxLogLines + 5));
 }
 
 // The rule's numbers, one row per logged line: metrics, the line, the state
@@ -110,6 +135,7 @@ protected:
     HWND window = nullptr;
     void SetUp() override
     {
+        ResetLog();
         window = MakeWindow();
         ASSERT_NE(window, nullptr);
         MainWindow = window;
@@ -121,7 +147,7 @@ protected:
     void TearDown() override
     {
         seam::StopRecording();
-        MainWindow = nullptr;
+        ResetLog();
         DestroyWindow(window);
     }
     // Fills the store with lines of one character, without the scroll rule.
@@ -187,22 +213,79 @@ TEST_F(ScrollRule, HorizontalRangeTruncatesTowardZero)
     }
 }
 
-TEST_F(ScrollRule, WorksIn16BitIntegers)
+TEST_F(ScrollRule, RangesReachPast16Bits)
 {
-    // (258 * 200) = 51600 wraps to -13936: unsigned it is the widest so far,
-    // signed it makes the range negative, so 0.
-    CharWidth = 200;
-    WidestLine = 30000;
-    LogLine("%s", Text(255).c_str());
-    EXPECT_EQ(WidestLine, -13936);
-    EXPECT_EQ(HScrollMax, 0);
-    // Below the stored value as unsigned: kept.
-    LogLine("%s", Text(200).c_str());
-    EXPECT_EQ(WidestLine, -13936);
+    // A line of 5000 characters is 40024 pixels wide, and 40000 lines need
+    // positions past 32767: neither may wrap.
+    LogLine("%s", Text(5000).c_str());
+    EXPECT_EQ(WidestLine, 40024);
+    EXPECT_EQ(HScrollMax, (40024 - 400) / 8 + 2);
+    Prefill(39999);
+    LogLine("%s", "last");
+    EXPECT_EQ(VScrollMax, 40000 + 2 - 10);
+    EXPECT_EQ(VScrollPos, VScrollMax);
+}
+
+TEST_F(ScrollRule, TheViewFollowsTheLogOnlyFromItsEnd)
+{
+    // Rows: lines stored before, VScrollPos and VScrollMax before, and the
+    // position after one more line.
+    const struct {
+        int lines, vPos, vMax, vPosAfter;
+    } cases[] = {
+        {20, 12, 12, 13},  // at the end: follows
+        {20, 5, 12, 5},    // scrolled up: stays
+        {20, 0, 12, 0},    // at the top: stays
+        {5, 0, 0, 0},      // everything in view: nothing to follow
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vPos);
+        ResetLog();
+        CharWidth = 8;
+        LineHeight = 16;
+        ClientWidth = 400;
+        ClientHeight = 160;
+        MainWindow = window;
+        Prefill(c.lines);
+        VScrollPos = c.vPos;
+        VScrollMax = c.vMax;
+        seam::StartRecording();
+        LogLine("%s", "new");
+        EXPECT_EQ(VScrollPos, c.vPosAfter);
+        std::vector<std::string> record = seam::TakeRecording();
+        ASSERT_GE(record.size(), 2u);
+        EXPECT_EQ(record[1], "SetScrollPos(1," + std::to_string(c.vPosAfter) + ",1)");
+    }
+}
+
+TEST_F(ScrollRule, DroppedLinesMoveTheViewWithThem)
+{
+    // At the cap each new line drops the oldest: a view scrolled up moves
+    // down by one, so that it shows the same lines, but never below 0; a
+    // view at the end stays there. WidestLine is kept.
+    Prefill(MaxLogLines);
+    const int vMax = MaxLogLines + 2 - 10;
+    const struct {
+        int vPos, vPosAfter;
+    } cases[] = {{100, 99}, {0, 0}, {vMax, vMax}};
+    for (const auto& c : cases) {
+        VScrollPos = c.vPos;
+        VScrollMax = vMax;
+        WidestLine = 5000;
+        const std::string shown = LogLineText[c.vPos == 0 ? 1 : c.vPos];
+        LogLine("%s", "newest");
+        EXPECT_EQ(LogLineCount, MaxLogLines);
+        EXPECT_EQ(VScrollPos, c.vPosAfter) << c.vPos;
+        EXPECT_EQ(WidestLine, 5000);
+        if (c.vPos != 0 && c.vPos != vMax)
+            EXPECT_EQ(LogLineText[VScrollPos], shown);
+        EXPECT_STREQ(LogLineText[MaxLogLines - 1], "newest");
+    }
 }
 
 TEST(ScrollRuleWithoutMetrics, IsSkipped)
 {
+    ResetLog();
     seam::StartRecording();
     LogLine("%s", "no window yet");
     EXPECT_TRUE(seam::TakeRecording().empty());
@@ -210,10 +293,12 @@ TEST(ScrollRuleWithoutMetrics, IsSkipped)
     EXPECT_EQ(LogLineCount, 1);
     EXPECT_EQ(WidestLine, 0);
     EXPECT_EQ(VScrollMax, 0);
+    ResetLog();
 }
 
 TEST(RefreshLog, InvalidatesTheClientAreaOnceAfterNewLines)
 {
+    ResetLog();
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
     RECT client;
@@ -232,6 +317,44 @@ TEST(RefreshLog, InvalidatesTheClientAreaOnceAfterNewLines)
     EXPECT_EQ(LogChanged, 0);
     seam::StopRecording();
     DestroyWindow(window);
+    ResetLog();
+}
+
+TEST(RefreshLog, WhileBusyShowsNewLinesAtMostOnceAFrameAndAlwaysAtTheEnd)
+{
+    ResetLog();
+    HWND window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    auto invalidations = [] {
+        int n = 0;
+        for (const std::string& call : seam::TakeRecording())
+            n += call.rfind("InvalidateRect", 0) == 0;
+        return n;
+    };
+    // A frame after any refresh an earlier test made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    seam::StartRecording();
+    BusyFlag = 1;
+    LogLine("%s", "first");
+    RefreshLog(window);
+    LogLine("%s", "second");
+    RefreshLog(window);
+    EXPECT_EQ(invalidations(), 1);
+    EXPECT_EQ(LogChanged, 1);
+    // A yield a frame later shows what waited.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    YieldToWindow(window);
+    EXPECT_EQ(invalidations(), 1);
+    EXPECT_EQ(LogChanged, 0);
+    // The refresh after the operation shows its last lines at once.
+    LogLine("%s", "third");
+    RefreshLog(window);
+    BusyFlag = 0;
+    RefreshLog(window);
+    EXPECT_EQ(invalidations(), 1);
+    seam::StopRecording();
+    DestroyWindow(window);
+    ResetLog();
 }
 
 class Yield : public testing::Test {
@@ -240,6 +363,8 @@ protected:
     void SetUp() override
     {
         Received.clear();
+        YieldAccelerators = nullptr;
+        YieldAcceleratorsLoaded = 0;
         first = MakeWindow();
         second = MakeWindow();
         ASSERT_NE(first, nullptr);

@@ -128,3 +128,26 @@ TEST(WinExec, ProgramsThatCannotStartGiveASmallNumber)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(FileExists(dir / "ran"));
 }
+
+TEST(WinExec, TheResultSaysWhyAProgramDidNotStart)
+{
+    // The launcher's error pipe brings back why the exec failed.
+    TempDir dir;
+    WriteWholeFile(dir / "not-executable", "#!/bin/sh\n");
+    chmod((dir / "not-executable").c_str(), 0644);
+    WriteWholeFile(dir / "no-interpreter", "#!/zolt/no/such/shell\n");
+    chmod((dir / "no-interpreter").c_str(), 0755);
+    WriteWholeFile(dir / "no-format", std::string("\x7f\x01garbage", 9));
+    chmod((dir / "no-format").c_str(), 0755);
+    const struct {
+        std::string line;
+        UINT result;
+    } cases[] = {
+        {dir / "missing", 2},
+        {dir / "not-executable", 5},
+        {dir / "no-interpreter", 11},
+        {dir / "no-format", 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WinExec(c.line.c_str(), SW_SHOWNORMAL), c.result) << c.line;
+}

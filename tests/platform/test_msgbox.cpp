@@ -1,6 +1,8 @@
 // Message boxes through the seam and as real Qt boxes.
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include "test_window_fixture.h"
@@ -88,4 +90,33 @@ TEST_F(TestWindow, RealMessageBoxShowsTheTextModalToItsOwnerWhileTheOwnerPaints)
     EXPECT_EQ(caption, "How To");
     EXPECT_TRUE(modal);
     EXPECT_TRUE(ownerPainted);
+}
+
+TEST_F(TestWindow, RealMessageBoxDefaultButtonIsTheFirstUnlessTheSecondIsAskedFor)
+{
+    HWND w = MakeShown();
+    struct Case {
+        UINT type;
+        QMessageBox::StandardButton expected;
+    } cases[] = {
+        {MB_YESNO, QMessageBox::Yes},
+        {MB_YESNO | MB_DEFBUTTON2, QMessageBox::No},
+        {MB_RETRYCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel},
+        {MB_OK | MB_DEFBUTTON2, QMessageBox::Ok},
+    };
+    for (const Case& c : cases) {
+        QMessageBox::StandardButton seen = QMessageBox::NoButton;
+        QTimer::singleShot(10, [&] {
+            QMessageBox* box = OpenBox();
+            ASSERT_TRUE(box);
+            seen = box->standardButton(box->defaultButton());
+            // Enter presses the default button.
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        int answer = MessageBox(w, "Run it?", "Zolterra", c.type);
+        EXPECT_EQ(seen, c.expected) << c.type;
+        EXPECT_EQ(answer, c.expected == QMessageBox::No ? IDNO : c.expected == QMessageBox::Yes ? IDYES
+                          : c.expected == QMessageBox::Cancel ? IDCANCEL : IDOK)
+            << c.type;
+    }
 }

@@ -244,6 +244,9 @@ TEST(ConfigFolder, FollowsXdgConfigHomeOrHome)
     EXPECT_EQ(zplat::ConfigFolder(), "/home/someone/.config/zolterra");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(zplat::ConfigFolder(), "/home/someone/.config/zolterra");
+    // A relative value is ignored, as the XDG rules say.
+    setenv("XDG_CONFIG_HOME", "cfg", 1);
+    EXPECT_EQ(zplat::ConfigFolder(), "/home/someone/.config/zolterra");
 
     setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
     setenv("HOME", savedHome.c_str(), 1);

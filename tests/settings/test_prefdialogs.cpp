@@ -12,9 +12,10 @@
 #include <functional>
 #include <map>
 
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "platform/internal.h"
 #include "platform/seam.h"
+#include "platform/resource.h"
 #include "res/ids.h"
 #include "settingsfixture.h"
 
@@ -290,6 +291,9 @@ TEST_F(PrefDialogTest, AboutBoxShowsNameVersionAndIcon)
         }
         EXPECT_TRUE(icon);
         ASSERT_EQ(texts.size(), 1);
+        // Name, version and copyright come from the version block.
+        EXPECT_EQ(texts[0].toStdString(), std::string(ZoltVersion.productName) + " " + ZoltVersion.productVersionText +
+                                              "\nCopyright (C) 2026\nThe Zolterra developers");
         QStringList lines = texts[0].split('\n');
         ASSERT_EQ(lines.size(), 3);
         EXPECT_EQ(lines[0], "Zolterra 1.0.0");

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "encode_helpers.h"
-#include "log/appstate.h"
+#include "app/appstate.h"
 #include "log/log.h"
 
 namespace {

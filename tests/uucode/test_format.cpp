@@ -57,21 +57,41 @@ TEST(EncodedText, FullAndShortLines)
     EXPECT_EQ(UnpackGroups(lines[2])[0], bytes[45]);
 }
 
-TEST(EncodedText, FillerBytesComeFromTheLineBefore)
+TEST(EncodedText, FillerBytesAreZero)
 {
     // 100 bytes: the third line holds 10 bytes; its last group carries byte 99
-    // and what the second line left at block positions 10 and 11.
+    // and two zero bytes, not what the line before left behind.
     const std::string bytes = RandomBytes(100, 7);
     std::vector<std::string> lines = CrlfLines(EncodeBytes(bytes));
     ASSERT_EQ(lines.size(), 6u);
     ASSERT_EQ(lines[3].size(), 17u);
-    EXPECT_EQ(UnpackGroups(lines[3]), bytes.substr(90, 10) + bytes[55] + bytes[56]);
+    EXPECT_EQ(UnpackGroups(lines[3]), bytes.substr(90, 10) + std::string(2, '\0'));
 
-    // With no line before, the filler is zero.
-    const std::string ten = RandomBytes(10, 8);
-    lines = CrlfLines(EncodeBytes(ten));
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(UnpackGroups(lines[1]), ten + std::string(2, '\0'));
+    const std::string ninetyOne = RandomBytes(91, 8);
+    lines = CrlfLines(EncodeBytes(ninetyOne));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(UnpackGroups(lines[3]), ninetyOne.substr(90, 1) + std::string(2, '\0'));
+}
+
+TEST(EncodedText, AStrictDecoderAcceptsEveryLine)
+{
+    // Python's binascii.a2b_uu refuses a line whose filler bits are not zero.
+    const std::string python = FindTool("python3");
+    if (python.empty())
+        GTEST_SKIP() << "no python3";
+    TempDir dir;
+    std::string text;
+    for (size_t size : {1u, 2u, 46u, 47u, 100u, 136u})
+        text += EncodeBytes(RandomBytes(size, static_cast<unsigned>(size)));
+    WriteWholeFile(dir / "all.uue", text);
+    const std::string script =
+        "import binascii, sys\n"
+        "for line in open(sys.argv[1], 'rb'):\n"
+        "    line = line.rstrip(b'\\r\\n')\n"
+        "    if not line.startswith((b'begin ', b'end', b'size ')):\n"
+        "        binascii.a2b_uu(line)\n";
+    RunResult r = RunProgram({python, "-c", script, dir / "all.uue"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(EncodedText, EveryLengthDecodesBackAndBackquoteLeavesNoSpace)

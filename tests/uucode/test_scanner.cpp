@@ -156,14 +156,26 @@ TEST(Scanner, ReplaysHeldLinesWithoutReading)
 
 TEST(Scanner, LongLinesArriveInPieces)
 {
-    // The rest of an over-long begin line opens a run of held lines that
-    // costs the first two data lines.
-    const std::string longBegin = "begin 644 " + Repeat('n', 80) + "\n";
+    // A begin line is read whole: its rest is no line of its own, and every
+    // data line after it arrives.
     std::string lines[4];
     for (int i = 0; i < 4; ++i)
         lines[i] = "M" + Repeat(static_cast<char>('a' + i), 60) + "\n";
-    EXPECT_EQ(Scan(longBegin + lines[0] + lines[1] + lines[2] + lines[3]),
-              (Lines{longBegin.substr(0, 79), lines[2], lines[3]}));
+    for (size_t length : {size_t{80}, size_t{5000}, BeginLineLimit - 11}) {
+        const std::string longBegin = "begin 644 " + Repeat('n', length) + "\n";
+        EXPECT_EQ(Scan(longBegin + lines[0] + lines[1] + lines[2] + lines[3]),
+                  (Lines{longBegin.substr(0, 79), lines[0], lines[1], lines[2], lines[3]}));
+        EXPECT_EQ(BeginLineText, longBegin);
+        EXPECT_FALSE(BeginLineCut);
+    }
+    // Past the limit the line is still read to its end, and marked as cut.
+    const std::string tooLong = "begin 644 " + Repeat('n', BeginLineLimit) + "\n";
+    EXPECT_EQ(Scan(tooLong + lines[0]), (Lines{tooLong.substr(0, 79), lines[0]}));
+    EXPECT_EQ(BeginLineText, tooLong.substr(0, BeginLineLimit));
+    EXPECT_TRUE(BeginLineCut);
+    // A NUL in the line does not hide its line feed.
+    const std::string withNul = "begin 644 " + Repeat('n', 100) + std::string(1, '\0') + "x\n";
+    EXPECT_EQ(Scan(withNul + lines[0]), (Lines{withNul.substr(0, 79), lines[0]}));
 
     // A data line with more than 79 characters: the piece after 79 is held
     // like any other short line.

@@ -1,0 +1,16 @@
+// The shell's program-wide values, which every module may read: the instance
+// and the main window, the cursors and text colour taken at start-up, and the
+// folder in which the input pickers open. Defined here, so that the modules
+// below the shell need no library of it.
+#pragma once
+#include <string>
+
+#include "platform/winapi.h"
+
+inline HINSTANCE AppInstance = nullptr;
+inline HWND MainWindow = nullptr;  // 0 in the console program
+inline HCURSOR WaitCursor = nullptr;
+inline HCURSOR ArrowCursor = nullptr;
+inline COLORREF TextColour = 0;
+// Empty means the current directory. Kept whole, whatever its length.
+inline std::string PickerStartDir;

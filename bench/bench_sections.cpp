@@ -1,0 +1,127 @@
+// A decode of many small sections in the shown window: the main window at its
+// normal size on the offscreen platform, the view following the log, every
+// section's lines painted as the decode goes. bench/sections.sh compares its
+// time with the console program's decode of the same input. Input:
+// $ZOLT_BENCH_SECTIONS_INPUT with $ZOLT_BENCH_SECTIONS_OUT as output folder,
+// or 100,000 sections made here.
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "app/appstate.h"
+#include "decode/inputfile.h"
+#include "log/log.h"
+#include "log/logview.h"
+#include "platform/seam.h"
+#include "res/ids.h"
+#include "settings/settings.h"
+
+namespace {
+
+void EnsureQt()
+{
+    static int argc = 1;
+    static char name[] = "zolt_bench";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        new QApplication(argc, argv);
+    }
+}
+
+// Sections of three bytes each, with their size records.
+void MakeSections(const std::string& path, int count)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < count; ++i)
+        out << "begin 644 s" << i << ".txt\n#86)C\n`\nend\nsize 3\n";
+}
+
+// The main window as the start-up makes it, under a class of its own so that
+// the other window benchmarks can still register theirs.
+HWND ShowMainWindow(HINSTANCE instance)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = MAINWNDPROC;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        wc.lpszMenuName = "ZOLT_MENU";
+        wc.lpszClassName = "ZOLTSECTIONS";
+        registered = RegisterClass(&wc);
+    }
+    AppInstance = instance;
+    MainWindow = CreateWindow("ZOLTSECTIONS", "Zolterra", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                              instance, nullptr);
+    if (!MainWindow)
+        return nullptr;
+    ShowWindow(MainWindow, SW_SHOWNORMAL);
+    WaitCursor = LoadCursor(nullptr, IDC_WAIT);
+    ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
+    TextColour = GetSysColor(COLOR_WINDOWTEXT);
+    UpdateWindow(MainWindow);
+    return MainWindow;
+}
+
+void BM_WindowDecodesManySections(benchmark::State& state)
+{
+    std::string folder = std::filesystem::temp_directory_path() / ("zolt-sections-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder + "/config");
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    EnsureQt();
+
+    const char* given = std::getenv("ZOLT_BENCH_SECTIONS_INPUT");
+    const char* givenOut = std::getenv("ZOLT_BENCH_SECTIONS_OUT");
+    std::string input = given && *given ? given : folder + "/sections.uue";
+    std::string out = givenOut && *givenOut ? givenOut : folder + "/out/";
+    if (!given || !*given)
+        MakeSections(input, 100000);
+    std::filesystem::create_directories(out);
+    if (out.back() != '/')
+        out += '/';
+
+    // Nothing in the run may wait for a person.
+    seam::AnswerPickers([](const seam::PickerRequest&) { return seam::PickerAnswer{}; });
+    seam::AnswerMessageBoxes([](const seam::MessageBoxRequest&) { return IDCANCEL; });
+
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(1);
+    double seconds = 0;
+    for (auto _ : state) {
+        HWND window = ShowMainWindow(instance);
+        if (!window) {
+            state.SkipWithError("the main window could not be made");
+            break;
+        }
+        LaunchDecoded = 0;
+        CheckFileSize = 1;
+        TestCheckSum = 1;
+        OutDir = out;
+        auto start = std::chrono::steady_clock::now();
+        DecodeInputFile(input.c_str(), window, instance);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        FreeLogLines();
+        DestroyWindow(window);
+        MainWindow = nullptr;
+    }
+    std::printf("sections: window decode %.3f s\n", seconds);
+
+    seam::AnswerPickers(nullptr);
+    seam::AnswerMessageBoxes(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WindowDecodesManySections)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
