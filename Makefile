@@ -37,6 +37,22 @@ test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@$(FUZZ_CONFIGURE)
+	@$(FUZZ_COMPILE)
+	@for t in $(FUZZ_TARGETS); do \
+	    $(FUZZ_BUILD)/fuzz/fuzz_$$t -timeout=20 fuzz/corpus_$$t/* >$(FUZZ_BUILD)/replay-$$t.log 2>&1 \
+	        || { cat $(FUZZ_BUILD)/replay-$$t.log; echo "fuzz_$$t: a corpus file fails"; exit 1; }; \
+	done; echo "fuzz: every corpus file replayed"
+	@rm -rf $(FUZZ_BUILD)/test-corpus; pids=""; \
+	for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_BUILD)/test-corpus/$$t; \
+	    $(FUZZ_BUILD)/fuzz/fuzz_$$t -seed=1 -max_total_time=$(FUZZ_TEST_SECONDS) -timeout=20 \
+	        -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/test-corpus/$$t fuzz/corpus_$$t \
+	        >$(FUZZ_BUILD)/fuzz-$$t.log 2>&1 & pids="$$pids $$!"; \
+	done; failed=0; set -- $(FUZZ_TARGETS); \
+	for p in $$pids; do \
+	    wait $$p || { tail -n 60 $(FUZZ_BUILD)/fuzz-$$1.log; echo "fuzz_$$1 failed"; failed=1; }; shift; \
+	done; [ $$failed = 0 ] && echo "fuzz: $(FUZZ_TEST_SECONDS) s of each target found nothing"
 
 bench: bootstrap
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOLT_TESTS=OFF >/dev/null
@@ -47,12 +63,23 @@ bench: bootstrap
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
-fuzz: bootstrap
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The fuzz targets (clang, libFuzzer, ASan/UBSan); fuzz/corpus_NAME is the
+# checked-in corpus of fuzz_NAME.
+FUZZ_TARGETS := decode profile
+FUZZ_TEST_SECONDS ?= 30
+FUZZ_CONFIGURE = cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_CXX_COMPILER=clang++ -DZOLT_FUZZ=ON -DZOLT_TESTS=OFF -DZOLT_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@mkdir -p $(FUZZ_BUILD)/corpus
-	$(FUZZ_BUILD)/fuzz/fuzz_decode -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus fuzz/corpus
+FUZZ_COMPILE = cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: bootstrap
+	@$(FUZZ_CONFIGURE)
+	@$(FUZZ_COMPILE)
+	@for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_BUILD)/corpus-$$t; \
+	    echo "fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	    $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/ \
+	        $(FUZZ_BUILD)/corpus-$$t fuzz/corpus_$$t || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes, written as an input file, go through the whole
 // decode into an output folder of their own, with every question refused.
 // Besides the sanitizers' checks it aborts when the decode opens a file for
-// writing anywhere but directly in that folder, or leaves anything beside it.
+// writing anywhere but directly in that folder (an unnamed file in the folder
+// itself), gives a file a name anywhere else by a link or a rename, or leaves
+// anything beside it.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -105,7 +107,17 @@ void CheckWritePath(const char* path)
         where = fs::current_path() / where;
     where = where.lexically_normal();
     if (where.parent_path() != fs::path(Watched->out) || where.filename().empty())
-        Fail(std::string("opened for writing outside the output folder: ") + path);
+        Fail(std::string("a file written or named outside the output folder: ") + path);
+}
+
+// An unnamed file is made in the output folder itself.
+void CheckUnnamedFolder(const char* path)
+{
+    fs::path where = path;
+    if (where.is_relative())
+        where = fs::current_path() / where;
+    if (where.lexically_normal() != fs::path(Watched->out) && where.lexically_normal() != fs::path(Watched->out + "/"))
+        Fail(std::string("an unnamed file outside the output folder: ") + path);
 }
 
 }  // namespace
@@ -123,9 +135,52 @@ extern "C" int open(const char* path, int flags, ...)
         va_end(args);
     }
     int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
-    if (fd >= 0 && Watched && ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT)))
-        CheckWritePath(path);
+    if (fd >= 0 && Watched) {
+        if ((flags & O_TMPFILE) == O_TMPFILE)
+            CheckUnnamedFolder(path);
+        else if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT))
+            CheckWritePath(path);
+    }
     return fd;
+}
+
+namespace {
+
+// A name given relative to an open folder, as a path.
+std::string PathAt(int folder, const char* name)
+{
+    if (folder == AT_FDCWD || name[0] == '/')
+        return name;
+    char where[4096];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), where, sizeof where - 1);
+    if (n < 0)
+        Fail("a name relative to a folder that cannot be found");
+    return std::string(where, static_cast<size_t>(n)) + "/" + name;
+}
+
+}  // namespace
+
+// The names a file gets by a link or a rename are checked as the names of
+// files opened for writing are.
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    int result = static_cast<int>(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+    if (result == 0 && Watched)
+        CheckWritePath(PathAt(toFolder, to).c_str());
+    return result;
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)
+{
+    int result = static_cast<int>(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+    if (result == 0 && Watched)
+        CheckWritePath(PathAt(toFolder, to).c_str());
+    return result;
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -84,6 +84,11 @@ std::string ConfigFolder();
 // For the tests: while set, a profile write stops as a crash would, after the
 // temporary file is complete and before it is renamed over the old file.
 void SetProfileWriteFailpoint(bool crashBeforeRename);
+// For the tests of the reader's cache: how many times a profile's text was
+// read from its file, and a shift of the clock by which the reader judges
+// whether a file's times could still hide a change.
+long ProfileTextReads();
+void SetProfileClockOffset(long seconds);
 
 // ---- file pickers ---------------------------------------------------------
 // A picker's pattern list ("*.txt;*.doc") as Qt name patterns ("*.txt *.doc"),

@@ -2,13 +2,32 @@
 // profile functions, the config folder that stands for the Windows directory,
 // and the read-only user profile WIN.INI.
 //
-// A write edits the file's text in place, line by line, so that everything
-// it does not change stays byte for byte as it was, and replaces the file in
-// one rename so that a crash leaves either the old file or the new one.
+// A profile is taken only from a regular file of at most 1 MiB: a FIFO, a
+// device or a folder under the name, or a larger file, counts as no file, and
+// GetProfileError says why. The file is opened without blocking, so a FIFO
+// with no writer cannot hang the program. Its text is read once and kept,
+// with the places of its sections and keys, for the calls that follow; each
+// call checks the file's identity, size and times again, so a write or a
+// change of the file is seen.
+// A file changed within the last two seconds is read again at every call,
+// since a second change in the same clock tick would leave its times alone.
+//
+// CR, LF and CRLF each end a line; a UTF-8 byte order mark at the start is
+// skipped by the reader and kept by the writer. A write edits the file's text
+// in place, line by line, so that everything it does not change stays byte
+// for byte as it was, and replaces the file in one rename so that a crash
+// leaves either the old file or the new one. A settings file that is a link
+// is written at the link's target, so it stays a link.
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -20,7 +39,20 @@
 
 namespace {
 
+constexpr size_t kLargestProfile = 1024 * 1024;
+// A file whose last change is this recent may change again within the same
+// tick of the file system's clock (two seconds on FAT) without showing it.
+constexpr time_t kSettledSeconds = 2;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char kNotRegular[] = "not a regular file";
+constexpr char kTooLarge[] = "larger than 1 MiB";
+
 bool CrashBeforeRename = false;
+time_t ClockOffset = 0;
+std::atomic<long> TextReads{0};
+
+// Per thread, like the system's errno.
+thread_local std::string LastError;
 
 // Desktop programs run these rather than open them; the launcher asks before
 // it hands a file with one of these extensions on. It tests substrings (SH is
@@ -29,114 +61,261 @@ const char kProgramExtensions[] = "DESKTOP APPIMAGE BASH ZSH CSH KSH PL PY RB RU
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(const std::string& a, const char* b)
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A section header or a key line of a profile, as places in its text (which
+// is at most 1 MiB long).
+struct Entry {
+    enum Kind : uint32_t { Section, Key } kind;
+    uint32_t lineEnd;               // after the line's end
+    uint32_t nameStart, nameEnd;    // the name, blanks trimmed
+    uint32_t valueStart, valueEnd;  // a key's value, blanks trimmed
+    uint32_t textEnd;               // where the line's end begins
+};
+
+// A profile's text and its entries; lines that are neither (comments, blank
+// lines, anything else) are kept only in the text. CR, LF and CRLF each end a
+// line.
+struct Profile {
+    std::string text;
+    std::vector<Entry> entries;
+    std::string eol = "\n";       // the first line end of the text, for new lines
+    size_t lastStart = 0;         // the last line, if the text has one
+    size_t lastTextEnd = 0;
+    bool hasLines = false;
+};
+
+bool SameName(const Profile& profile, const Entry& entry, const char* name)
 {
-    size_t n = std::strlen(b);
-    if (a.size() != n)
+    size_t n = std::strlen(name);
+    if (entry.nameEnd - entry.nameStart != n)
         return false;
+    const char* own = profile.text.data() + entry.nameStart;
     for (size_t i = 0; i < n; ++i)
-        if (Lower(a[i]) != Lower(b[i]))
+        if (Lower(own[i]) != Lower(name[i]))
             return false;
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-size_t SkipBlanks(const std::string& s, size_t from)
+bool SameName(const char* a, const char* b)
 {
-    while (from < s.size() && IsBlank(s[from]))
-        ++from;
-    return from;
+    for (; *a && *b; ++a, ++b)
+        if (Lower(*a) != Lower(*b))
+            return false;
+    return *a == *b;
 }
 
-std::string Trim(const std::string& s, size_t from, size_t to)
+void TrimRange(const std::string& s, uint32_t& from, uint32_t& to)
 {
-    from = SkipBlanks(s, from);
+    while (from < to && IsBlank(s[from]))
+        ++from;
     while (to > from && IsBlank(s[to - 1]))
         --to;
-    return s.substr(from, to - from);
 }
 
-struct Line {
-    std::string text;  // without its line end
-    std::string end;   // "\n", "\r\n", or "" for a last line without one
-    enum Kind { Other, Section, Key } kind = Other;
-    std::string name;  // the section's or the key's name, trimmed
-    size_t valueStart = 0;
-    size_t valueEnd = 0;
-};
+uint32_t Place(size_t offset) { return static_cast<uint32_t>(offset); }
 
-std::vector<Line> SplitLines(const std::string& content)
+// The first c in [from, to), or to.
+size_t FindIn(const std::string& s, char c, size_t from, size_t to)
 {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < content.size()) {
-        size_t nl = content.find('\n', pos);
-        Line line;
-        if (nl == std::string::npos) {
-            line.text = content.substr(pos);
-            pos = content.size();
+    const void* at = std::memchr(s.data() + from, c, to - from);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - s.data()) : to;
+}
+
+Profile ParseProfile(std::string content)
+{
+    Profile profile;
+    profile.text = std::move(content);
+    const std::string& s = profile.text;
+    size_t pos = s.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+    bool sawEnd = false;
+    while (pos < s.size()) {
+        size_t textEnd = s.find_first_of("\r\n", pos);
+        size_t lineEnd;
+        if (textEnd == std::string::npos) {
+            textEnd = lineEnd = s.size();
         } else {
-            line.text = content.substr(pos, nl - pos);
-            line.end.assign(1, '\n');
-            pos = nl + 1;
-        }
-        if (!line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            line.end = "\r" + line.end;
-        }
-        size_t first = SkipBlanks(line.text, 0);
-        if (first < line.text.size() && line.text[first] == '[') {
-            size_t close = line.text.find(']', first + 1);
-            line.kind = Line::Section;
-            line.name = Trim(line.text, first + 1, close == std::string::npos ? line.text.size() : close);
-        } else if (first < line.text.size() && line.text[first] != ';') {
-            size_t eq = line.text.find('=', first);
-            if (eq != std::string::npos) {
-                line.kind = Line::Key;
-                line.name = Trim(line.text, first, eq);
-                line.valueStart = SkipBlanks(line.text, eq + 1);
-                line.valueEnd = line.text.size();
-                while (line.valueEnd > line.valueStart && IsBlank(line.text[line.valueEnd - 1]))
-                    --line.valueEnd;
+            lineEnd = textEnd + (s.compare(textEnd, 2, "\r\n") == 0 ? 2 : 1);
+            if (!sawEnd) {
+                profile.eol = s.substr(textEnd, lineEnd - textEnd);
+                sawEnd = true;
             }
         }
-        lines.push_back(std::move(line));
+        profile.hasLines = true;
+        profile.lastStart = pos;
+        profile.lastTextEnd = textEnd;
+        size_t first = pos;
+        while (first < textEnd && IsBlank(s[first]))
+            ++first;
+        if (first < textEnd && s[first] == '[') {
+            size_t close = FindIn(s, ']', first + 1, textEnd);
+            Entry entry{Entry::Section, Place(lineEnd), Place(first + 1), Place(close), 0, 0, Place(textEnd)};
+            TrimRange(s, entry.nameStart, entry.nameEnd);
+            profile.entries.push_back(entry);
+        } else if (first < textEnd && s[first] != ';') {
+            size_t eq = FindIn(s, '=', first, textEnd);
+            if (eq < textEnd) {
+                Entry entry{Entry::Key, Place(lineEnd), Place(first), Place(eq),
+                            Place(eq + 1), Place(textEnd), Place(textEnd)};
+                TrimRange(s, entry.nameStart, entry.nameEnd);
+                TrimRange(s, entry.valueStart, entry.valueEnd);
+                profile.entries.push_back(entry);
+            }
+        }
+        pos = lineEnd;
     }
-    return lines;
+    return profile;
 }
 
-bool ReadText(const char* path, std::string& content)
+std::string SystemReason(int error)
 {
-    int fd;
-    do
-        fd = open(path, O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
+    return std::strerror(error);
+}
+
+// What identifies one state of a file: a change of it changes one of these.
+struct FileState {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+    bool operator==(const FileState& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileState StateOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct CachedProfile {
+    FileState state;
+    std::shared_ptr<const Profile> profile;
+};
+
+std::mutex CacheLock;
+std::map<std::string, CachedProfile> Cache;
+// Only a few profiles are read in a run; a bound keeps a long test run small.
+constexpr size_t kCachedProfiles = 8;
+
+void ForgetCached(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(CacheLock);
+    Cache.erase(path);
+}
+
+bool Before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool Settled(const FileState& state)
+{
+    timespec bound;
+    clock_gettime(CLOCK_REALTIME, &bound);
+    bound.tv_sec += ClockOffset - kSettledSeconds;
+    return Before(state.modified, bound) && Before(state.changed, bound);
+}
+
+enum class ReadResult { Read, Absent, Refused };
+
+bool ReadAll(int fd, std::string& content)
+{
     content.clear();
     char chunk[16384];
-    for (;;) {
+    while (content.size() <= kLargestProfile) {
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            close(fd);
-            return n == 0;
-        }
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
         content.append(chunk, static_cast<size_t>(n));
     }
+    return true;
 }
 
-// The index of the key's line, or -1. Keys before the first section belong
+// The profile in the file: Read with its entries; Absent when there is no file
+// of that name; Refused, with LastError set, when there is one that cannot be
+// taken.
+ReadResult ReadProfile(const char* path, std::shared_ptr<const Profile>& profile)
+{
+    // Opening a device may act on it (a tape rewinds at the close): what is
+    // plainly no regular file is not opened at all.
+    struct stat named;
+    if (stat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
+        LastError = kNotRegular;
+        return ReadResult::Refused;
+    }
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadResult::Absent;
+        LastError = SystemReason(errno);
+        return ReadResult::Refused;
+    }
+    struct stat st;
+    ReadResult result = ReadResult::Refused;
+    if (fstat(fd, &st) != 0) {
+        LastError = SystemReason(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        LastError = kNotRegular;
+    } else if (static_cast<unsigned long long>(st.st_size) > kLargestProfile) {
+        LastError = kTooLarge;
+    } else {
+        FileState state = StateOf(st);
+        {
+            std::lock_guard<std::mutex> guard(CacheLock);
+            auto cached = Cache.find(path);
+            if (cached != Cache.end() && cached->second.state == state)
+                profile = cached->second.profile;
+        }
+        if (profile) {
+            result = ReadResult::Read;
+        } else {
+            // Reads of a regular file block as they should.
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            std::string content;
+            ++TextReads;
+            if (!ReadAll(fd, content)) {
+                LastError = SystemReason(errno);
+            } else if (content.size() > kLargestProfile) {
+                LastError = kTooLarge;  // it grew while being read
+            } else {
+                profile = std::make_shared<const Profile>(ParseProfile(std::move(content)));
+                result = ReadResult::Read;
+                std::lock_guard<std::mutex> guard(CacheLock);
+                if (Settled(state)) {
+                    if (Cache.size() >= kCachedProfiles)
+                        Cache.clear();
+                    Cache[path] = {state, profile};
+                } else {
+                    Cache.erase(path);
+                }
+            }
+        }
+    }
+    close(fd);
+    return result;
+}
+
+// The index of the key's entry, or -1. Keys before the first section belong
 // to none.
-long FindKey(const std::vector<Line>& lines, const char* section, const char* key)
+long FindKey(const Profile& profile, const char* section, const char* key)
 {
     bool inSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::Section)
-            inSection = SameName(lines[i].name, section);
-        else if (inSection && lines[i].kind == Line::Key && SameName(lines[i].name, key))
+    for (size_t i = 0; i < profile.entries.size(); ++i) {
+        const Entry& entry = profile.entries[i];
+        if (entry.kind == Entry::Section)
+            inSection = SameName(profile, entry, section);
+        else if (inSection && SameName(profile, entry, key))
             return static_cast<long>(i);
     }
     return -1;
@@ -146,15 +325,14 @@ bool LookUp(const char* file, const char* section, const char* key, std::string&
 {
     if (!file || !section || !key)
         return false;
-    std::string content;
-    if (!ReadText(file, content))
+    std::shared_ptr<const Profile> profile;
+    if (ReadProfile(file, profile) != ReadResult::Read)
         return false;
-    std::vector<Line> lines = SplitLines(content);
-    long i = FindKey(lines, section, key);
+    long i = FindKey(*profile, section, key);
     if (i < 0)
         return false;
-    const Line& line = lines[static_cast<size_t>(i)];
-    value = line.text.substr(line.valueStart, line.valueEnd - line.valueStart);
+    const Entry& entry = profile->entries[static_cast<size_t>(i)];
+    value = profile->text.substr(entry.valueStart, entry.valueEnd - entry.valueStart);
     return true;
 }
 
@@ -170,64 +348,46 @@ int CopyOut(const std::string& value, LPSTR buffer, int size)
 
 bool HasLineBreak(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
-// The file's text with the key set: the value replaced in place, or a new key
-// line after the last key of the section, or a new section at the end.
-std::string EditText(const std::string& content, const char* section, const char* key, const char* value)
+// The profile's text with the key set: the value replaced in place, or a new
+// key line after the last key of the section, or a new section at the end.
+// New lines end as the text's first line does; every other byte stays.
+std::string EditText(const Profile& profile, const char* section, const char* key, const char* value)
 {
-    std::vector<Line> lines = SplitLines(content);
-    std::string eol = "\n";
-    for (const Line& line : lines) {
-        if (!line.end.empty()) {
-            eol = line.end;
-            break;
-        }
-    }
-    long found = FindKey(lines, section, key);
+    const std::string& text = profile.text;
+    const std::string& eol = profile.eol;
+    const std::string line = std::string(key) + "=" + value;
+    long found = FindKey(profile, section, key);
     if (found >= 0) {
-        Line& line = lines[static_cast<size_t>(found)];
-        line.text = line.text.substr(0, line.valueStart) + value;
-    } else {
-        long header = -1, lastKey = -1;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::Section) {
-                if (header >= 0)
-                    break;
-                if (SameName(lines[i].name, section))
-                    header = lastKey = static_cast<long>(i);
-            } else if (header >= 0 && lines[i].kind == Line::Key) {
-                lastKey = static_cast<long>(i);
-            }
-        }
-        Line added;
-        added.text = std::string(key) + "=" + value;
-        added.end = eol;
-        if (header >= 0) {
-            size_t at = static_cast<size_t>(lastKey) + 1;
-            if (lines[at - 1].end.empty())
-                lines[at - 1].end = eol;
-            lines.insert(lines.begin() + static_cast<long>(at), added);
-        } else {
-            if (!lines.empty()) {
-                if (lines.back().end.empty())
-                    lines.back().end = eol;
-                if (!Trim(lines.back().text, 0, lines.back().text.size()).empty()) {
-                    Line blank;
-                    blank.end = eol;
-                    lines.push_back(blank);
-                }
-            }
-            Line head;
-            head.text.append(1, '[').append(section).append(1, ']');
-            head.end = eol;
-            lines.push_back(head);
-            lines.push_back(added);
+        const Entry& entry = profile.entries[static_cast<size_t>(found)];
+        return text.substr(0, entry.valueStart) + value + text.substr(entry.textEnd);
+    }
+    const Entry* after = nullptr;  // the header or the section's last key
+    for (const Entry& entry : profile.entries) {
+        if (entry.kind == Entry::Section) {
+            if (after)
+                break;
+            if (SameName(profile, entry, section))
+                after = &entry;
+        } else if (after) {
+            after = &entry;
         }
     }
-    std::string out;
-    out.reserve(content.size() + std::strlen(key) + std::strlen(value) + 16);
-    for (const Line& line : lines)
-        out += line.text + line.end;
-    return out;
+    if (after) {
+        // A last line without an end gets one, so the key has a line of its own.
+        std::string added = (after->lineEnd == after->textEnd ? eol : "") + line + eol;
+        return text.substr(0, after->lineEnd) + added + text.substr(after->lineEnd);
+    }
+    std::string out = text;
+    if (profile.hasLines) {
+        if (profile.lastTextEnd == text.size())
+            out += eol;
+        uint32_t from = Place(profile.lastStart), to = Place(profile.lastTextEnd);
+        TrimRange(text, from, to);
+        if (from < to)
+            out += eol;
+    }
+    out.append(1, '[').append(section).append(1, ']').append(eol);
+    return out + line + eol;
 }
 
 std::string FolderOf(const std::string& path)
@@ -247,11 +407,21 @@ bool MakeFolders(const std::string& folder)
         if (pos < folder.size() && folder[pos] != '/')
             continue;
         std::string part = folder.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            LastError = SystemReason(errno);
             return false;
+        }
     }
     struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) != 0) {
+        LastError = SystemReason(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        LastError = SystemReason(ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 bool WriteAll(int fd, const std::string& data)
@@ -261,8 +431,12 @@ bool WriteAll(int fd, const std::string& data)
         ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
@@ -275,14 +449,24 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
     std::string base = path.substr(path.find_last_of('/') + 1);
     std::string temp = folder + "/." + base + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        LastError = SystemReason(errno);
         return false;
+    }
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
-    if (close(fd) != 0)
+    if (!ok)
+        LastError = SystemReason(errno);
+    if (close(fd) != 0 && ok) {
+        LastError = SystemReason(errno);
         ok = false;
+    }
     if (ok && CrashBeforeRename)
         return false;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        LastError = SystemReason(errno);
+        ok = false;
+    }
+    if (!ok) {
         unlink(temp.c_str());
         return false;
     }
@@ -292,6 +476,48 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
         close(dir);
     }
     return true;
+}
+
+// The name a write replaces: the file itself, or the file a link at its name
+// leads to. Empty, with LastError set, when that is not a regular file or
+// cannot be reached; `exists` tells whether there is a file to edit.
+std::string WriteTarget(const char* file, bool& exists, mode_t& mode)
+{
+    exists = false;
+    struct stat st;
+    if (lstat(file, &st) != 0) {
+        if (errno == ENOENT)
+            return file;
+        LastError = SystemReason(errno);
+        return "";
+    }
+    std::string target = file;
+    if (S_ISLNK(st.st_mode)) {
+        char* resolved = realpath(file, nullptr);
+        if (!resolved) {
+            LastError = errno == ENOENT ? "a link to no file" : SystemReason(errno);
+            return "";
+        }
+        target = resolved;
+        std::free(resolved);
+        if (stat(target.c_str(), &st) != 0) {
+            LastError = SystemReason(errno);
+            return "";
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        LastError = kNotRegular;
+        return "";
+    }
+    // A read-only file stays as it is, although the folder would let the
+    // rename replace it.
+    if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) {
+        LastError = "the file is read-only";
+        return "";
+    }
+    exists = true;
+    mode = st.st_mode & 07777;
+    return target;
 }
 
 }  // namespace
@@ -315,6 +541,10 @@ std::string ConfigFolder()
 
 void SetProfileWriteFailpoint(bool crashBeforeRename) { CrashBeforeRename = crashBeforeRename; }
 
+long ProfileTextReads() { return TextReads; }
+
+void SetProfileClockOffset(long seconds) { ClockOffset = static_cast<time_t>(seconds); }
+
 }  // namespace zplat
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size)
@@ -327,9 +557,15 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size)
     return static_cast<UINT>(folder.size());
 }
 
+LPCSTR GetProfileError()
+{
+    return LastError.c_str();
+}
+
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
                             LPCSTR file)
 {
+    LastError.clear();
     std::string value;
     if (!LookUp(file, section, key, value))
         value = defaultValue ? defaultValue : "";
@@ -338,6 +574,7 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file)
 {
+    LastError.clear();
     std::string value;
     if (!LookUp(file, section, key, value))
         return static_cast<UINT>(defaultValue);
@@ -354,37 +591,44 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
-    if (!section || !key || !*key || !value || !file || !*file)
-        return FALSE;
-    // A line break would turn one entry into two lines of the file.
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-        return FALSE;
-    std::string path = file;
-    std::string content;
-    mode_t mode = 0600;
-    struct stat st;
-    if (lstat(file, &st) == 0) {
-        // Never through a link: a write replaces the name it is given.
-        if (!S_ISREG(st.st_mode))
-            return FALSE;
-        // A read-only file stays as it is, although the folder would let the
-        // rename replace it.
-        if ((st.st_mode & 0222) == 0 || access(file, W_OK) != 0)
-            return FALSE;
-        mode = st.st_mode & 07777;
-        if (!ReadText(file, content))
-            return FALSE;
-    } else if (errno != ENOENT || !MakeFolders(FolderOf(path))) {
+    LastError.clear();
+    if (!section || !key || !*key || !value || !file || !*file) {
+        LastError = SystemReason(EINVAL);
         return FALSE;
     }
-    std::string edited = EditText(content, section, key, value);
-    if (edited == content)
+    // A line break would turn one entry into two lines of the file.
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) {
+        LastError = "a line break in the section, key or value";
+        return FALSE;
+    }
+    bool exists;
+    mode_t mode = 0600;
+    std::string target = WriteTarget(file, exists, mode);
+    if (target.empty())
+        return FALSE;
+    std::shared_ptr<const Profile> profile;
+    if (exists && ReadProfile(target.c_str(), profile) == ReadResult::Refused)
+        return FALSE;
+    if (!exists && !MakeFolders(FolderOf(target)))
+        return FALSE;
+    if (!profile)
+        profile = std::make_shared<const Profile>();
+    std::string edited = EditText(*profile, section, key, value);
+    if (edited == profile->text)
         return TRUE;
-    return ReplaceFile(path, edited, mode) ? TRUE : FALSE;
+    // What the reader would refuse is not written: the file would be lost.
+    if (edited.size() > kLargestProfile) {
+        LastError = kTooLarge;
+        return FALSE;
+    }
+    ForgetCached(file);
+    ForgetCached(target);
+    return ReplaceFile(target, edited, mode) ? TRUE : FALSE;
 }
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
 {
+    LastError.clear();
     std::string path = zplat::ConfigFolder() + "/WIN.INI";
     std::string value;
     if (!LookUp(path.c_str(), section, key, value)) {

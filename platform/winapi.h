@@ -437,6 +437,11 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
                             int size, LPCSTR file);
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+// Why the last profile call of this thread could not use the file it named:
+// "" when it used it or there was none; else a reason to show the user, such
+// as "not a regular file", "larger than 1 MiB" or the system's error text.
+// A file that cannot be read counts as no file for the reading functions.
+LPCSTR GetProfileError(void);
 
 // ---------------------------------------------------------------------------
 // Launching: no shell; the command line is the program, one space, one argument.

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 #include "log/log.h"
@@ -57,7 +58,13 @@ void WriteKey(const char* key, const char* text)
 {
     std::string path = SettingsFilePath();
     if (!WritePrivateProfileString(PrefsSection, key, text, path.c_str()))
-        LogLine("ERROR: could not save settings to %s", path.c_str());
+        LogLine("ERROR: could not save settings to %s: %s", path.c_str(), GetProfileError());
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -71,6 +78,13 @@ void LoadSettings()
 {
     std::string path = SettingsFilePath();
     OutDir = ReadProfileText("OutDir", path);
+    // A file that is there but cannot be taken is told once; the defaults
+    // hold, as they do when there is no file.
+    if (*GetProfileError())
+        LogLine("ERROR: could not read settings from %s: %s", path.c_str(), GetProfileError());
+    // A folder named without its '/' is that folder, not the one holding it.
+    if (!OutDir.empty() && OutDir.back() != '/' && IsFolder(OutDir))
+        OutDir += '/';
     if (!OutDir.empty())
         LogLine("Output directory set to %s", OutDir.c_str());
     else

@@ -270,7 +270,8 @@ TEST_F(PrefDialogTest, FailedWriteIsReportedAndTheChangeHolds)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(CheckFileSize, 0);
     EXPECT_EQ(LoggedLines(),
-              std::vector<std::string>{"ERROR: could not save settings to " + SettingsFile()});
+              std::vector<std::string>{"ERROR: could not save settings to " + SettingsFile() +
+                                       ": Not a directory"});
 }
 
 // ---- the About box --------------------------------------------------------

@@ -2,6 +2,9 @@
 // first log line, and the key-by-key writes as the profile keeps them.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "settingsfixture.h"
 
@@ -60,6 +63,10 @@ const LoadCase LoadCases[] = {
      {0, 1, 1, 1, 0, 1, 1, ""}, "Output directory set to input directory."},
     {"EmptyOutDir", "[ZoltPrefs]\nOutDir=\n", DefaultRecord(),
      "Output directory set to input directory."},
+    {"ByteOrderMarkAndBareCrLines", "\xEF\xBB\xBF[ZoltPrefs]\rOutDir=/data/out/\rWriteTable=0\r",
+     {0, 1, 1, 1, 0, 1, 1, "/data/out/"}, "Output directory set to /data/out/"},
+    {"OutDirNotAFolder", "[ZoltPrefs]\nOutDir=/no/such/folder\n", {0, 1, 1, 1, 1, 1, 1, "/no/such/folder"},
+     "Output directory set to /no/such/folder"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadSettingsTest, testing::ValuesIn(LoadCases),
@@ -112,6 +119,86 @@ TEST_F(SettingsTest, WrittenValuesAreWhatTheNextStartLoads)
     EXPECT_EQ(CurrentRecord(), (SettingsRecord{1, 0, 0, 0, 0, 0, 0, "/home/user/out/"}));
 }
 
+// A folder named without its '/' gets one, so that files go into it (and not
+// beside it), as the log line says.
+TEST_F(SettingsTest, OutDirNamingAFolderEndsWithASlash)
+{
+    TempDir dir;
+    WriteSettingsFile("[ZoltPrefs]\nOutDir=" + dir.path + "\n");
+    LoadSettings();
+    EXPECT_EQ(OutDir, dir.path + "/");
+    EXPECT_EQ(LoggedLines(), std::vector<std::string>{"Output directory set to " + dir.path + "/"});
+    EXPECT_EQ(ReadWholeFile(SettingsFile()), "[ZoltPrefs]\nOutDir=" + dir.path + "\n");
+
+    WriteWholeFile(dir / "file", "");
+    WriteSettingsFile("[ZoltPrefs]\nOutDir=" + dir / "file" + "\n");
+    LoadSettings();
+    EXPECT_EQ(OutDir, dir / "file") << "a file stands for the folder that holds it";
+}
+
+// What is under the settings file's name but cannot be taken as one counts as
+// no file: the defaults hold and one line says why, however many keys were
+// read. A FIFO without a writer must not stop the start.
+TEST_F(SettingsTest, ASettingsFileThatCannotBeTakenIsReportedOnce)
+{
+    std::filesystem::create_directories(SettingsFolder());
+    std::string name = SettingsFile();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"FIFO", [&] { mkfifo(name.c_str(), 0600); }, "not a regular file"},
+        {"link to /dev/zero", [&] { symlink("/dev/zero", name.c_str()); }, "not a regular file"},
+        {"folder", [&] { mkdir(name.c_str(), 0700); }, "not a regular file"},
+        {"2 MiB", [&] { WriteWholeFile(name, "[ZoltPrefs]\nWriteTable=0\n" + std::string(2 << 20, ';')); },
+         "larger than 1 MiB"},
+    };
+    alarm(60);  // a blocking open of the FIFO ends the test here
+    for (const Case& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove_all(name, ec);
+        c.make();
+        LoggedLines().clear();
+        LoadSettings();
+        EXPECT_EQ(CurrentRecord(), DefaultRecord()) << c.what;
+        EXPECT_EQ(LoggedLines(),
+                  (std::vector<std::string>{"ERROR: could not read settings from " + name + ": " + c.reason,
+                                            "Output directory set to input directory."}))
+            << c.what;
+    }
+    alarm(0);
+}
+
+// A settings file linked from elsewhere is edited where it lives; the link
+// stays, and the next start reads the change through it.
+TEST_F(SettingsTest, ALinkedSettingsFileStaysLinked)
+{
+    TempDir dotfiles;
+    WriteWholeFile(dotfiles / "zolt.ini", "[ZoltPrefs]\r\nWriteTable=1\r\n");
+    std::filesystem::create_directories(SettingsFolder());
+    ASSERT_EQ(symlink((dotfiles / "zolt.ini").c_str(), SettingsFile().c_str()), 0);
+
+    WriteSwitch("WriteTable", 0);
+    WriteSwitch("LaunchDecoded", 1);
+    EXPECT_TRUE(LoggedLines().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile()));
+    EXPECT_EQ(ReadWholeFile(dotfiles / "zolt.ini"), "[ZoltPrefs]\r\nWriteTable=0\r\nLaunchDecoded=1\r\n");
+    LoadSettings();
+    EXPECT_EQ(CurrentRecord(), (SettingsRecord{1, 1, 1, 1, 0, 1, 1, ""}));
+}
+
+// A last line ended by a bare CR: the key written lands on a line of its
+// own, and the next start reads it.
+TEST_F(SettingsTest, AWriteAfterABareCrIsReadBack)
+{
+    WriteSettingsFile("[ZoltPrefs]\rOutDir=/data/\r");
+    WriteSwitch("UseBackQuote", 0);
+    EXPECT_EQ(ReadWholeFile(SettingsFile()), "[ZoltPrefs]\rOutDir=/data/\rUseBackQuote=0\r");
+    LoadSettings();
+    EXPECT_EQ(CurrentRecord(), (SettingsRecord{0, 1, 1, 1, 1, 0, 1, "/data/"}));
+}
+
 // A config folder that cannot be made: the store tells the user, once per
 // key it could not write, and the file stays as it was (absent).
 TEST_F(SettingsTest, FailedWriteIsReported)
@@ -122,7 +209,7 @@ TEST_F(SettingsTest, FailedWriteIsReported)
     OutDir = "/x/";
     WriteOutDir();
 
-    std::string line = "ERROR: could not save settings to " + SettingsFile();
+    std::string line = "ERROR: could not save settings to " + SettingsFile() + ": Not a directory";
     EXPECT_EQ(LoggedLines(), (std::vector<std::string>{line, line}));
     EXPECT_EQ(ReadWholeFile(SettingsFolder()), "a file where the folder should be");
 }
