@@ -1,6 +1,10 @@
 // Windows: the message sequence of creating, showing and destroying; the
 // frame's menu, close button, keys, mouse and resizing; the scroll bars.
 #include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <filesystem>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QWheelEvent>
@@ -16,6 +20,7 @@
 
 #include "res/ids.h"
 #include "test_window_fixture.h"
+#include "testutil.h"
 
 namespace {
 
@@ -338,6 +343,47 @@ TEST_F(TestWindow, ClassIconBecomesTheWindowIcon)
     made.push_back(w);
     EXPECT_FALSE(zplat::WidgetOf(w)->windowIcon().isNull());
     EXPECT_TRUE(zplat::WidgetOf(Make())->windowIcon().isNull());  // the test class has none
+    DestroyWindow(w);
+    EXPECT_TRUE(UnregisterClass("ZOLTPLATICON", nullptr));
+}
+
+// The icon theme's picture under the program's desktop id wins over the
+// class icon, which stands in where the theme has none.
+TEST_F(TestWindow, ThemeIconOfTheDesktopIdComesFirst)
+{
+    TempDir theme;
+    std::filesystem::create_directories(theme / "hicolor/48x48/apps");
+    WriteWholeFile(theme / "hicolor/index.theme",
+                   "[Icon Theme]\nName=hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    QImage red(48, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(theme / "hicolor/48x48/apps/org.example.Themed.png")));
+    QStringList savedPaths = QIcon::themeSearchPaths();
+    QString savedTheme = QIcon::themeName();
+    QString savedId = QGuiApplication::desktopFileName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(theme.path)});
+    QIcon::setThemeName("hicolor");
+
+    WNDCLASS wc{};
+    wc.lpfnWndProc = TestWndProc;
+    wc.hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(IDI_ZOLTICON));
+    wc.lpszClassName = "ZOLTPLATTHEMED";
+    ASSERT_TRUE(RegisterClass(&wc));
+    auto centreOfIcon = [](const char* id) {
+        QGuiApplication::setDesktopFileName(id);
+        HWND w = CreateWindow("ZOLTPLATTHEMED", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 200, 100,
+                              nullptr, nullptr, nullptr, nullptr);
+        QRgb centre = zplat::WidgetOf(w)->windowIcon().pixmap(48, 48).toImage().pixel(24, 24) & 0xFFFFFF;
+        DestroyWindow(w);
+        return centre;
+    };
+    EXPECT_EQ(centreOfIcon("org.example.Themed"), 0xFF0000u);
+    EXPECT_NE(centreOfIcon("org.example.Unthemed"), 0xFF0000u) << "the class icon";
+    EXPECT_TRUE(UnregisterClass("ZOLTPLATTHEMED", nullptr));
+
+    QGuiApplication::setDesktopFileName(savedId);
+    QIcon::setThemeName(savedTheme);
+    QIcon::setThemeSearchPaths(savedPaths);
 }
 
 TEST_F(TestWindow, ScrollPositionsAreClampedAndShown)
