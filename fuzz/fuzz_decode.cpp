@@ -15,8 +15,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "decode/inputfile.h"
 #include "app/appstate.h"
+#include "decode/inputfile.h"
+#include "log/logview.h"
 #include "platform/seam.h"
 #include "settings/settings.h"
 
@@ -194,5 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecodeInputFile(p.input.c_str(), nullptr, AppInstance);
     Watched = nullptr;
     CheckNothingEscaped(p);
+    // Each input's report is given back, as a closing window gives back its log.
+    FreeLogLines();
     return 0;
 }
