@@ -33,6 +33,8 @@ public:
     void SetUp() override
     {
         StartMainWindow();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(IsWindow(MainWindow));
         seam::AnswerPickers([this](const seam::PickerRequest& request) {
             requests.push_back(request);
             if (answers.empty())
