@@ -3,11 +3,12 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all bootstrap build build-asan run run-vnc test bench install fuzz clean
+.PHONY: all bootstrap build build-asan run run-vnc test bench release install package fuzz clean
 
 all: build
 
@@ -60,8 +61,26 @@ bench: bootstrap
 	$(BENCH_BUILD)/bench/zolt_bench
 	@for s in bench/*.sh; do [ -f "$$s" ] && BUILD=$(BENCH_BUILD) sh "$$s" || exit 1; done
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+# What is installed and packaged: a Release build with Debian's hardening
+# flags (debug information left out, as the files are stripped anyway).
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+RELEASE_CXXFLAGS = $(filter-out -g,$(shell $(BUILDFLAGS) CPPFLAGS) $(shell $(BUILDFLAGS) CXXFLAGS))
+RELEASE_LDFLAGS = $(shell $(BUILDFLAGS) LDFLAGS)
+release: bootstrap
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=Release -DZOLT_TESTS=OFF -DZOLT_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="$(RELEASE_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(RELEASE_LDFLAGS)" >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The folders an install or a package makes take their mode from the umask.
+install: release
+	umask 022 && cmake --install $(RELEASE_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+# Debian packages zolterra and zolterra-cli in $(RELEASE_BUILD)/packages.
+package: release
+	@rm -f $(RELEASE_BUILD)/packages/*.deb
+	cd $(RELEASE_BUILD) && umask 022 && cpack -G DEB
+	@ls $(RELEASE_BUILD)/packages/*.deb
 
 # The fuzz targets (clang, libFuzzer, ASan/UBSan); fuzz/corpus_NAME is the
 # checked-in corpus of fuzz_NAME.
@@ -82,4 +101,4 @@ fuzz: bootstrap
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 
 std::string CmdLine;
+int CmdLineResult = -1;
 HICON AppIcon = nullptr;
 
 namespace {

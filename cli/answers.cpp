@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "decode/section.h"
 #include "decode/paths.h"
 #include "platform/seam.h"
 
@@ -15,7 +16,8 @@ bool Overwrite = false;
 seam::PickerAnswer AnswerPicker(const seam::PickerRequest& request)
 {
     seam::PickerAnswer answer;
-    if (request.kind != seam::PickerKind::Save || !Overwrite)
+    // A name taken while the job ran belongs to someone else: never replaced.
+    if (request.kind != seam::PickerKind::Save || !Overwrite || request.title == LateNameTitle)
         return answer;
     std::string path = request.initialDir.empty() ? request.fileField
                                                   : request.initialDir + "/" + request.fileField;

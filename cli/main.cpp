@@ -1,159 +1,25 @@
 // zoltwork-cli: encodes and decodes files from the command line with the
 // modules of the window program, printing the message log as it grows.
-#include <climits>
-#include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <optional>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
+#include "app/appstate.h"
 #include "cli/cli.h"
 #include "decode/inputfile.h"
-#include "app/appstate.h"
 #include "decode/naming.h"
 #include "decode/paths.h"
+#include "decode/section.h"
 #include "log/log.h"
-#include "platform/resource.h"
+#include "log/stop.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
 
 namespace {
-
-const char Usage[] =
-    "usage: zoltwork-cli encode [OPTIONS] FILE...\n"
-    "       zoltwork-cli decode [OPTIONS] FILE...\n"
-    "       zoltwork-cli --help | --version\n";
-
-const char Help[] =
-    "Encodes each FILE into FILE.uue, or decodes every section of each FILE.\n"
-    "Settings come from the window program's settings file; options override\n"
-    "them for this run and are never saved.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output-dir DIR        write the output files into DIR (\"\" for the\n"
-    "                              current folder when encoding, beside the input\n"
-    "                              when decoding)\n"
-    "      --no-settings           ignore the settings file\n"
-    "      --overwrite             replace existing output files (default: keep\n"
-    "                              them and pass over their inputs or sections)\n"
-    "  -h, --help                  show this help\n"
-    "      --version               show the version\n"
-    "encode:\n"
-    "      --table, --no-table     write the encoding table before the data\n"
-    "      --size, --no-size       write the size record after the data\n"
-    "      --backquote, --no-backquote\n"
-    "                              write the value 0 as ` instead of a space\n"
-    "decode:\n"
-    "      --check-size, --no-check-size\n"
-    "                              compare each file with its size record\n"
-    "      --checksums, --no-checksums\n"
-    "                              test the check character of each line\n"
-    "      --launch, --no-launch   open each decoded file with its program (never\n"
-    "                              runs one; off unless given here)\n"
-    "\n"
-    "Exit status: 0 when every file was done, 1 when any failed, 2 for bad usage.\n";
-
-enum class Command { Encode, Decode };
-
-struct SWITCHOPTION {
-    const char* on;
-    const char* off;
-    Command command;
-    int* setting;
-};
-
-const SWITCHOPTION SwitchOptions[] = {
-    {"--table", "--no-table", Command::Encode, &WriteTable},
-    {"--size", "--no-size", Command::Encode, &WriteFileSize},
-    {"--backquote", "--no-backquote", Command::Encode, &UseBackQuote},
-    {"--check-size", "--no-check-size", Command::Decode, &CheckFileSize},
-    {"--checksums", "--no-checksums", Command::Decode, &TestCheckSum},
-    {"--launch", "--no-launch", Command::Decode, &LaunchDecoded},
-};
-
-struct CLIOPTIONS {
-    Command command = Command::Encode;
-    std::vector<std::pair<int*, int>> switches;
-    std::optional<std::string> outDir;
-    bool overwrite = false;
-    bool useSettings = true;
-    std::vector<std::string> files;
-};
-
-int UsageError(const std::string& reason)
-{
-    fprintf(stderr, "zoltwork-cli: %s\n%s", reason.c_str(), Usage);
-    return 2;
-}
-
-const char* CommandName(Command command)
-{
-    return command == Command::Encode ? "encode" : "decode";
-}
-
-// 0 when the arguments are good, 2 after bad usage, -1 after --help or
-// --version (the program then ends with status 0).
-int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
-{
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty())
-        return UsageError("no command given");
-    if (args[0] == "-h" || args[0] == "--help") {
-        fputs(Usage, stdout);
-        fputs(Help, stdout);
-        return -1;
-    }
-    if (args[0] == "--version") {
-        printf("zoltwork-cli %s\n", ZoltVersion.productVersionText);
-        return -1;
-    }
-    if (args[0] == "encode")
-        options->command = Command::Encode;
-    else if (args[0] == "decode")
-        options->command = Command::Decode;
-    else
-        return UsageError("unknown command: " + args[0]);
-
-    bool optionsEnded = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            options->files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            fputs(Usage, stdout);
-            fputs(Help, stdout);
-            return -1;
-        } else if (arg == "-o" || arg == "--output-dir") {
-            if (i + 1 == args.size())
-                return UsageError("option " + arg + " needs a folder");
-            options->outDir = args[++i];
-        } else if (arg.rfind("--output-dir=", 0) == 0) {
-            options->outDir = arg.substr(strlen("--output-dir="));
-        } else if (arg == "--no-settings") {
-            options->useSettings = false;
-        } else if (arg == "--overwrite") {
-            options->overwrite = true;
-        } else {
-            const SWITCHOPTION* found = nullptr;
-            for (const SWITCHOPTION& option : SwitchOptions)
-                if (arg == option.on || arg == option.off)
-                    found = &option;
-            if (!found)
-                return UsageError("unknown option: " + arg);
-            if (found->command != options->command)
-                return UsageError("option " + arg + " is for " + CommandName(found->command) + " only");
-            options->switches.emplace_back(found->setting, arg == found->on ? 1 : 0);
-        }
-    }
-    if (options->files.empty())
-        return UsageError("no input files");
-    return 0;
-}
 
 // The folder as the Output Directory command stores it: with a trailing '/'.
 std::string AsOutDir(const std::string& folder)
@@ -180,53 +46,185 @@ void ReportOutDir()
         LogLine("Output directory set to %s", OutDir.c_str());
 }
 
-// Encoded as the window program encodes a file it is given; an existing
-// output kept counts as a failure.
-bool EncodeOne(const std::string& path)
+// The -o folder with its missing parents, as extraction tools create it:
+// mode 0755 less the umask. False (reported) when it cannot be made.
+bool MakeOutputFolder(const std::string& folder)
 {
-    std::string output;
-    if (!ChooseEncodedOutput(path, MainWindow, &output))
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        const std::string part = folder.substr(0, at);
+        struct stat info;
+        if (!part.empty() && stat(part.c_str(), &info) != 0
+            && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            const int err = errno;
+            SetReportInput(part, part);
+            LogLine("ERROR: could not create the folder %s: %s", part.c_str(), strerror(err));
+            return false;
+        }
+        if (at == std::string::npos)
+            return true;
+    }
+}
+
+// A missing or unreadable input is named with the system's reason before
+// any job starts on it.
+bool CanRead(const std::string& path)
+{
+    if (path == "-")
+        return true;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        LogLine(" ");
+        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(errno));
         return false;
-    return EncodeFile(EncodedBeginName(path).c_str(), path.c_str(), output.c_str()) == 0;
+    }
+    struct stat info;
+    const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    close(fd);
+    if (folder) {
+        LogLine(" ");
+        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(EISDIR));
+        return false;
+    }
+    return true;
+}
+
+void ReturnTo(const std::string& folder)
+{
+    if (!folder.empty() && chdir(folder.c_str()) != 0)
+        LogLine("ERROR: could not return to the folder %s: %s", folder.c_str(), strerror(errno));
+}
+
+// Encoded as the window program encodes a file it is given; --name gives
+// the begin line's name (and the output's). An existing output kept counts
+// as a failure.
+bool EncodeOne(const std::string& path, const CLIOPTIONS& options, const std::string& start)
+{
+    const std::string named = options.name ? *options.name : path;
+    SetReportInput(path, path);
+    if (!CanRead(path))
+        return false;
+    std::string output(1, '-');
+    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(named, MainWindow, &output))
+        return false;
+    // A confirmed save picker moves the current directory; the input, as
+    // the user named it, is relative to the one the run started in.
+    ReturnTo(start);
+    SetReportOutput(output, "");
+    return EncodeFile(EncodedBeginName(named).c_str(), path.c_str(), output.c_str()) == 0;
+}
+
+bool DecodeOne(const std::string& file, const std::string& start)
+{
+    // Standard input has no folder: its files go into the current one.
+    const bool standard = file == "-";
+    const std::string path = standard ? file : Absolute(file, start);
+    const std::string outDir = OutDir;
+    if (standard && OutDir.empty())
+        OutDir = AsOutDir(start);
+    SetReportInput(file, path);
+    SetReportOutput(DecodeToStandardOutput ? "-" : "",
+                    OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : OutDir);
+    bool done = false;
+    if (CanRead(path))
+        done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == DecodeComplete;
+    OutDir = outDir;
+    return done;
 }
 
 int Run(const CLIOPTIONS& options)
 {
-    StartConsoleLog();
+    const bool dataOnStdout = options.outDir && *options.outDir == "-";
+    StartConsoleLog(dataOnStdout ? STDERR_FILENO : STDOUT_FILENO, options.quiet);
+    if (options.progress && !options.quiet && isatty(STDERR_FILENO))
+        StartProgressLine();
     if (options.useSettings)
         LoadSettings();
-    // Launching is the window program's setting, never the console's default.
-    LaunchDecoded = 0;
     for (const auto& [setting, value] : options.switches)
         *setting = value;
-    if (options.outDir)
+    // The window program's Launch Decoded File is not the console's default.
+    LaunchDecoded = options.launch;
+    if (options.outDir && !dataOnStdout)
         OutDir = AsOutDir(*options.outDir);
+    DecodeToStandardOutput = dataOnStdout;
     InstallConsoleAnswers(options.overwrite);
 
-    bool allDone = true;
     const std::string start = CurrentDirectory();
     if (options.command == Command::Decode)
         OutDir = Absolute(OutDir, start);
     // The folder given for this run replaces the one the settings reported.
-    if (options.outDir)
+    if (options.outDir && !dataOnStdout)
         ReportOutDir();
-    if (options.command == Command::Encode) {
-        for (const std::string& file : options.files)
-            allDone = EncodeOne(file) && allDone;
-        return allDone ? 0 : 1;
+
+    const bool folderMade = !options.outDir || dataOnStdout || OutDir.empty() || MakeOutputFolder(OutDir);
+    bool allDone = folderMade;
+    for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
+        const std::string& file = options.files[i];
+        TakeReportedFailures();
+        const bool done = options.command == Command::Encode ? EncodeOne(file, options, start)
+                                                             : DecodeOne(file, start);
+        ReturnTo(start);
+        // Every failure is named on standard error; one that its job did not
+        // log in a form the report knows still gets its line.
+        if (!done && TakeReportedFailures() == 0 && !StopRequested)
+            ReportFailure(file, "failed");
+        allDone = done && allDone;
     }
-    for (const std::string& file : options.files)
-        allDone = DecodeInputFile(Absolute(file, start).c_str(), MainWindow, AppInstance) == 0 && allDone;
-    return allDone && !ConsoleSawFailure() ? 0 : 1;
+    FlushConsoleLog();
+    EraseProgressLine();
+    if (StopRequested)
+        return ExitInterrupted;
+    return allDone ? ExitDone : ExitFailed;
+}
+
+bool ErrorsOnTerminal = false;
+
+// After the first Ctrl+C a job that waits for input that never comes would
+// never see the stop: it is given a moment, then the program ends, which
+// leaves nothing of an unpublished file.
+void OnAlarm(int)
+{
+    if (ErrorsOnTerminal) {
+        ssize_t ignored = write(STDERR_FILENO, "\r\x1b[K", 4);
+        (void)ignored;
+    }
+    _exit(ExitInterrupted);
+}
+
+// The first Ctrl+C stops the job at its next line; a second one ends the
+// program as a Ctrl+C always does.
+void OnInterrupt(int)
+{
+    if (StopRequested) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+        return;
+    }
+    StopRequested = 1;
+    alarm(2);
+}
+
+void CatchInterrupts()
+{
+    ErrorsOnTerminal = isatty(STDERR_FILENO);
+    struct sigaction action {};
+    action.sa_handler = OnAlarm;
+    sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A closed pipe shows as a failed write, never as a silent kill; so does
+    // a file-size limit.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     CLIOPTIONS options;
     int status = ParseArguments(argc, argv, &options);
-    if (status != 0)
-        return status < 0 ? 0 : status;
+    if (status != ExitDone)
+        return status < 0 ? ExitDone : status;
+    CatchInterrupts();
     return Run(options);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "decode/picker.h"
 #include "decode/section.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "res/ids.h"
 #include "uucode/scanner.h"
 
@@ -47,13 +49,14 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
 
     HGLOBAL recordMemory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OFSTRUCT));
     OFSTRUCT* record = static_cast<OFSTRUCT*>(GlobalLock(recordMemory));
-    bool exists = OpenFile(path.c_str(), record, OF_EXIST) != HFILE_ERROR;
+    // "-" is standard input, which is always there.
+    bool exists = path == "-" || OpenFile(path.c_str(), record, OF_EXIST) != HFILE_ERROR;
     if (!exists && !PickInputFile(&path, owner)) {
         LogLine("Decode cancelled.");
         RefreshLog(owner);
         GlobalUnlock(recordMemory);
         GlobalFree(recordMemory);
-        return -1;
+        return DecodeNotOpened;
     }
     GlobalUnlock(recordMemory);
     GlobalFree(recordMemory);
@@ -64,20 +67,28 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
     if (!input) {
         LogLine("Could not open file for read.");
         RefreshLog(owner);
-        return -1;
+        return DecodeNotOpened;
     }
     BusyFlag = 1;
 
     char line[ScanLineSize];
     int beginPending = 0;
+    int sections = 0;
     while (beginPending || NextSectionLine(line, ScanLineSize, input)) {
         beginPending = 0;
         if (StartsWith(line, "begin ")) {
             ++sectionCount;
-            beginPending = DecodeSection(input, line, path.c_str(), owner, instance);
+            const int section = DecodeSection(input, line, path.c_str(), owner, instance);
+            beginPending = section & SectionNextBegins;
+            sections |= section;
             RefreshLog(owner);
         }
     }
+    // A read error between sections ends the input as its end would, but the
+    // sections after it are lost: it is reported and the decode fails.
+    const int readError = InputStreamError(input);
+    if (readError && !(sections & SectionReadError))
+        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(readError));
     CloseInputStream(input);
 
     if (sectionCount == 0)
@@ -88,5 +99,11 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
         LogLine("Processed %ld output files.", sectionCount);
     BusyFlag = 0;
     RefreshLog(owner);
-    return sectionCount == 0 ? 1 : 0;
+    if (StopRequested)
+        return DecodeStopped;
+    if (readError)
+        return DecodeReadError;
+    if (sectionCount == 0 || (sections & SectionFailed))
+        return DecodeIncomplete;
+    return (sections & SectionBadChecksums) ? DecodeBadChecksums : DecodeComplete;
 }

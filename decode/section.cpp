@@ -2,9 +2,11 @@
 // the body, and the trailer checks.
 #include "decode/section.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "decode/launch.h"
@@ -12,9 +14,13 @@
 #include "decode/paths.h"
 #include "decode/picker.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 #include "uucode/body.h"
+
+int DecodeToStandardOutput = 0;
+const char LateNameTitle[] = "Save As: the name was taken meanwhile";
 
 namespace {
 
@@ -29,20 +35,144 @@ bool ReadSizeLine(const char* line, long* size)
     return after != number;
 }
 
-// Creates the output file; never the input being read, which the create
-// would empty under the decode (a begin name equal to the input's, or the
-// input chosen in the save dialog): that counts as a create that failed.
-HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath, OFSTRUCT* record)
+// Creates the output file, without a name until it is published; for -o -
+// standard output. The one place where a section's output comes into being. Never for the input being
+// read (a begin name equal to the input's, or the input chosen in the save
+// dialog), and never at a folder or a link: each counts as a create that
+// failed.
+HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath)
 {
-    if (IsInputStreamFile(input, outputPath.c_str()))
+    if (DecodeToStandardOutput)
+        return GetStdHandle(STD_OUTPUT_HANDLE);
+    struct stat info;
+    if (lstat(outputPath.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : ELOOP;
         return HFILE_ERROR;
-    return OpenFile(outputPath.c_str(), record, OF_CREATE | OF_SHARE_DENY_WRITE | OF_WRITE);
+    }
+    if (IsInputStreamFile(input, outputPath.c_str())) {
+        errno = EEXIST;
+        return HFILE_ERROR;
+    }
+    return CreateOutputFile(outputPath.c_str());
 }
 
 void ReleaseRecord(HGLOBAL memory)
 {
     GlobalUnlock(memory);
     GlobalFree(memory);
+}
+
+// True when something is there under the name: a file, a link, a folder.
+bool NameTaken(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The name a partial file takes beside a file the user chose to replace,
+// which stays: NAME.partial, or with a number when that is taken too.
+std::string PartialName(const std::string& outputPath, int attempt)
+{
+    if (attempt == 0)
+        return outputPath + ".partial";
+    return outputPath + ".partial." + std::to_string(attempt + 1);
+}
+
+// What became of a section's file.
+enum class Published { Whole, Partial, NotWritten };
+
+// Gives the decoded file its name. A complete file goes under outputPath,
+// replacing what is there only when the user chose that. A partial file goes
+// there too when the name is free; beside a file the user chose to replace it
+// goes under NAME.partial, and the old file stays. A name that was taken
+// while the section ran is handled as an existing file is at the start: the
+// save dialog is offered, and a cancel passes the data over.
+Published PublishSection(HFILE output, std::string* outputPath, bool replace, bool partial,
+                         bool writeFailed, INPUTSTREAM* input, OPENFILENAME* request)
+{
+    // Standard output has no name: the bytes are there as they were written.
+    // writeFailed says a write failure was reported already.
+    if (DecodeToStandardOutput) {
+        if (_lclose(output) != 0 && !writeFailed) {
+            LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
+            return Published::NotWritten;
+        }
+        return partial ? Published::Partial : Published::Whole;
+    }
+    // A device or FIFO the user chose takes the bytes as they come.
+    if (GetFileType(output) != FILE_TYPE_DISK) {
+        if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
+            if (!writeFailed)
+                LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
+            return Published::NotWritten;
+        }
+        return partial ? Published::Partial : Published::Whole;
+    }
+    std::string target = *outputPath;
+    int attempt = 0;
+    for (;;) {
+        const bool beside = partial && replace;
+        if (beside)
+            target = PartialName(*outputPath, attempt);
+        const int result = PublishOutputFile(output, target.c_str(),
+                                             replace && !partial ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
+        if (result != HFILE_ERROR) {
+            if (result == 1)
+                LogLine("%s could not be published atomically on its file system.", target.c_str());
+            if (beside)
+                LogLine("ERROR: %s kept; the partial data is in %s", outputPath->c_str(), target.c_str());
+            *outputPath = target;
+            return partial ? Published::Partial : Published::Whole;
+        }
+        if (errno != EEXIST) {
+            // A close that fails again after a failed write says nothing new.
+            if (!writeFailed)
+                LogLine("ERROR: could not write %s: %s", target.c_str(), strerror(errno));
+            return Published::NotWritten;
+        }
+        if (beside && attempt < 99) {
+            ++attempt;
+            continue;
+        }
+        request->lpstrTitle = LateNameTitle;
+        if (!GetSaveFileName(request) || IsInputStreamFile(input, request->lpstrFile)) {
+            DiscardOutputFile(output);
+            LogLine(" ");
+            LogLine("File exists: %s. User chose to bypass.", target.c_str());
+            return Published::NotWritten;
+        }
+        *outputPath = request->lpstrFile;
+        target = *outputPath;
+        replace = NameTaken(target);
+        attempt = 0;
+    }
+}
+
+// The trailer checks after a body that ended on its end line: the size line
+// when asked for, and the written size against the decoded count. False when
+// a check failed (logged); *nextBegins when the line read for the size is the
+// begin line of the next section.
+bool TrailerMatches(INPUTSTREAM* input, char* line, long written, int* nextBegins)
+{
+    if (CheckFileSize) {
+        int got = NextSectionLine(line, ScanLineSize, input);
+        long recorded;
+        if (got && ReadSizeLine(line, &recorded)) {
+            if (recorded != written) {
+                LogLine("ERROR: file should have been %ld bytes long but was %ld.", recorded, written);
+                return false;
+            }
+            LogLine("Size check matched %ld bytes.", written);
+        } else {
+            LogLine("Size check not done. No size data in input file.");
+            *nextBegins = got && StartsWith(line, "begin ");
+        }
+    }
+    if (written != DecodeByteCount) {
+        LogLine("Size Error:file=%ld data=%ld", written, DecodeByteCount);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,10 +194,10 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
                 c = '_';
         LogLine(" ");
         LogLine("ERROR: no usable file name in %s", shown.c_str());
-        return 0;
+        return SectionFailed;
     }
     std::string folder = FolderOf(OutDir.empty() ? inputPath : OutDir);
-    std::string outputPath = folder + name;
+    std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
     std::string initialDir = PickerFolder(folder);
     std::string extension = PickerExtension(name);
 
@@ -85,18 +215,22 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
                                         OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                                         extension.c_str());
 
-    if (OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
+    // A name the save dialog gives that is taken is one the user chose to
+    // replace (the dialog asked). Standard output is never asked about.
+    bool replace = false;
+    if (!DecodeToStandardOutput && OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
         if (!GetSaveFileName(&request)) {
             ReleaseRecord(recordMemory);
             LogLine(" ");
             LogLine("File exists: %s. User chose to bypass.", outputPath.c_str());
-            return 0;
+            return SectionFailed;
         }
         outputPath = fileName.data();
+        replace = NameTaken(outputPath);
     }
 
     HFILE output;
-    while ((output = CreateOutput(input, outputPath, record)) == HFILE_ERROR) {
+    while ((output = CreateOutput(input, outputPath)) == HFILE_ERROR) {
         LogLine(" ");
         LogLine("Cannot open file for write: %s.", outputPath.c_str());
         std::string message = "Cannot open file for write: " + outputPath + ".";
@@ -104,54 +238,67 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
             LogLine(" ");
             LogLine("File could not be opened: %s. User chose to bypass.", outputPath.c_str());
             ReleaseRecord(recordMemory);
-            return 0;
+            return SectionFailed;
         }
         if (!GetSaveFileName(&request)) {
             ReleaseRecord(recordMemory);
-            return 0;
+            return SectionFailed;
         }
         outputPath = fileName.data();
+        replace = NameTaken(outputPath);
     }
     ReleaseRecord(recordMemory);
     LogLine(" ");
     LogLine("Creating %s as %s", beginName.c_str(), outputPath.c_str());
 
-    if (!DecodeBody(input, output, beginName.c_str())) {
+    // A section that ends without its end line, with a size that does not
+    // match, or with a read or write error is partial; bad checksums alone
+    // are not.
+    int result = 0;
+    bool partial = false;
+    int nextBegins = 0;
+    const int endLine = DecodeBody(input, output, beginName.c_str());
+    if (DecodeBadChecksumRuns)
+        result |= SectionBadChecksums;
+    if (StopRequested) {
+        DiscardOutputFile(output);
+        LogLine("Stopped by the user: %s not written.", outputPath.c_str());
+        return SectionFailed;
+    }
+    // A write that failed ends the section, whether the body met it or it
+    // shows when the buffers are written out (with what a close would report)
+    // before the trailer is read.
+    bool writeFailed = DecodeWriteError != 0;
+    if (!writeFailed && FlushOutputFile(output) == HFILE_ERROR) {
+        LogLine("ERROR: error writing to %s: %s", beginName.c_str(), strerror(errno));
+        writeFailed = true;
+    }
+    if (int err = InputStreamError(input)) {
+        LogLine("ERROR: could not read %s: %s", inputPath, strerror(err));
+        partial = true;
+        result |= SectionReadError;
+    } else if (writeFailed) {
+        partial = true;
+    } else if (!endLine) {
         int got = NextSectionLine(line, ScanLineSize, input);
         if (!got || !StartsWith(line, "end")) {
             LogLine("ERROR: no `end' line");
-            _lclose(output);
+            partial = true;
             // A section that lost its end line must not take the next one with it.
-            return got && StartsWith(line, "begin ");
-        }
-    }
-
-    long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
-    int nextBegins = 0;
-    if (CheckFileSize) {
-        int got = NextSectionLine(line, ScanLineSize, input);
-        long recorded;
-        if (got && ReadSizeLine(line, &recorded)) {
-            if (recorded != written) {
-                LogLine("ERROR: file should have been %ld bytes long but was %ld.", recorded, written);
-                _lclose(output);
-                return 0;
-            }
-            LogLine("Size check matched %ld bytes.", written);
-        } else {
-            LogLine("Size check not done. No size data in input file.");
             nextBegins = got && StartsWith(line, "begin ");
         }
     }
-    if (written != DecodeByteCount) {
-        LogLine("Size Error:file=%ld data=%ld", written, DecodeByteCount);
-        _lclose(output);
-        return nextBegins;
+    if (!partial) {
+        const long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
+        partial = !TrailerMatches(input, line, written, &nextBegins);
     }
-    LogLine("sums: %u %ld %ld", static_cast<unsigned>(DecodeSum), (DecodeByteCount + 1023) / 1024,
-            DecodeByteCount);
-    _lclose(output);
-    if (LaunchDecoded)
+    if (!partial)
+        LogLine("sums: %u %ld %ld", static_cast<unsigned>(DecodeSum), (DecodeByteCount + 1023) / 1024,
+                DecodeByteCount);
+    const Published published = PublishSection(output, &outputPath, replace, partial, writeFailed, input, &request);
+    if (published != Published::Whole)
+        return result | SectionFailed | nextBegins;
+    if (LaunchDecoded && !DecodeToStandardOutput)
         LaunchDecodedFile(outputPath.c_str(), LaunchExtension(name).c_str());
-    return nextBegins;
+    return result | nextBegins;
 }

@@ -15,12 +15,16 @@
 // writer to be done with the one before), when it asks the position, and at
 // the close: the bytes of that call and of every later one are reported
 // short, the position counts only what reached the file, and _lclose answers
-// HFILE_ERROR. Nothing is handed to the writer after a failed buffer.
+// HFILE_ERROR. Nothing is handed to the writer after a failed buffer. Every
+// call that reports a failure leaves the reason of the file's first failure
+// in errno, so that the program can name it.
 //
 // A file open for reading gets a reader thread at its first _lread or
 // _lreadahead, which keeps eight 64 KiB buffers filled ahead of the caller
 // (read-ahead). _lreadahead lends the caller those buffers instead of copying
-// out of them, so that the kernel's copy into them is the only one.
+// out of them, so that the kernel's copy into them is the only one. A regular
+// file that fits in one buffer is read on the caller's thread instead, with
+// the same buffers: a thread would cost more than the read.
 //
 // Growing a file page by page costs the file system about as much as copying
 // the bytes, so the writer reserves room ahead of the end (fallocate without
@@ -42,6 +46,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -74,6 +79,7 @@ struct ReadBuffer {
 struct OpenStream {
     int fd = -1;
     bool reading = false;
+    bool counted = false;  // a standard stream: the position is what was written
 
     std::mutex lock;
     std::condition_variable toThread;
@@ -92,6 +98,7 @@ struct OpenStream {
     bool handed = false;
     bool writeFailed = false;
     bool lost = false;  // the caller knows of the failure
+    int error = 0;      // errno of the first failure, reading or writing
     off_t offset = 0;
     off_t reserved = 0;
     bool canReserve = true;
@@ -104,7 +111,11 @@ struct OpenStream {
     size_t taken = 0;
     bool owned = false;  // reads[taking] is full and the caller's
     int wake = -1;       // an eventfd that ends a reader waiting on a pipe
+    bool readerStarted = false;
+    bool readsInline = false;  // a small file: the caller reads, no thread
     int64_t consumed = 0;
+    // An output's temporary name, removed at the close unless it was published.
+    std::string unpublished;
 
     ~OpenStream();
 };
@@ -157,6 +168,19 @@ HFILE AddStream(std::unique_ptr<OpenStream> stream)
     return static_cast<HFILE>(Streams.size());
 }
 
+// The first failure of a file is the one to report.
+void NoteError(OpenStream& s, int err)
+{
+    if (!s.error)
+        s.error = err;
+}
+
+// errno for a call that reports the file's failure.
+void ReportError(const OpenStream& s)
+{
+    errno = s.error ? s.error : EIO;
+}
+
 HFILE AddWriteStream(int fd)
 {
     auto stream = std::make_unique<OpenStream>();
@@ -176,7 +200,7 @@ int OpenRetrying(const char* path, int flags)
 }
 
 // Writes all of data, going on after partial writes and interruptions; returns
-// the number of bytes that reached the file.
+// the number of bytes that reached the file, with errno set when that is short.
 size_t WriteAll(int fd, const char* data, size_t count)
 {
     size_t done = 0;
@@ -187,8 +211,10 @@ size_t WriteAll(int fd, const char* data, size_t count)
                 continue;
             break;
         }
-        if (n == 0)
+        if (n == 0) {
+            errno = ENOSPC;
             break;
+        }
         done += static_cast<size_t>(n);
     }
     return done;
@@ -218,8 +244,10 @@ void WriteOut(OpenStream& s, const char* data, size_t count, bool more)
         ReserveAhead(s, count);
     size_t done = WriteAll(s.fd, data, count);
     s.offset += static_cast<off_t>(done);
-    if (done < count)
+    if (done < count) {
+        NoteError(s, errno);
         s.writeFailed = true;
+    }
 }
 
 void WriterLoop(OpenStream* s)
@@ -297,8 +325,10 @@ UINT WriteThroughBuffers(OpenStream& s, const char* data, UINT count)
 {
     size_t done = 0;
     while (done < count) {
-        if (s.used == s.buffers[s.filling].size && !HandOver(s))
+        if (s.used == s.buffers[s.filling].size && !HandOver(s)) {
+            ReportError(s);
             return 0;
+        }
         size_t part = std::min(count - done, s.buffers[s.filling].size - s.used);
         std::memcpy(s.buffers[s.filling].data.get() + s.used, data + done, part);
         s.used += part;
@@ -349,10 +379,17 @@ void ReaderLoop(OpenStream* s)
     }
 }
 
+// A regular file that fits in one buffer is read on the caller's thread:
+// starting a thread would cost more than the read.
 void StartReader(OpenStream& s)
 {
+    s.readerStarted = true;
     struct stat info;
-    if (s.wake < 0 && fstat(s.fd, &info) == 0 && !S_ISREG(info.st_mode))
+    const bool known = fstat(s.fd, &info) == 0;
+    s.readsInline = known && S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(kReadBufferSize);
+    if (s.readsInline)
+        return;
+    if (s.wake < 0 && known && !S_ISREG(info.st_mode))
         s.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     for (ReadBuffer& buffer : s.reads)
         if (!buffer.data)
@@ -360,11 +397,29 @@ void StartReader(OpenStream& s)
     s.thread = std::thread(ReaderLoop, &s);
 }
 
+// Waits until the reader has filled from; reading inline, fills it.
+void AwaitFull(OpenStream& s, ReadBuffer& from)
+{
+    if (s.readsInline) {
+        if (from.full)
+            return;
+        if (!from.data)
+            from.data.reset(new char[kReadBufferSize]);
+        ReadInto(s, from);
+        from.full = true;
+        s.next = (s.next + 1) % kReadBuffers;
+        return;
+    }
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.toCaller.wait(guard, [&from] { return from.full; });
+}
+
 // The reader's buffers are dropped and the next _lread starts again at the
 // descriptor's position.
 void StopReader(OpenStream& s)
 {
     StopThread(s);
+    s.readerStarted = false;
     for (ReadBuffer& buffer : s.reads)
         buffer.full = false;
     s.next = s.taking = 0;
@@ -476,15 +531,14 @@ UINT _lread(HFILE file, void* buffer, UINT count)
     OpenStream* s = StreamOf(file);
     if (!s || !s->reading || (!buffer && count))
         return static_cast<UINT>(HFILE_ERROR);
-    if (!s->thread.joinable())
+    if (!s->readerStarted)
         StartReader(*s);
     char* out = static_cast<char*>(buffer);
     UINT done = 0;
     while (done < count) {
         ReadBuffer& from = s->reads[s->taking];
         if (!s->owned) {
-            std::unique_lock<std::mutex> guard(s->lock);
-            s->toCaller.wait(guard, [&from] { return from.full; });
+            AwaitFull(*s, from);
             s->owned = true;
             s->taken = 0;
         }
@@ -521,7 +575,7 @@ UINT _lreadahead(HFILE file, const void** data)
     OpenStream* s = StreamOf(file);
     if (!s || !s->reading || !data)
         return static_cast<UINT>(HFILE_ERROR);
-    if (!s->thread.joinable())
+    if (!s->readerStarted)
         StartReader(*s);
     *data = nullptr;
     ReadBuffer* from = &s->reads[s->taking];
@@ -540,8 +594,7 @@ UINT _lreadahead(HFILE file, const void** data)
         from = &s->reads[s->taking];
     }
     if (!s->owned) {
-        std::unique_lock<std::mutex> guard(s->lock);
-        s->toCaller.wait(guard, [from] { return from->full; });
+        AwaitFull(*s, *from);
         s->owned = true;
         s->taken = 0;
     }
@@ -564,8 +617,14 @@ UINT _lwrite(HFILE file, const void* data, UINT count)
     OpenStream* s = StreamOf(file);
     // Failures answer 0 rather than HFILE_ERROR: as an unsigned count that would
     // read as more than was asked.
-    if (!s || s->reading || s->lost || (!data && count))
+    if (!s || s->reading || (!data && count)) {
+        errno = EBADF;
         return 0;
+    }
+    if (s->lost) {
+        ReportError(*s);
+        return 0;
+    }
     if (count <= s->buffers[s->filling].size - s->used) {
         std::memcpy(s->buffers[s->filling].data.get() + s->used, data, count);
         s->used += count;
@@ -599,27 +658,135 @@ int64_t _llseek(HFILE file, int64_t offset, int origin)
     // After a failed write the descriptor stands where the written bytes end,
     // which is the position to report.
     Flush(*s);
+    if (s->counted)
+        return whence == SEEK_CUR && offset == 0 ? static_cast<int64_t>(s->offset) : -1;
     off_t at = lseek(s->fd, static_cast<off_t>(offset), whence);
     if (at >= 0)
         s->offset = at;
     return at;
 }
 
-HFILE _lclose(HFILE file)
+namespace zplat {
+
+int DescriptorOf(HFILE file)
+{
+    OpenStream* s = StreamOf(file);
+    return s ? s->fd : -1;
+}
+
+HFILE AdoptWriteDescriptor(int fd)
+{
+    return AddWriteStream(fd);
+}
+
+int FinishWriting(HFILE file)
 {
     OpenStream* s = StreamOf(file);
     if (!s)
-        return HFILE_ERROR;
-    bool ok = s->reading || Flush(*s);
+        return EBADF;
+    if (s->reading)
+        return 0;
+    Flush(*s);
     StopThread(*s);
     struct stat info;
-    if (s->reserved > 0 && (fstat(s->fd, &info) != 0
-                            || (info.st_size < s->reserved && ftruncate(s->fd, info.st_size) != 0)))
-        ok = false;
+    if (s->reserved > 0) {
+        if (fstat(s->fd, &info) != 0 || (info.st_size < s->reserved && ftruncate(s->fd, info.st_size) != 0))
+            NoteError(*s, errno);
+        else
+            s->reserved = 0;
+    }
+    return s->error;
+}
+
+void NoteFileError(HFILE file, int err)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s || s->reading)
+        return;
+    WaitForWriter(*s);
+    NoteError(*s, err);
+    s->writeFailed = s->lost = true;
+}
+
+void SetUnpublishedName(HFILE file, const std::string& path)
+{
+    if (OpenStream* s = StreamOf(file))
+        s->unpublished = path;
+}
+
+}  // namespace zplat
+
+int zplat::CloseOnly(HFILE file)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s)
+        return EBADF;
+    if (!s->reading)
+        FinishWriting(file);
+    StopThread(*s);
+    const int err = close(s->fd) == 0 ? 0 : errno;
+    if (!s->unpublished.empty())
+        unlink(s->unpublished.c_str());
+    Streams[static_cast<size_t>(file) - 1].reset();
+    return err;
+}
+
+HFILE _lclose(HFILE file)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s) {
+        errno = EBADF;
+        return HFILE_ERROR;
+    }
+    bool ok = s->reading || zplat::FinishWriting(file) == 0;
+    StopThread(*s);
     // Linux releases the descriptor even when close reports an error, so it is
     // never retried.
-    if (close(s->fd) != 0)
+    if (close(s->fd) != 0) {
+        NoteError(*s, errno);
         ok = false;
+    }
+    // An output that was never published leaves nothing behind.
+    if (!s->unpublished.empty())
+        unlink(s->unpublished.c_str());
+    const int err = s->error;
     Streams[static_cast<size_t>(file) - 1].reset();
+    if (!ok)
+        errno = err;
     return ok ? 0 : HFILE_ERROR;
+}
+
+DWORD GetFileType(HFILE file)
+{
+    struct stat info;
+    OpenStream* s = StreamOf(file);
+    if (!s || fstat(s->fd, &info) != 0)
+        return FILE_TYPE_UNKNOWN;
+    if (S_ISREG(info.st_mode))
+        return FILE_TYPE_DISK;
+    if (S_ISCHR(info.st_mode))
+        return FILE_TYPE_CHAR;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_UNKNOWN;
+}
+
+HFILE GetStdHandle(DWORD which)
+{
+    const int standard = which == STD_INPUT_HANDLE ? STDIN_FILENO
+                         : which == STD_OUTPUT_HANDLE ? STDOUT_FILENO : -1;
+    const int fd = standard < 0 ? -1 : fcntl(standard, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return HFILE_ERROR;
+    if (standard == STDOUT_FILENO) {
+        const HFILE file = AddWriteStream(fd);
+        // Another program's file: its size is never touched.
+        StreamOf(file)->counted = true;
+        StreamOf(file)->canReserve = false;
+        return file;
+    }
+    auto stream = std::make_unique<OpenStream>();
+    stream->fd = fd;
+    stream->reading = true;
+    return AddStream(std::move(stream));
 }

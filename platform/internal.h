@@ -76,6 +76,24 @@ QIcon IconOf(HICON icon);
 // Global memory blocks allocated and not yet freed.
 long LiveGlobalBlocks();
 
+// ---- files ----------------------------------------------------------------
+// The descriptor behind a handle, or -1.
+int DescriptorOf(HFILE file);
+// A handle that writes to fd through the layer's buffers; the handle owns fd.
+HFILE AdoptWriteDescriptor(int fd);
+// Writes out everything a file open for writing holds and gives back the room
+// reserved beyond its end, leaving it open: 0, or the errno of the file's
+// first failure, which stays.
+int FinishWriting(HFILE file);
+// Marks a file open for writing as failed with err, as a failed write would.
+void NoteFileError(HFILE file, int err);
+// Closes the file as _lclose does; the result is 0 or the errno of the close
+// itself, whatever failed before.
+int CloseOnly(HFILE file);
+// A name that _lclose removes: an output's temporary name until it is
+// published ("" once it is).
+void SetUnpublishedName(HFILE file, const std::string& path);
+
 // ---- config folder --------------------------------------------------------
 // $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset,
 // empty or not an absolute path. Not created here.

@@ -424,6 +424,64 @@ UINT _lwrite(HFILE file, const void* data, UINT count);
 int64_t _llseek(HFILE file, int64_t offset, int origin);
 // HFILE_ERROR when the file could not be closed or its last buffer written.
 HFILE _lclose(HFILE file);
+// Every call above that reports a failure leaves its reason in errno.
+
+// What an open file is: a regular file, a character device, a pipe, FIFO or
+// socket, or something else (a folder, a block device); FILE_TYPE_UNKNOWN for
+// a handle that is not open.
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+DWORD GetFileType(HFILE file);
+
+// Output files that appear under their name only once they are complete, so
+// that a name holds a whole file or nothing, and a killed run leaves nothing
+// under it.
+//
+// CreateOutputFile makes a file without a name in the folder of path, or
+// where the file system cannot do that, under a hidden temporary name there;
+// it is written with _lwrite. HFILE_ERROR with errno when the folder takes no
+// new file. Nothing else is looked up under path: a file, folder or link there
+// is met only when publishing. A path that names a character device, a FIFO or
+// a socket (not through a link) is a stream: it is written directly, and
+// publishing only closes it.
+HFILE CreateOutputFile(LPCSTR path);
+// Writes out everything the file holds and has the file system take it (the
+// check a close makes), leaving the file open and unpublished: 0, or
+// HFILE_ERROR with the reason of the file's first write failure in errno,
+// which every later call gives again. Also for a standard output handle
+// (GetStdHandle), which has no name to publish.
+HFILE FlushOutputFile(HFILE file);
+// Gives the file the name path and closes it. Without PUBLISH_REPLACE an
+// existing name (a file, a folder, a link, even a dangling one) is never
+// replaced or written through; with it, the one atomic rename replaces what
+// is there, so the old file stays whole until the new one is. path may lie
+// in another folder, even on another file system (the bytes are then copied).
+// What the file holds is published as it is: the caller decides whether a
+// file whose writes failed is published at all.
+//   0            published in one atomic step
+//   1            published, but not atomically: the file system can neither
+//                link nor rename without replacing, so the name was first
+//                taken with an exclusive create and the file renamed over it
+//   HFILE_ERROR  errno EEXIST: the name is taken and the file is still the
+//                caller's, to publish under another name or to discard; any
+//                other errno: not published and discarded, or published but
+//                its close failed
+#define PUBLISH_NOREPLACE 0x0000
+#define PUBLISH_REPLACE 0x0001
+int PublishOutputFile(HFILE file, LPCSTR path, UINT how);
+// Closes the file and leaves nothing of it behind. _lclose does the same for
+// an output that was never published.
+void DiscardOutputFile(HFILE file);
+
+#define STD_INPUT_HANDLE ((DWORD)-10)
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+// A standard stream as a file handle of its own (input for reading, output
+// for writing), read and written as any file; closing it leaves the stream
+// open. Its position counts the bytes written through this handle, as a pipe
+// has none. HFILE_ERROR when the stream is not open.
+HFILE GetStdHandle(DWORD which);
 
 // ---------------------------------------------------------------------------
 // Profiles and the config folder

@@ -1,11 +1,14 @@
-# Desktop integration: the desktop entry, the icon at every size of the hicolor
-# theme, and the AppStream metainfo.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/zolterra.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Desktop integration, all in the window program's component: the desktop
+# entry, the AppStream metainfo, and the icon in the hicolor theme at every
+# size it is drawn for and as a scalable picture, each under the application id.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.zolterra.Zolterra.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.zolterra.Zolterra.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
 foreach(size 16 24 32 48 64 128 256)
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/zolterra-${size}.png
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME zolterra.png)
+            RENAME org.zolterra.Zolterra.png COMPONENT window)
 endforeach()
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/org.zolterra.Zolterra.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)

@@ -2,6 +2,7 @@
 #include "uucode/body.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -10,11 +11,14 @@
 #endif
 
 #include "log/log.h"
+#include "log/stop.h"
 #include "settings/settings.h"
 #include "uucode/format.h"
 
 uint16_t DecodeSum = 0;
 long DecodeByteCount = 0;
+int DecodeWriteError = 0;
+int DecodeBadChecksumRuns = 0;
 
 namespace {
 
@@ -196,6 +200,8 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
     // never waits for memory; stored on every way out.
     uint16_t sum = 0;
     long byteCount = 0;
+    DecodeWriteError = 0;
+    DecodeBadChecksumRuns = 0;
 
     alignas(16) char line[BodyLineSize];
     // Each line's bytes are added to the sum while the next line is read,
@@ -254,9 +260,10 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
 
         byteCount += count;
         if (_lwrite(output, block, static_cast<UINT>(count)) < static_cast<UINT>(count)) {
+            DecodeWriteError = errno ? errno : EIO;
             DecodeSum = SumBytes(SumRest(sum, pending), block, count);
             DecodeByteCount = byteCount;
-            LogLine("ERROR: error writing to %s", name);
+            LogLine("ERROR: error writing to %s: %s", name, strerror(DecodeWriteError));
             return 0;
         }
         sum = SumRest(sum, pending);
@@ -270,18 +277,21 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
                 runStart = lineCount;
         } else if (runStart != 0) {
             LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount - 1);
+            ++DecodeBadChecksumRuns;
             runStart = 0;
         }
     }
     DecodeSum = SumRest(sum, pending);
     DecodeByteCount = byteCount;
-    if (runStart != 0)
+    if (runStart != 0) {
         LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount);
+        ++DecodeBadChecksumRuns;
+    }
     // Only a body that ran out of lines is cut short; one whose end the
     // scanner recognised at the end of the input is complete.
-    if (!gotLine)
-        LogLine("ERROR: Input ended unexpectedly!");
-    else
+    if (gotLine)
         LogLine("Line count: %lu", lineCount);
+    else if (!InputStreamError(input) && !StopRequested)
+        LogLine("ERROR: Input ended unexpectedly!");
     return endLine;
 }

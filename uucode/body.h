@@ -10,8 +10,14 @@
 // The rotating 16-bit sum and the number of bytes written for the last body.
 extern uint16_t DecodeSum;
 extern long DecodeByteCount;
+// The errno of the write that failed in the last body, 0 when every write was
+// taken. The failure is logged at that write and ends the body.
+extern int DecodeWriteError;
+// The runs of lines with a bad check character in the last body, each logged.
+extern int DecodeBadChecksumRuns;
 
 // Decodes the data lines that follow a begin line into output; name is for the
 // write-error message. 1 when the body ended on its "end" line, which the
-// section then needs not read again; 0 otherwise.
+// section then needs not read again; 0 otherwise. A body cut short by a read
+// error or a stop leaves the report to the caller.
 int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name);

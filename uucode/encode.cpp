@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -17,6 +20,7 @@
 #include "app/appstate.h"
 #include "log/progress.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "settings/settings.h"
 #include "uucode/format.h"
 
@@ -140,6 +144,7 @@ bool FillStream(CODESTREAM* stream)
     const UINT got = _lread(stream->file, stream->buffer, static_cast<UINT>(stream->size));
     if (got == static_cast<UINT>(HFILE_ERROR)) {
         stream->error = true;
+        stream->readError = errno;
         return false;
     }
     if (got == 0) {
@@ -152,12 +157,12 @@ bool FillStream(CODESTREAM* stream)
     return true;
 }
 
-// False when anything written to the stream was lost, the last buffer and the
-// close included.
-bool CloseOutput(CODESTREAM* stream)
+// False, with errno, when anything written to the stream was lost: its last
+// buffer and what a close would report included. The file stays open.
+bool FlushOutput(CODESTREAM* stream)
 {
     FlushStream(stream);
-    if (_lclose(stream->file) != 0)
+    if (FlushOutputFile(stream->file) != 0)
         stream->error = true;
     return !stream->error;
 }
@@ -185,6 +190,26 @@ bool IsSameFile(const struct stat& input, const char* path)
 {
     struct stat named;
     return stat(path, &named) == 0 && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+}
+
+// The encode's end once the output exists: the input is closed and the lines
+// logged. A failed or stopped encode publishes nothing.
+int EncodeEnds(HFILE in, HFILE out, bool failed, const std::vector<std::string>& lines)
+{
+    if (failed && out != HFILE_ERROR)
+        DiscardOutputFile(out);
+    EndProgress();
+    _lclose(in);
+    BusyFlag = 0;
+    for (const std::string& line : lines)
+        LogLine("%s", line.c_str());
+    RefreshLog(MainWindow);
+    return failed ? 4 : 0;
+}
+
+std::string Reason(const char* what, const char* path, int err)
+{
+    return std::string(what) + path + ": " + strerror(err ? err : EIO);
 }
 
 }  // namespace
@@ -236,7 +261,7 @@ long EncodeBody(CODESTREAM* input, CODESTREAM* output)
     for (;;) {
         int n;
         const unsigned char* bytes = TakeLine(input, block, &n);
-        if (input->error)
+        if (input->error || StopRequested)
             return total;
         Reserve(output, LineRoom);
         unsigned char* line = output->buffer + output->pos;
@@ -256,23 +281,37 @@ long EncodeBody(CODESTREAM* input, CODESTREAM* output)
 
 int EncodeFile(const char* name, const char* inPath, const char* outPath)
 {
-    const HFILE in = _lopen(inPath, OF_READ);
-    if (in == HFILE_ERROR) {
+    // "-" is standard input, or standard output for the text. Only a file or
+    // a stream is read: a folder or a block device is refused before
+    // anything is created.
+    const bool inStandard = strcmp(inPath, "-") == 0;
+    const bool outStandard = strcmp(outPath, "-") == 0;
+    const HFILE in = inStandard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(inPath, OF_READ);
+    if (in == HFILE_ERROR || GetFileType(in) == FILE_TYPE_UNKNOWN) {
+        if (in != HFILE_ERROR)
+            _lclose(in);
         LogLine("Open for binary read failed. Infile: %s", inPath);
         RefreshLog(MainWindow);
         return 4;
     }
-    // Opening the output empties it: when it is the input (under any name)
-    // nothing may be opened. The input's path names what was just opened.
+    // Publishing would replace the input (under any name) by its own text.
+    // The input's path names what was just opened.
     struct stat info;
-    const bool known = stat(inPath, &info) == 0;
-    if (known && IsSameFile(info, outPath)) {
+    const bool known = (inStandard ? fstat(STDIN_FILENO, &info) : stat(inPath, &info)) == 0;
+    if (known && !outStandard && IsSameFile(info, outPath)) {
         _lclose(in);
         LogLine("ERROR: output file is the input file: %s", inPath);
         RefreshLog(MainWindow);
         return 4;
     }
-    const HFILE out = _lcreat(outPath, 0);
+    // The text is written without a name and appears under outPath only when
+    // it is complete. What is there now the caller has let the encode
+    // replace; a folder cannot be. Standard output takes the text as it comes.
+    struct stat there;
+    const bool replace = !outStandard && lstat(outPath, &there) == 0;
+    const HFILE out = outStandard                           ? GetStdHandle(STD_OUTPUT_HANDLE)
+                      : replace && S_ISDIR(there.st_mode) ? HFILE_ERROR
+                                                          : CreateOutputFile(outPath);
     if (out == HFILE_ERROR) {
         _lclose(in);
         LogLine("Open for write failed. Outfile: %s", outPath);
@@ -283,7 +322,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     LogLine("Encoding %s as %s.", inPath, outPath);
     StartProgress(inPath, known && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
 
-    const int mode = known ? FileMode(info) : 0600;
+    const int mode = known && !inStandard ? FileMode(info) : 0600;
     BuildEncodeTable();
 
     auto inBuffer = std::make_unique<unsigned char[]>(InputBufferSize + LineOverread);
@@ -304,26 +343,37 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     PutText(&output, header);
 
     const long total = EncodeBody(&input, &output);
-    const bool readFailed = input.error;
-    if (!readFailed && !output.error) {
+    if (StopRequested)
+        return EncodeEnds(in, out, true, {std::string("Stopped by the user: ") + outPath + " not written."});
+    if (input.error)
+        return EncodeEnds(in, out, true, {Reason("ERROR: could not read ", inPath, input.readError)});
+    if (!output.error) {
         PutText(&output, "end\r\n");
         if (WriteFileSize)
             PutText(&output, "size " + std::to_string(total) + "\r\n");
     }
-    const bool writeFailed = !CloseOutput(&output);
-    EndProgress();
-    _lclose(in);
-    BusyFlag = 0;
-
-    int result = 4;
-    if (readFailed)
-        LogLine("ERROR: could not read %s", inPath);
-    else if (writeFailed)
-        LogLine("ERROR: could not write %s", outPath);
-    else {
-        LogLine("Encoding complete. %ld lines, %ld bytes.", EncodedLineCount, total);
-        result = 0;
+    char done[128];
+    snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes.", EncodedLineCount, total);
+    if (outStandard) {
+        // Standard output has no name to publish: the text is there as it was
+        // written, and the encode is done when the stream took all of it.
+        FlushStream(&output);
+        if (_lclose(out) != 0 || output.error)
+            return EncodeEnds(in, HFILE_ERROR, true, {Reason("ERROR: could not write ", outPath, errno)});
+        return EncodeEnds(in, HFILE_ERROR, false, {done});
     }
-    RefreshLog(MainWindow);
-    return result;
+    if (!FlushOutput(&output))
+        return EncodeEnds(in, out, true, {Reason("ERROR: could not write ", outPath, errno)});
+
+    const int published = PublishOutputFile(out, outPath, replace ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
+    if (published == HFILE_ERROR && errno == EEXIST)
+        // Another run, or a planted link, took the name meanwhile.
+        return EncodeEnds(in, out, true, {" ", std::string("File exists: ") + outPath + ". User chose to bypass."});
+    if (published == HFILE_ERROR)
+        return EncodeEnds(in, HFILE_ERROR, true, {Reason("ERROR: could not write ", outPath, errno)});
+    std::vector<std::string> lines;
+    if (published == 1)
+        lines.push_back(std::string(outPath) + " could not be published atomically on its file system.");
+    lines.push_back(done);
+    return EncodeEnds(in, HFILE_ERROR, false, lines);
 }

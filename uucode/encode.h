@@ -4,7 +4,10 @@
 
 #include "platform/winapi.h"
 
-// 0 when the text file was written, 4 on any failure (reported in the log).
+// 0 when the text file was written and published under outPath, 4 on any
+// failure (reported in the log), a stop included; a failed encode publishes
+// nothing. An existing outPath is replaced: the caller has asked. An inPath
+// of "-" is standard input (mode 600), an outPath of "-" standard output.
 int EncodeFile(const char* name, const char* inPath, const char* outPath);
 
 // A file read or written through a large buffer of its own. error is set by
@@ -18,6 +21,7 @@ struct CODESTREAM {
     size_t end = 0;   // reading: the bytes held
     bool atEnd = false;
     bool error = false;
+    int readError = 0;  // errno of the failed read
 };
 
 // Step one of every encode: EncodeTable for the current UseBackQuote, and the
@@ -29,7 +33,7 @@ extern long EncodedLineCount;
 
 // Encodes the rest of input as data lines and the zero-length line; the
 // number of data bytes encoded. Stops early, without the zero-length line,
-// once either stream is in error.
+// once either stream is in error or the user asks to stop.
 long EncodeBody(CODESTREAM* input, CODESTREAM* output);
 // The four characters of the group of three bytes, at out.
 void EncodeGroup(unsigned char b0, unsigned char b1, unsigned char b2, unsigned char* out);

@@ -1,11 +1,14 @@
 // The section scanner and the input stream under it.
 #include "uucode/scanner.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/appstate.h"
 #include "log/log.h"
+#include "log/stop.h"
 #include "log/progress.h"
 #include "platform/winapi.h"
 
@@ -21,6 +24,7 @@ struct INPUTSTREAM {
     size_t end = 0;
     bool ended = false;
     bool failed = false;
+    int error = 0;
 };
 
 namespace {
@@ -35,6 +39,7 @@ bool FillInput(INPUTSTREAM* input)
     UINT got = _lreadahead(input->file, &data);
     if (got == static_cast<UINT>(HFILE_ERROR)) {
         input->failed = true;
+        input->error = errno ? errno : EIO;
         return false;
     }
     if (got == 0) {
@@ -86,13 +91,14 @@ void ReadBeginLine(const char* buffer, INPUTSTREAM* input)
 
 INPUTSTREAM* OpenInputStream(const char* path)
 {
-    HFILE file = _lopen(path, OF_READ);
+    const bool standard = std::strcmp(path, "-") == 0;
+    HFILE file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(path, OF_READ);
     if (file == HFILE_ERROR)
         return nullptr;
     // Taken right after the open: the file the stream reads, even when the
     // name is given to another one later.
     struct stat info;
-    if (stat(path, &info) != 0) {
+    if ((standard ? fstat(STDIN_FILENO, &info) : stat(path, &info)) != 0) {
         _lclose(file);
         return nullptr;
     }
@@ -109,6 +115,11 @@ void CloseInputStream(INPUTSTREAM* input)
     EndProgress();
     _lclose(input->file);
     delete input;
+}
+
+int InputStreamError(INPUTSTREAM* input)
+{
+    return input->error;
 }
 
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
@@ -161,6 +172,8 @@ int StartsWith(const char* line, const char* prefix)
 int NextSectionLine(char* buffer, int size, INPUTSTREAM* input)
 {
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return 0;
 
     if (ScannerState == 5) {
         CopyLine(buffer, "end", size);
@@ -243,6 +256,8 @@ const char* NextDataLineInPlace(INPUTSTREAM* input, int* length)
     else
         return nullptr;
     YieldToWindow(MainWindow);
+    if (StopRequested)
+        return nullptr;
     input->pos += take;
     *length = static_cast<int>(take);
     return line;

@@ -8,7 +8,8 @@
 // An input file read as raw bytes through the read-ahead buffers it lends.
 struct INPUTSTREAM;
 
-// nullptr when the file cannot be opened for reading.
+// nullptr when the file cannot be opened for reading. A path of "-" is
+// standard input.
 INPUTSTREAM* OpenInputStream(const char* path);
 void CloseInputStream(INPUTSTREAM* input);
 // The standard line reader's rule: at most size - 1 characters, stopping after
@@ -17,6 +18,8 @@ void CloseInputStream(INPUTSTREAM* input);
 int ReadInputLine(char* buffer, int size, INPUTSTREAM* input);
 // True when path names the file the stream reads.
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
+// The errno of the read error that ended the stream, 0 when none did.
+int InputStreamError(INPUTSTREAM* input);
 
 // Every caller passes a buffer of this size.
 constexpr int ScanLineSize = 80;
@@ -37,7 +40,8 @@ extern char SavedLineB[ScanLineSize];
 
 // 1 when line begins with every byte of prefix, else 0.
 int StartsWith(const char* line, const char* prefix);
-// 1 with the next line for the caller in buffer, 0 when the input has no more.
+// 1 with the next line for the caller in buffer, 0 when the input has no more
+// or the user asked to stop (StopRequested).
 int NextSectionLine(char* buffer, int size, INPUTSTREAM* input);
 // The body decoder's way to skip the copy: in state 1, when the next line
 // starts with "M" and lies whole in the input buffer, it is taken as

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
 #include "cli/cli.h"
+#include "decode/inputfile.h"
 
 namespace {
 
@@ -90,7 +92,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (headless) {
-        StartConsoleLog();
+        SetReportProgram("zoltwork");
+        StartConsoleLog(STDOUT_FILENO, false);
         InstallConsoleAnswers(false);
     }
     std::vector<char> cmdLine(line.begin(), line.end());
@@ -99,7 +102,10 @@ int main(int argc, char** argv)
     static char instanceToken;
     int status = WINMAIN(reinterpret_cast<HINSTANCE>(&instanceToken), nullptr, cmdLine.data(),
                          SW_SHOWNORMAL);
-    if (headless && status == 0 && ConsoleSawFailure())
-        status = 1;
+    if (headless) {
+        FlushConsoleLog();
+        if (status == 0 && CmdLineResult != DecodeComplete)
+            status = 1;
+    }
     return status;
 }

@@ -73,7 +73,8 @@ TEST_F(Cli, EncodeFailsWhenAnyFileFails)
     WriteWholeFile(dir / "abc.txt", "abc");
     RunResult r = ::Cli({"encode", "missing.bin", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, "Open for binary read failed. Infile: missing.bin")) << r.out;
+    EXPECT_TRUE(Has(r.out, "ERROR: could not read missing.bin: No such file or directory")) << r.out;
+    EXPECT_EQ(r.err, "zoltwork-cli: missing.bin: No such file or directory\n");
     EXPECT_TRUE(Has(r.out, "Encoding complete. 1 lines, 3 bytes.")) << r.out;
     EXPECT_TRUE(FileExists(dir / "abc.txt.uue"));
 }
@@ -113,6 +114,8 @@ TEST_F(Cli, BadUsageExitsWith2AndTheUsageOnStandardError)
         {"encode", "--bogus", "x"},
         {"encode", "-o"},
         {"encode", "--checksums", "x"},
+        {"encode", "--name", "x", "a", "b"},
+        {"decode", "--name", "x", "a"},
         {"decode", "--table", "x"},
     };
     for (const auto& args : cases) {
@@ -123,7 +126,7 @@ TEST_F(Cli, BadUsageExitsWith2AndTheUsageOnStandardError)
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_EQ(r.err.rfind("zoltwork-cli: ", 0), 0u) << shown << r.err;
-        EXPECT_NE(r.err.find("\nusage: zoltwork-cli encode"), std::string::npos) << shown << r.err;
+        EXPECT_NE(r.err.find("\nUsage: zoltwork-cli encode"), std::string::npos) << shown << r.err;
     }
 }
 
@@ -131,11 +134,11 @@ TEST_F(Cli, VersionAndHelp)
 {
     RunResult r = ::Cli({"--version"}, dir.path);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zoltwork-cli 1.0.0\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "zoltwork-cli 1.0.0");
     for (const auto& args : {std::vector<std::string>{"--help"}, {"-h"}, {"decode", "--help"}}) {
         r = ::Cli(args, dir.path);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind("usage: zoltwork-cli encode", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Usage: zoltwork-cli encode", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("--overwrite"), std::string::npos);
     }
 }
@@ -291,12 +294,13 @@ TEST_F(Cli, DecodeStatusSaysWhetherEverySectionWasDecoded)
     }
 }
 
-TEST_F(Cli, MissingInputIsACancelledDecode)
+TEST_F(Cli, MissingInputIsNamedWithItsReasonAndTheNextIsDecoded)
 {
     WriteWholeFile(dir / "in.uue", AbcText);
     RunResult r = ::Cli({"decode", "missing.uue", "in.uue"}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.find("Decode cancelled.\n \nProcessing input file: " + (dir / "in.uue") + "\n"),
+    EXPECT_EQ(r.out.find(" \nERROR: could not read " + (dir / "missing.uue") + ": No such file or directory\n"
+                         " \nProcessing input file: " + (dir / "in.uue") + "\n"),
               r.out.find('\n') + 1)
         << r.out;
     EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "abc");

@@ -107,7 +107,7 @@ TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
     for (const Case& c : cases) {
         std::string in = Input(c.beginLine + "\n" + UuBody("abc") + "end\nsize 3\n" + UuSection("next.txt", "abc"));
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), DecodeIncomplete);
         Lines sections{" ", "ERROR: no usable file name in " + c.shown, " ", "Creating next.txt as " + OutDir + "next.txt"};
         sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.shown.substr(0, 40);
@@ -276,11 +276,13 @@ TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
     EXPECT_EQ(BsdSum(""), 0u);
 }
 
-TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
+TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
 {
     // The device that is always full takes the first buffers and refuses
-    // their writing out.
+    // their writing out: the failure shows when the body meets it, or when the
+    // buffers are written out before the trailer is read.
     OutDir = "/dev/";
+    const std::string full = strerror(ENOSPC);
     const std::string big = RandomBytes(200000, 1);
     struct Case {
         const char* what;
@@ -288,10 +290,9 @@ TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
         std::string data;
         Lines after;
     } cases[] = {
-        {"short section, size check", 1, "abc",
-         {"Line count: 1", "ERROR: file should have been 3 bytes long but was 0."}},
-        {"short section, no size check", 0, "abc", {"Line count: 1", "Size Error:file=0 data=3"}},
-        {"write fails in the body", 1, big, {"ERROR: error writing to full", "ERROR: no `end' line"}},
+        {"short section, size check", 1, "abc", {"Line count: 1", "ERROR: error writing to full: " + full}},
+        {"short section, no size check", 0, "abc", {"Line count: 1", "ERROR: error writing to full: " + full}},
+        {"write fails in the body", 1, big, {"ERROR: error writing to full: " + full}},
     };
     for (const Case& c : cases) {
         CheckFileSize = c.checkSize;
@@ -302,6 +303,8 @@ TEST_F(DecodeTest, WriteFailuresShowInTheTrailer)
         Lines sections{" ", "Creating full as /dev/full"};
         sections.insert(sections.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 1)) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status("/dev/full").type(), std::filesystem::file_type::character)
+            << c.what << ": a device is written, never replaced";
     }
 }
 

@@ -4,13 +4,16 @@
 #include <QImage>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
 #include "platform/resource.h"
 #include "res/ids.h"
 #include "testutil.h"
+#include "validators.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ const char* const* IconXpm()
 std::map<std::string, std::string> DesktopKeys()
 {
     std::map<std::string, std::string> keys;
-    std::istringstream in(ReadWholeFile(Source + "/res/zolterra.desktop"));
+    std::istringstream in(ReadWholeFile(Source + "/res/org.zolterra.Zolterra.desktop"));
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
@@ -43,19 +46,21 @@ TEST(Desktop, EntryValidates)
     std::string tool = FindTool("desktop-file-validate");
     if (tool.empty())
         GTEST_SKIP() << "desktop-file-validate is not installed";
-    RunResult run = RunProgram({tool, Source + "/res/zolterra.desktop"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_THAT(DesktopEntryProblems(tool, Source + "/res/org.zolterra.Zolterra.desktop"),
+                testing::IsEmpty());
 }
 
-// "Open With" hands the program one file, which it decodes beside itself.
+// "Open With" hands the program one file, which it decodes beside itself. It
+// is offered for uuencoded files first, then for saved postings, which the
+// desktop sees as plain text, mail or news.
 TEST(Desktop, EntryStartsTheWindowProgramOnOneFile)
 {
     std::map<std::string, std::string> keys = DesktopKeys();
     const std::pair<std::string, std::string> wanted[] = {
-        {"Type", "Application"},        {"Name", "Zolterra"},   {"Exec", "zoltwork %f"},
-        {"Icon", "zolterra"},           {"Categories", "Utility;"},
-        {"MimeType", "text/x-uuencode;"},
+        {"Type", "Application"},           {"Name", "Zolterra"},
+        {"Exec", "zoltwork %f"},           {"Icon", "org.zolterra.Zolterra"},
+        {"Categories", "Utility;"},
+        {"MimeType", "text/x-uuencode;text/plain;message/rfc822;message/news;"},
     };
     for (const auto& [key, value] : wanted)
         EXPECT_EQ(keys[key], value) << key;
@@ -64,15 +69,41 @@ TEST(Desktop, EntryStartsTheWindowProgramOnOneFile)
 TEST(Desktop, MetainfoValidatesAndNamesTheDesktopEntry)
 {
     std::string text = ReadWholeFile(Source + "/res/org.zolterra.Zolterra.metainfo.xml");
-    EXPECT_NE(text.find("<id>org.zolterra.Zolterra</id>"), std::string::npos);
-    EXPECT_NE(text.find("<launchable type=\"desktop-id\">zolterra.desktop</launchable>"),
-              std::string::npos);
+    const char* const wanted[] = {
+        "<id>org.zolterra.Zolterra</id>",
+        "<launchable type=\"desktop-id\">org.zolterra.Zolterra.desktop</launchable>",
+        "<metadata_license>CC0-1.0</metadata_license>",
+        "<project_license>MIT</project_license>",
+        "<developer_name>The Zolterra developers</developer_name>",
+        "<content_rating type=\"oars-1.1\"/>",
+    };
+    for (const char* element : wanted)
+        EXPECT_NE(text.find(element), std::string::npos) << element;
+    // The project has no public address yet.
+    EXPECT_EQ(text.find("<url"), std::string::npos);
     std::string tool = FindTool("appstreamcli");
     if (tool.empty())
         GTEST_SKIP() << "appstreamcli is not installed";
-    RunResult run = RunProgram({tool, "validate", "--no-net",
-                                Source + "/res/org.zolterra.Zolterra.metainfo.xml"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_THAT(
+        AppstreamProblems(tool, "validate", Source + "/res/org.zolterra.Zolterra.metainfo.xml"),
+        testing::IsEmpty());
+}
+
+// The newest release named in the metainfo is the newest in CHANGELOG.md,
+// with the same date, and is the version in the program's version block.
+TEST(Desktop, MetainfoReleaseIsTheChangelogsNewest)
+{
+    std::string metainfo = ReadWholeFile(Source + "/res/org.zolterra.Zolterra.metainfo.xml");
+    std::smatch release;
+    ASSERT_TRUE(std::regex_search(
+        metainfo, release, std::regex("<release version=\"([^\"]+)\" date=\"([^\"]+)\"")));
+    std::string changelog = ReadWholeFile(Source + "/CHANGELOG.md");
+    std::smatch newest;
+    ASSERT_TRUE(std::regex_search(changelog, newest,
+                                  std::regex("\n## ([^ ]+) - ([0-9-]+)\n")));
+    EXPECT_EQ(release[1], newest[1]);
+    EXPECT_EQ(release[2], newest[2]);
+    EXPECT_EQ(release[1].str(), ZoltVersion.productVersionText);
 }
 
 TEST(Desktop, IconIs32By32InAtMost16Colours)
@@ -103,7 +134,8 @@ TEST(Desktop, IconRenderingsAreThePictureAtEachSize)
 {
     QImage icon = QImage(IconXpm()).convertToFormat(QImage::Format_ARGB32);
     for (int size : IconSizes) {
-        std::string path = Source + "/res/icons/zolterra-" + std::to_string(size) + ".png";
+        std::string path =
+            Source + "/res/icons/org.zolterra.Zolterra-" + std::to_string(size) + ".png";
         QImage png(QString::fromStdString(path));
         ASSERT_FALSE(png.isNull()) << path;
         EXPECT_EQ(png.size(), QSize(size, size)) << path;
@@ -129,16 +161,27 @@ TEST(Desktop, InstallPutsEachFileWhereTheDesktopLooks)
     TempDir prefix;
     RunResult run = RunProgram({cmake, "--install", ZOLT_BINARY_DIR, "--prefix", prefix.path});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    std::vector<std::string> wanted = {"bin/zoltwork", "bin/zoltwork-cli",
-                                       "share/applications/zolterra.desktop",
-                                       "share/metainfo/org.zolterra.Zolterra.metainfo.xml"};
+    std::vector<std::string> wanted = {
+        "bin/zoltwork",
+        "bin/zoltwork-cli",
+        "share/applications/org.zolterra.Zolterra.desktop",
+        "share/metainfo/org.zolterra.Zolterra.metainfo.xml",
+        "share/man/man1/zoltwork.1.gz",
+        "share/man/man1/zoltwork-cli.1.gz",
+        "share/bash-completion/completions/zoltwork-cli",
+        "share/icons/hicolor/scalable/apps/org.zolterra.Zolterra.svg",
+        "share/doc/zolterra/copyright",
+        "share/doc/zolterra/changelog.gz",
+        "share/doc/zolterra-cli/copyright",
+        "share/doc/zolterra-cli/changelog.gz",
+    };
     for (int size : IconSizes)
         wanted.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                         "/apps/zolterra.png");
+                         "/apps/org.zolterra.Zolterra.png");
     for (const std::string& file : wanted)
         EXPECT_TRUE(FileExists(prefix / file)) << file;
-    EXPECT_EQ(ReadWholeFile(prefix / "share/icons/hicolor/48x48/apps/zolterra.png"),
-              ReadWholeFile(Source + "/res/icons/zolterra-48.png"));
+    EXPECT_EQ(ReadWholeFile(prefix / "share/icons/hicolor/48x48/apps/org.zolterra.Zolterra.png"),
+              ReadWholeFile(Source + "/res/icons/org.zolterra.Zolterra-48.png"));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // a body ends.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -267,7 +270,8 @@ TEST(BodyDecoder, WriteErrorEndsTheBodyAtOnce)
     for (int i = 0; i < 3000; ++i)
         text += UuLine(RandomBytes(45, static_cast<unsigned>(i)));
     BodyResult r = DecodeText(text + "`\nend\n", "/dev/full");
-    EXPECT_EQ(r.log, (Lines{"ERROR: error writing to name.bin"}));
+    EXPECT_EQ(r.log, (Lines{std::string("ERROR: error writing to name.bin: ") + strerror(ENOSPC)}));
+    EXPECT_EQ(DecodeWriteError, ENOSPC);
     EXPECT_EQ(r.endLine, 0);
     EXPECT_GT(r.count, 0);
     EXPECT_LT(r.count, 3000L * 45);

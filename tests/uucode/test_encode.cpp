@@ -1,6 +1,9 @@
 // The encoder's files, log lines, busy state and failures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -129,14 +132,15 @@ TEST_F(Encoder, RefusesAnOutputThatIsItsInputUnderAnyName)
     }
 }
 
-TEST_F(Encoder, ReadErrorIsAnErrorNotACompletion)
+TEST_F(Encoder, AFolderIsRefusedBeforeAnythingIsCreated)
 {
-    // A folder opens for reading and then fails to read.
+    // A folder opens for reading, but it is neither a file nor a stream.
     ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
     EXPECT_EQ(Encode("folder", dir / "folder", dir / "folder.uue"), 4);
     EXPECT_EQ(BusyFlag, 0);
-    ASSERT_EQ(Logged.size(), 2u);
-    EXPECT_EQ(Logged[1], std::make_pair("ERROR: could not read " + (dir / "folder"), 0));
+    ASSERT_EQ(Logged.size(), 1u);
+    EXPECT_EQ(Logged[0], std::make_pair("Open for binary read failed. Infile: " + (dir / "folder"), 0));
+    EXPECT_FALSE(FileExists(dir / "folder.uue"));
 }
 
 TEST_F(Encoder, WriteErrorIsAnErrorNotACompletion)
@@ -149,7 +153,10 @@ TEST_F(Encoder, WriteErrorIsAnErrorNotACompletion)
         EXPECT_EQ(Encode("in", dir / "in", "/dev/full"), 4) << size;
         EXPECT_EQ(BusyFlag, 0);
         ASSERT_EQ(Logged.size(), 2u);
-        EXPECT_EQ(Logged[1], std::make_pair(std::string("ERROR: could not write /dev/full"), 0));
+        EXPECT_EQ(Logged[1], std::make_pair("ERROR: could not write /dev/full: " + std::string(strerror(ENOSPC)), 0));
+        struct stat st;
+        ASSERT_EQ(lstat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written, never replaced";
     }
 }
 

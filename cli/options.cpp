@@ -1,0 +1,297 @@
+// The command line: a command, then options and operands in any order, as
+// getopt_long reads them (-oDIR, --output-dir=DIR, abbreviations, --).
+#include <cstdio>
+#include <cstring>
+#include <getopt.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/cli.h"
+#include "platform/resource.h"
+#include "settings/settings.h"
+
+namespace {
+
+const char Usage[] =
+    "Usage: zoltwork-cli encode [OPTIONS] [FILE...]\n"
+    "       zoltwork-cli decode [OPTIONS] [FILE...]\n"
+    "       zoltwork-cli --help | --version\n";
+
+const char Help[] =
+    "Encodes each FILE into FILE.uue, or decodes every section of each FILE into\n"
+    "its files. A FILE of - is standard input; with no FILE, standard input is\n"
+    "read when it is not a terminal. Settings come from the window program's\n"
+    "settings file; options override them for this run and are never saved.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output-dir=DIR    write the output files into DIR, created when\n"
+    "                          missing (\"\" for the current folder when encoding,\n"
+    "                          beside the input when decoding); - for --stdout\n"
+    "      --stdout            write the data to standard output, no file (the\n"
+    "                          log then goes to standard error)\n"
+    "      --overwrite         replace existing files (default: keep them and\n"
+    "                          pass over their files, which counts as a failure)\n"
+    "  -q, --quiet             no log; failures only, on standard error\n"
+    "      --no-progress       no progress line on a terminal\n"
+    "      --no-settings       ignore the settings file\n"
+    "  -h, --help              show this help\n"
+    "      --version           show the version\n"
+    "encode:\n"
+    "  -n, --name=NAME         the name in the begin line (and NAME.uue), for one\n"
+    "                          input; needed for standard input\n"
+    "      --table, --no-table write the encoding table before the data\n"
+    "      --size, --no-size   write the size record after the data\n"
+    "      --backquote, --no-backquote\n"
+    "                          write the value 0 as ` instead of a space\n"
+    "decode:\n"
+    "      --check-size, --no-check-size\n"
+    "                          compare each file with its size record\n"
+    "      --checksums, --no-checksums\n"
+    "                          test the check character of each line\n"
+    "      --launch, --no-launch\n"
+    "                          open each decoded document with its program\n"
+    "                          (a decoded program is never run)\n"
+    "\n"
+    "Parts saved as separate files join through a pipe:\n"
+    "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
+    "\n"
+    "Exit status:\n"
+    "  0    every file was encoded, or every input read and every section\n"
+    "       decoded and checked without an error\n"
+    "  1    something failed (also: an input with no encoded file in it, a file\n"
+    "       passed over because it exists)\n"
+    "  2    bad usage\n"
+    "  130  interrupted (Ctrl+C); the file being written is discarded\n";
+
+// Codes of the long options without a short form.
+enum {
+    OptStdout = 256,
+    OptOverwrite,
+    OptNoProgress,
+    OptNoSettings,
+    OptVersion,
+    OptLaunch,
+    OptNoLaunch,
+    OptSwitch,  // OptSwitch + 2 * i is switch i on, + 1 off
+};
+
+struct SWITCHOPTION {
+    const char* on;
+    const char* off;
+    Command command;
+    int* setting;
+};
+
+const SWITCHOPTION SwitchOptions[] = {
+    {"table", "no-table", Command::Encode, &WriteTable},
+    {"size", "no-size", Command::Encode, &WriteFileSize},
+    {"backquote", "no-backquote", Command::Encode, &UseBackQuote},
+    {"check-size", "no-check-size", Command::Decode, &CheckFileSize},
+    {"checksums", "no-checksums", Command::Decode, &TestCheckSum},
+};
+constexpr int SwitchCount = sizeof SwitchOptions / sizeof SwitchOptions[0];
+
+const option CommonOptions[] = {
+    {"output-dir", required_argument, nullptr, 'o'},
+    {"stdout", no_argument, nullptr, OptStdout},
+    {"overwrite", no_argument, nullptr, OptOverwrite},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"no-progress", no_argument, nullptr, OptNoProgress},
+    {"no-settings", no_argument, nullptr, OptNoSettings},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OptVersion},
+};
+
+// The long options of one command; abbreviations are taken among them only.
+std::vector<option> LongOptions(Command command)
+{
+    std::vector<option> options(std::begin(CommonOptions), std::end(CommonOptions));
+    if (command == Command::Encode) {
+        options.push_back({"name", required_argument, nullptr, 'n'});
+    } else {
+        options.push_back({"launch", no_argument, nullptr, OptLaunch});
+        options.push_back({"no-launch", no_argument, nullptr, OptNoLaunch});
+    }
+    for (int i = 0; i < SwitchCount; ++i) {
+        if (SwitchOptions[i].command != command)
+            continue;
+        options.push_back({SwitchOptions[i].on, no_argument, nullptr, OptSwitch + 2 * i});
+        options.push_back({SwitchOptions[i].off, no_argument, nullptr, OptSwitch + 2 * i + 1});
+    }
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
+
+int UsageError(const std::string& reason)
+{
+    fprintf(stderr, "zoltwork-cli: %s\n%sTry 'zoltwork-cli --help' for more information.\n",
+            reason.c_str(), Usage);
+    return ExitUsage;
+}
+
+const char* CommandName(Command command)
+{
+    return command == Command::Encode ? "encode" : "decode";
+}
+
+// The option of the other command that arg names, for a better message.
+const char* OtherCommandOption(const char* arg, Command command)
+{
+    if (std::strncmp(arg, "--", 2) != 0)
+        return nullptr;
+    std::string name = arg + 2;
+    name = name.substr(0, name.find('='));
+    if (name == "name" && command == Command::Decode)
+        return "encode";
+    if ((name == "launch" || name == "no-launch") && command == Command::Encode)
+        return "decode";
+    for (const SWITCHOPTION& option : SwitchOptions)
+        if (option.command != command && (name == option.on || name == option.off))
+            return CommandName(option.command);
+    return nullptr;
+}
+
+void PrintHelp()
+{
+    fputs(Usage, stdout);
+    fputc('\n', stdout);
+    fputs(Help, stdout);
+}
+
+// The version block is the one source of the version.
+void PrintVersion()
+{
+    printf("zoltwork-cli %s\n%s\nLicense MIT: <https://opensource.org/licenses/MIT>\n",
+           ZoltVersion.productVersionText, ZoltVersion.legalCopyright);
+}
+
+// A -o that names something other than a folder is bad usage; a missing
+// folder is created when the run starts.
+int CheckOutputFolder(const std::string& folder)
+{
+    struct stat info;
+    if (folder.empty() || folder == "-" || stat(folder.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return ExitDone;
+    return UsageError("output folder is not a folder: " + folder);
+}
+
+}  // namespace
+
+int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
+{
+    if (argc < 2)
+        return UsageError("no command given");
+    const std::string first = argv[1];
+    if (first == "-h" || first == "--help") {
+        PrintHelp();
+        return -1;
+    }
+    if (first == "--version") {
+        PrintVersion();
+        return -1;
+    }
+    if (first == "encode")
+        options->command = Command::Encode;
+    else if (first == "decode")
+        options->command = Command::Decode;
+    else
+        return UsageError("unknown command: " + first);
+
+    const std::vector<option> longOptions = LongOptions(options->command);
+    const char* shortOptions = options->command == Command::Encode ? "+:o:qhn:" : "+:o:qh";
+    // getopt_long reads argv from its second element: the command takes the
+    // place of the program's name. Permuting is kept (options after
+    // operands) by reading operands one at a time.
+    std::vector<char*> args(argv + 1, argv + argc);
+    args.push_back(nullptr);
+    const int count = argc - 1;
+    opterr = 0;
+    optind = 1;
+    bool optionsEnded = false;
+    while (optind < count) {
+        if (optionsEnded) {
+            options->files.push_back(args[optind++]);
+            continue;
+        }
+        const int before = optind;
+        const int c = getopt_long(count, args.data(), shortOptions, longOptions.data(), nullptr);
+        if (c == -1) {
+            // "--" ends the options; anything else stopped at is an operand.
+            if (optind > before && std::strcmp(args[optind - 1], "--") == 0) {
+                optionsEnded = true;
+                continue;
+            }
+            if (optind < count)
+                options->files.push_back(args[optind++]);
+            continue;
+        }
+        const char* given = args[optind - 1];
+        switch (c) {
+        case 'o':
+            options->outDir = optarg;
+            break;
+        case OptStdout:
+            options->outDir = "-";
+            break;
+        case 'n':
+            options->name = optarg;
+            break;
+        case OptOverwrite:
+            options->overwrite = true;
+            break;
+        case 'q':
+            options->quiet = true;
+            break;
+        case OptNoProgress:
+            options->progress = false;
+            break;
+        case OptNoSettings:
+            options->useSettings = false;
+            break;
+        case 'h':
+            PrintHelp();
+            return -1;
+        case OptVersion:
+            PrintVersion();
+            return -1;
+        case OptLaunch:
+            options->launch = true;
+            break;
+        case OptNoLaunch:
+            options->launch = false;
+            break;
+        case ':':
+            return UsageError(std::string("option ") + given + " needs a value");
+        case '?':
+            if (const char* other = OtherCommandOption(given, options->command))
+                return UsageError(std::string("option ") + given + " is for " + other + " only");
+            if (optopt && std::strncmp(given, "--", 2) != 0)
+                return UsageError(std::string("unknown option: -") + static_cast<char>(optopt));
+            return UsageError(std::string("unknown or ambiguous option: ") + given);
+        default: {
+            const int i = (c - OptSwitch) / 2;
+            options->switches.emplace_back(SwitchOptions[i].setting, (c - OptSwitch) % 2 == 0);
+            break;
+        }
+        }
+    }
+
+    if (options->files.empty() && !isatty(STDIN_FILENO))
+        options->files.push_back("-");
+    if (options->files.empty())
+        return UsageError("no input files (give - to read standard input)");
+    if (options->command == Command::Encode) {
+        if (options->name && options->files.size() > 1)
+            return UsageError("option --name is for one input only");
+        if (options->name && options->name->empty())
+            return UsageError("option --name needs a name");
+        for (const std::string& file : options->files)
+            if (file == "-" && !options->name)
+                return UsageError("standard input needs --name NAME for its begin line");
+    }
+    if (options->outDir)
+        return CheckOutputFolder(*options->outDir);
+    return ExitDone;
+}

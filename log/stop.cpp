@@ -1,0 +1,3 @@
+#include "log/stop.h"
+
+volatile sig_atomic_t StopRequested = 0;

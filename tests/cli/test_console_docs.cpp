@@ -1,0 +1,119 @@
+// The console program's documentation as installed: both man pages render
+// without a warning, and every option that --help lists is in the man page
+// and offered by the bash completion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace {
+
+const std::string ManDir = std::string(ZOLT_SOURCE_DIR) + "/docs/man/";
+const std::string Completion = std::string(ZOLT_SOURCE_DIR) + "/cli/completion/zoltwork-cli";
+
+std::set<std::string> LongOptions(const std::string& text)
+{
+    std::set<std::string> found;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        found.insert(it->str());
+    return found;
+}
+
+// The words the completion offers for the command line words, the last one
+// being completed, run in folder.
+std::vector<std::string> Complete(const std::vector<std::string>& words, const std::string& folder)
+{
+    std::string script = "source '" + Completion + "'; COMP_WORDS=(";
+    for (const auto& w : words)
+        script += "'" + w + "' ";
+    script += "); COMP_CWORD=" + std::to_string(words.size() - 1)
+              + "; _zoltwork_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    RunResult r = RunProgram({FindTool("bash"), "-c", script}, {}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> offered;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            offered.push_back(line);
+    return offered;
+}
+
+std::string Help(const std::string& command)
+{
+    RunResult r = RunProgram({ZOLT_CLI_PATH, command, "--help"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(r.status, 0);
+    return r.out;
+}
+
+}  // namespace
+
+TEST(ConsoleDocs, ManPagesRenderWithoutWarnings)
+{
+    const std::string groff = FindTool("groff");
+    if (groff.empty())
+        GTEST_SKIP() << "groff is not installed";
+    for (const char* page : {"zoltwork-cli.1", "zoltwork.1"}) {
+        SCOPED_TRACE(page);
+        RunResult r = RunProgram({groff, "-ww", "-man", "-Tutf8", ManDir + page});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_GT(r.out.size(), 1000u);
+    }
+}
+
+TEST(ConsoleDocs, EveryOptionOfTheHelpIsInTheManPageAndTheCompletion)
+{
+    const std::string groff = FindTool("groff");
+    if (groff.empty() || FindTool("bash").empty())
+        GTEST_SKIP() << "groff or bash is not installed";
+    // The rendered page: roff writes a minus as \-.
+    RunResult page = RunProgram({groff, "-man", "-Tascii", "-P", "-cbou", ManDir + "zoltwork-cli.1"});
+    const std::set<std::string> documented = LongOptions(page.out);
+    TempDir dir;
+    const std::set<std::string> listed = LongOptions(Help("encode"));
+    ASSERT_GT(listed.size(), 15u);
+    // Each command completes its own options; together they are the help's.
+    std::set<std::string> offered;
+    for (const char* command : {"encode", "decode"})
+        for (std::string word : Complete({"zoltwork-cli", command, "--"}, dir.path))
+            offered.insert(word.substr(0, word.find('=')));
+    for (const std::string& option : listed) {
+        EXPECT_TRUE(documented.count(option)) << option << " is not in the man page";
+        EXPECT_TRUE(offered.count(option)) << option << " is not completed";
+    }
+    for (const std::string& option : offered)
+        EXPECT_TRUE(listed.count(option)) << option << " is completed but not an option";
+}
+
+TEST(ConsoleDocs, CompletionOffersCommandsFoldersAndFiles)
+{
+    if (FindTool("bash").empty())
+        GTEST_SKIP() << "bash is not installed";
+    TempDir dir;
+    std::filesystem::create_directory(dir / "outdir");
+    WriteWholeFile(dir / "one.uue", "");
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {{"zoltwork-cli", "de"}, {"decode"}},
+        {{"zoltwork-cli", "decode", "--che"}, {"--check-size", "--checksums"}},
+        {{"zoltwork-cli", "encode", "--ta"}, {"--table"}},
+        {{"zoltwork-cli", "encode", "--che"}, {}},
+        {{"zoltwork-cli", "decode", "-o", "o"}, {"outdir"}},
+        {{"zoltwork-cli", "decode", "--output-dir", "=", "o"}, {"outdir"}},
+        {{"zoltwork-cli", "decode", "-q", "on"}, {"one.uue"}},
+        {{"zoltwork-cli", "decode", "--", "-"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        EXPECT_EQ(Complete(c.words, dir.path), c.offered);
+    }
+}

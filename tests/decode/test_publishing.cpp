@@ -1,0 +1,140 @@
+// What a decode and an encode leave under their names when the user stops
+// them, when a name is taken while a section runs, and the results that tell
+// the caller whether everything succeeded.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "decode/decodetest.h"
+#include "decode/inputfile.h"
+#include "decode/section.h"
+#include "log/stop.h"
+#include "uucode/encode.h"
+
+namespace {
+
+// Runs an action when a line starting with a text is logged, capturing every
+// line as LogCapture does.
+std::string TriggerStart;
+std::function<void()> TriggerAction;
+void ObserveAndTrigger(const char* line)
+{
+    CapturedLog.push_back(line);
+    if (TriggerAction && std::string(line).rfind(TriggerStart, 0) == 0) {
+        auto action = TriggerAction;
+        TriggerAction = nullptr;
+        action();
+    }
+}
+
+class Publishing : public DecodeTest {
+protected:
+    void SetUp() override
+    {
+        DecodeTest::SetUp();
+        StopRequested = 0;
+        SetLogObserver(ObserveAndTrigger);
+    }
+    void TearDown() override
+    {
+        TriggerAction = nullptr;
+        StopRequested = 0;
+        DecodeTest::TearDown();
+    }
+    void When(const std::string& start, std::function<void()> action)
+    {
+        TriggerStart = start;
+        TriggerAction = std::move(action);
+    }
+};
+
+}  // namespace
+
+TEST_F(Publishing, AStopPublishesNothingOfTheFileBeingWritten)
+{
+    OutDir = Folder("out");
+    const std::string in = Input(UuSection("a.bin", RandomBytes(100000, 1)) + UuSection("b.bin", "abc"));
+    When("Creating a.bin", [] { StopRequested = 1; });
+    EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), DecodeStopped);
+    EXPECT_EQ(log.lines, Processing(in, {" ", "Creating a.bin as " + OutDir + "a.bin",
+                                         "Stopped by the user: " + OutDir + "a.bin not written."}, 1));
+    EXPECT_TRUE(Listing(dir / "out").empty());
+
+    // The encoder stops as well, and leaves no text behind.
+    StopRequested = 0;
+    WriteWholeFile(dir / "data", RandomBytes(100000, 2));
+    When("Encoding ", [] { StopRequested = 1; });
+    log.lines.clear();
+    EXPECT_EQ(EncodeFile("data", (dir / "data").c_str(), (OutDir + "data.uue").c_str()), 4);
+    EXPECT_EQ(log.lines.back(), "Stopped by the user: " + OutDir + "data.uue not written.");
+    EXPECT_TRUE(Listing(dir / "out").empty());
+}
+
+TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
+{
+    OutDir = Folder("out");
+    const std::string data = RandomBytes(5000, 3);
+    const std::string in = Input(UuSection("a.bin", data));
+    const std::string name = OutDir + "a.bin";
+    struct Case {
+        const char* what;
+        std::vector<seam::PickerAnswer> pickers;
+        std::string lastLine;  // before the count
+        std::string atName;    // what the name holds afterwards
+        std::string elsewhere; // the other name chosen, "" for none
+    } cases[] = {
+        {"cancel passes the data over", {{false, ""}}, "File exists: " + name + ". User chose to bypass.",
+         "planted", ""},
+        {"another name", {{true, OutDir + "other.bin"}}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
+         "planted", OutDir + "other.bin"},
+        {"the same name, replaced by choice", {{true, name}}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
+         data, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "out");
+        Folder("out");
+        log.lines.clear();
+        answers.pickerRequests.clear();
+        answers.pickers.assign(c.pickers.begin(), c.pickers.end());
+        When("Creating a.bin", [name] { WriteWholeFile(name, "planted"); });
+        const int result = DecodeInputFile(in.c_str(), nullptr, AppInstance);
+        EXPECT_EQ(result, c.pickers[0].confirmed ? DecodeComplete : DecodeIncomplete) << c.what;
+        ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
+        EXPECT_EQ(answers.pickerRequests[0].title, LateNameTitle) << c.what;
+        ASSERT_GE(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[log.lines.size() - 2], c.lastLine) << c.what;
+        EXPECT_EQ(ReadWholeFile(name), c.atName) << c.what;
+        std::set<std::string> names{"a.bin"};
+        if (!c.elsewhere.empty()) {
+            EXPECT_EQ(ReadWholeFile(c.elsewhere), data) << c.what;
+            names.insert("other.bin");
+        }
+        EXPECT_EQ(Listing(dir / "out"), names) << c.what << ": no temporary file left";
+    }
+}
+
+TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)
+{
+    OutDir = Folder("out");
+    WriteWholeFile(OutDir + "taken.bin", "old");
+    struct Case {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"two whole sections", UuSection("a.bin", "abc") + UuSection("b.bin", "de"), DecodeComplete},
+        // The file is kept whole, but a check failed.
+        {"bad checksums alone", "begin 644 c.bin\n#86)CX\n`\nend\nsize 3\n", DecodeBadChecksums},
+        {"a name passed over", UuSection("taken.bin", "abc"), DecodeIncomplete},
+        {"a size that does not match", "begin 644 d.bin\n#86)C\n`\nend\nsize 4\n", DecodeIncomplete},
+        {"no end line", "begin 644 e.bin\n#86)C\n", DecodeIncomplete},
+    };
+    for (const Case& c : cases) {
+        const std::string in = Input(c.text);
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), c.result) << c.what;
+    }
+    EXPECT_EQ(DecodeInputFile((dir / "missing.uue").c_str(), nullptr, AppInstance), DecodeNotOpened);
+    EXPECT_EQ(ReadWholeFile(OutDir + "c.bin"), "abc") << "kept whole: checksums do not make a file partial";
+    EXPECT_EQ(ReadWholeFile(OutDir + "d.bin"), "abc") << "a partial file is kept under its free name";
+}
