@@ -1,6 +1,7 @@
 // The log view. Vertical positions count lines, horizontal ones character
 // widths; the top row of the client area stays empty and the text starts one
-// character width from the left edge.
+// character width from the left edge. Beside drawing the lines it hands over
+// the whole log: to the clipboard, to a file, and to assistive technology.
 #include "log/logview.h"
 
 #include <cstdio>

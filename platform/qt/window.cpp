@@ -2,7 +2,6 @@
 // menu, a client area showing the window's backing image, and the window's own
 // scroll bars, laid out here so that a bar that appears or goes changes the
 // client size at once.
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
