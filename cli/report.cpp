@@ -145,8 +145,9 @@ void ConsoleLogLine(const char* text)
     if (Log.fd >= 0 && !Log.lost) {
         Log.pending += Log.terminal ? EscapeForTerminal(line) : line;
         Log.pending += '\n';
-        // A terminal sees each line as it comes; a file or pipe in large writes.
-        if (Log.terminal || Log.pending.size() >= 64 * 1024)
+        // A terminal and standard error see each line as it comes; a file or
+        // pipe on standard output gets large writes.
+        if (Log.terminal || Log.fd == STDERR_FILENO || Log.pending.size() >= 64 * 1024)
             FlushLog();
     }
     // After the log's line, which the report then follows on a shared screen.

@@ -42,8 +42,14 @@ bool ReadSizeLine(const char* line, long* size)
 // failed.
 HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath)
 {
-    if (DecodeToStandardOutput)
+    if (DecodeToStandardOutput) {
+        // Standard output appended to the input would be read back.
+        if (IsInputStreamFile(input, "/dev/stdout")) {
+            errno = EEXIST;
+            return HFILE_ERROR;
+        }
         return GetStdHandle(STD_OUTPUT_HANDLE);
+    }
     struct stat info;
     if (lstat(outputPath.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : ELOOP;

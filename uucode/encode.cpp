@@ -298,7 +298,8 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     // The input's path names what was just opened.
     struct stat info;
     const bool known = (inStandard ? fstat(STDIN_FILENO, &info) : stat(inPath, &info)) == 0;
-    if (known && !outStandard && IsSameFile(info, outPath)) {
+    // Standard output appended to the input would be read back without end.
+    if (known && IsSameFile(info, outStandard ? "/dev/stdout" : outPath)) {
         _lclose(in);
         LogLine("ERROR: output file is the input file: %s", inPath);
         RefreshLog(MainWindow);

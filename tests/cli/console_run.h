@@ -13,12 +13,16 @@ struct CONSOLERUN {
     // Standard input: these bytes through a pipe, or /dev/null when noInput.
     std::string input;
     bool noInput = true;
+    // Standard input is a terminal instead (nothing is typed on it).
+    bool inputTerminal = false;
     // The input is written in two halves, this long apart (a slow producer).
     double inputPause = 0;
     // Standard output is closed after this many lines have been read
     // (-1: read to the end; 0: closed before the program starts).
     int outputLines = -1;
     bool outputTerminal = false;
+    // Standard output appended to this file (in cwd) instead of a pipe.
+    std::string outputFile;
     bool errorTerminal = false;
     // Sent once the program has written this text to standard output or
     // standard error (empty: never).

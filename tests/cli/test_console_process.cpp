@@ -144,6 +144,12 @@ CONSOLERUN Interrupted(CONSOLERUN run, double pause)
     return run;
 }
 
+CONSOLERUN AppendedTo(CONSOLERUN run, const std::string& file)
+{
+    run.outputFile = file;
+    return run;
+}
+
 CONSOLERUN OutputLines(CONSOLERUN run, int lines)
 {
     run.outputLines = lines;
@@ -170,6 +176,17 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_TRUE(HasLine(r.out, "Processing input file: -")) << r.out;
              EXPECT_EQ(ReadWholeFile(d + "/abc.txt"), "abc");
              EXPECT_EQ(r.err, "");
+         }},
+        {"no file with a terminal on standard input is bad usage", {},
+         [] {
+             CONSOLERUN run = Args({"decode", "--no-settings"});
+             run.inputTerminal = true;
+             return run;
+         }(),
+         2,
+         [](const CONSOLERESULT& r, const std::string&) {
+             EXPECT_EQ(r.err.rfind("zoltwork-cli: no input files", 0), 0u) << r.err;
+             EXPECT_EQ(r.out, "");
          }},
         {"decode - into a folder", {{"out/.keep", ""}},
          WithInput(Args({"decode", "--no-settings", "-o", "out", "-"}), AbcText), 0,
@@ -272,6 +289,23 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_EQ(r.err, "zoltwork-cli: -: Broken pipe\n");
              EXPECT_FALSE(FileExists(d + "/big.bin"));
          }},
+        {"-o - appended to its own input is refused", {{"in.uue", AbcText}},
+         AppendedTo(Args({"decode", "--no-settings", "-q", "-o", "-", "in.uue"}), "in.uue"), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: -: cannot create the file\n");
+             EXPECT_EQ(ReadWholeFile(d + "/in.uue"), AbcText);
+         }},
+        {"encode --stdout appended to its own input is refused", {{"abc.txt", "abc"}},
+         AppendedTo(Args({"encode", "--no-settings", "-q", "--stdout", "abc.txt"}), "abc.txt"), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: abc.txt: output file is the input file: abc.txt\n");
+             EXPECT_EQ(ReadWholeFile(d + "/abc.txt"), "abc");
+         }},
+        {"a data stream that fills its disk is a failure", {{"in.uue", AbcText}},
+         AppendedTo(Args({"decode", "--no-settings", "-q", "-o", "-", "in.uue"}), "/dev/full"), 1,
+         [](const CONSOLERESULT& r, const std::string&) {
+             EXPECT_EQ(r.err, "zoltwork-cli: -: No space left on device\n");
+         }},
         {"-q: no log, failures only", {{"in.uue", std::string(BadSizeText) + XyzText}},
          Args({"decode", "--no-settings", "-q", "in.uue"}), 1,
          [](const CONSOLERESULT& r, const std::string& d) {
@@ -368,7 +402,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
         {"no progress line with -q", {}, Slow(Args({"decode", "--no-settings", "-q", "-"}), Big().text, true), 0,
          [](const CONSOLERESULT& r, const std::string&) { EXPECT_EQ(r.err, ""); }},
         {"Ctrl+C stops at the next line and discards the file being written", {},
-         Interrupted(Args({"decode", "--no-settings", "-"}), 1.3), 130,
+         Interrupted(Args({"decode", "--no-settings", "-"}), 0.8), 130,
          [](const CONSOLERESULT& r, const std::string& d) {
              EXPECT_NE(r.out.find("Stopped by the user: "), std::string::npos) << r.out;
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);

@@ -55,7 +55,9 @@ CONSOLERESULT RunConsole(const CONSOLERUN& run)
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0
         || (!run.noInput && pipe2(inPipe, O_CLOEXEC) != 0))
         throw std::runtime_error("pipe failed");
-    TERMINAL outTerminal, errTerminal;
+    TERMINAL inTerminal, outTerminal, errTerminal;
+    if (run.inputTerminal)
+        inTerminal = OpenTerminal();
     if (run.outputTerminal)
         outTerminal = OpenTerminal();
     if (run.errorTerminal)
@@ -70,9 +72,14 @@ CONSOLERESULT RunConsole(const CONSOLERUN& run)
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("QT_QPA_PLATFORM");
         setsid();
-        int in = run.noInput ? open("/dev/null", O_RDONLY) : inPipe[0];
-        int out = run.outputTerminal ? open(outTerminal.programSide.c_str(), O_RDWR | O_NOCTTY)
-                                     : outPipe[1];
+        int in = run.inputTerminal ? open(inTerminal.programSide.c_str(), O_RDWR | O_NOCTTY)
+                 : run.noInput     ? open("/dev/null", O_RDONLY)
+                                   : inPipe[0];
+        if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
+            _exit(127);
+        int out = run.outputTerminal           ? open(outTerminal.programSide.c_str(), O_RDWR | O_NOCTTY)
+                  : !run.outputFile.empty() ? open(run.outputFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600)
+                                            : outPipe[1];
         int err = run.errorTerminal ? open(errTerminal.programSide.c_str(), O_RDWR | O_NOCTTY)
                                     : errPipe[1];
         dup2(in, 0);
@@ -80,8 +87,6 @@ CONSOLERESULT RunConsole(const CONSOLERUN& run)
         dup2(err, 2);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
-        if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
-            _exit(127);
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -182,7 +187,7 @@ CONSOLERESULT RunConsole(const CONSOLERUN& run)
             }
         }
     }
-    for (int fd : {inFd, outFd, errFd})
+    for (int fd : {inFd, outFd, errFd, inTerminal.reader})
         if (fd >= 0)
             close(fd);
     if (!exited)
