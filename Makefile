@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all bootstrap build build-asan run test bench release install package fuzz clean
+.PHONY: all bootstrap build build-asan run run-vnc test bench release install package fuzz clean
 
 all: build
 
@@ -23,8 +23,16 @@ build-asan: bootstrap
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=ON -DZOLT_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# Without a display the window cannot be shown here (a file given in ARGS is
+# still decoded); run-vnc shows it through VNC.
 run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -z "$(ARGS)" ]; then \
+	    echo "make run: no display here; 'make run-vnc' shows the window over VNC through an SSH tunnel"; \
+	    exit 1; fi
 	$(BUILD)/zoltwork $(ARGS)
+
+run-vnc: build
+	@scripts/run-vnc $(BUILD)/zoltwork $(ARGS)
 
 # The tools the bootstrap installs must be there: a test that needs a missing
 # one fails instead of skipping.

@@ -1,6 +1,7 @@
 // The menu commands, the file pickers, the naming of encoded output and the
 // files dropped on the window.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "decode/paths.h"
 #include "decode/picker.h"
 #include "log/log.h"
+#include "log/logview.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 #include "uucode/encode.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr DWORD OutDirFlags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_PATHMUSTEXIST;
 constexpr DWORD InputFlags = OFN_READONLY | OFN_FILEMUSTEXIST;
+// The folder chooser's way back to writing beside each input.
+char BesideInputChoice[] = "&Input Directory";
 
 // The Open picker for an input file; false when the user cancelled.
 bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>& chosen)
@@ -53,14 +57,25 @@ void ChooseOutDir(HWND window)
     LoadFilter(IDS_ALLFILES_FILTER, filter);
     std::vector<char> chosen(PickerRoom, '\0');
 
-    OPENFILENAME request = PickerRecord(MainWindow, filter, chosen.data(), OutDir.c_str(), OutDirFlags, nullptr);
+    OPENFILENAME request =
+        PickerRecord(MainWindow, filter, chosen.data(), OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER, nullptr);
     request.lpstrTitle = "Select Output Directory";
+    request.lpstrFileTitle = BesideInputChoice;
 
     // The input pickers go on opening where the user was before this one moves
     // the current directory to the chosen folder.
     PickerStartDir = CurrentDirectory();
     if (!GetFolderName(&request))
         return;
+    if (chosen[0] == '\0') {
+        OutDir.clear();
+        LogLine("Output directory set to input directory.");
+        RECT client;
+        GetClientRect(window, &client);
+        InvalidateRect(window, &client, TRUE);
+        WriteOutDir();
+        return;
+    }
 
     // The chosen folder is now the current one; should it not read back, the
     // picker's answer names it.
@@ -142,6 +157,12 @@ LRESULT OnCommand(HWND window, WPARAM command)
     case IDM_DECODE:
         DecodeCommand();
         break;
+    case IDM_COPYLOG:
+        CopyLogToClipboard(window);
+        break;
+    case IDM_SAVELOG:
+        SaveLogAs(window);
+        break;
     case IDM_EXIT:
         if (!BusyFlag)
             PostMessage(MainWindow, WM_CLOSE, 0, 0);
@@ -170,6 +191,12 @@ void DroppedFiles(HDROP drop, HWND window)
         UINT length = DragQueryFile(drop, i, nullptr, 0);
         std::vector<char> name(length + 1, '\0');
         DragQueryFile(drop, i, name.data(), length + 1);
+        std::error_code error;
+        if (std::filesystem::is_directory(name.data(), error)) {
+            LogLine("Folder passed over: %s", name.data());
+            RefreshLog(window);
+            continue;
+        }
         if (DragDropDecode)
             DecodeInputFile(name.data(), window, AppInstance);
         else

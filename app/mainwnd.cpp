@@ -55,7 +55,7 @@ LRESULT OnMouseMove()
 LRESULT OnDecodeCmdLine(HWND window)
 {
     // The whole command line is one path, blanks and quotes included.
-    DecodeInputFile(CmdLine.c_str(), window, AppInstance);
+    CmdLineResult = DecodeInputFile(CmdLine.c_str(), window, AppInstance);
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }
@@ -85,6 +85,15 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return OnHScroll(window, wParam, lParam);
     case WM_KEYDOWN:
         return OnKeyDown(window, wParam);
+    case WM_CONTEXTMENU:
+        return OnContextMenu(window, lParam);
+    case WM_GETTEXTLENGTH:
+        return OnGetTextLength();
+    case WM_GETTEXT:
+        return OnGetText(wParam, lParam);
+    case WM_QUERYDROPOBJECT:
+        // A drop while busy would be refused: the desktop shows it so.
+        return BusyFlag ? 0 : 1;
     case WM_COMMAND:
         return OnCommand(window, wParam);
     case WM_DROPFILES:

@@ -1,18 +1,56 @@
 // Start-up: the class, the main window, the settings, the command-line decode
 // and the message loop.
 #include "app/app.h"
+
+#include <cstdio>
+#include <cstring>
+
 #include "app/appstate.h"
 #include "decode/paths.h"
+#include "log/progress.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 
 std::string CmdLine;
+int CmdLineResult = -1;
 HICON AppIcon = nullptr;
 
 namespace {
 
 const char MainClassName[] = "ZOLTWORK";
 const char MainMenuName[] = "ZOLT_MENU";
+const char MainTitle[] = "Zolterra";
+
+// The title changes at most this often, so that a long job costs the window
+// manager nothing worth noticing.
+constexpr DWORD ProgressInterval = 250;
+
+// While a job reads its input the title reads "Zolterra - NAME NN%", NAME
+// being the input's file name; at its end the title is the plain one again.
+void ShowProgress(const char* name, long long done, long long total)
+{
+    static DWORD lastShown = 0;
+    if (!MainWindow)
+        return;
+    if (!name) {
+        SetWindowText(MainWindow, MainTitle);
+        return;
+    }
+    DWORD now = GetTickCount();
+    if (done > 0 && now - lastShown < ProgressInterval)
+        return;
+    lastShown = now;
+    const char* slash = std::strrchr(name, '/');
+    const char* leaf = slash ? slash + 1 : name;
+    char title[512];
+    if (total > 0) {
+        long long percent = done >= total ? 100 : done * 100 / total;
+        std::snprintf(title, sizeof title, "%s - %s %lld%%", MainTitle, leaf, percent);
+    } else {
+        std::snprintf(title, sizeof title, "%s - %s", MainTitle, leaf);
+    }
+    SetWindowText(MainWindow, title);
+}
 
 }  // namespace
 
@@ -61,12 +99,13 @@ BOOL RegisterMainClass(HINSTANCE instance)
 BOOL InitMainWindow(HINSTANCE instance, int showCommand)
 {
     AppInstance = instance;
-    MainWindow = CreateWindow(MainClassName, "Zolterra", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+    MainWindow = CreateWindow(MainClassName, MainTitle, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                               nullptr, instance, nullptr);
     if (!MainWindow)
         return FALSE;
 
+    SetProgressHook(ShowProgress);
     // Writes the first log line, which needs the metrics that WM_CREATE set.
     LoadSettings();
 

@@ -29,6 +29,7 @@ std::string ReportInputLogged; // as the log names it
 std::string ReportOutput;
 std::string ReportFolder;      // where a decode's files go
 int ReportedFailures = 0;
+const char* ReportProgram = "zoltwork-cli";
 
 // Where a failure line names its file.
 enum class FileOf { Input, Output, InLine };
@@ -261,12 +262,17 @@ void ReportFailure(const std::string& file, const std::string& reason)
         return;
     FlushConsoleLog();
     // A failure outside any job (the settings) has no input to name.
-    std::string line = "zoltwork-cli: " + (file.empty() ? "" : file + ": ") + reason;
+    std::string line = std::string(ReportProgram) + ": " + (file.empty() ? "" : file + ": ") + reason;
     if (ErrorsTerminal) {
         EraseProgressLine();
         line = EscapeForTerminal(line);
     }
     WriteAllTo(STDERR_FILENO, line + "\n");
+}
+
+void SetReportProgram(const char* name)
+{
+    ReportProgram = name;
 }
 
 int TakeReportedFailures()

@@ -166,6 +166,7 @@ void RefreshLog(HWND window)
     RECT client;
     GetClientRect(window, &client);
     InvalidateRect(window, &client, FALSE);
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void YieldToWindow(HWND window)

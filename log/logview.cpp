@@ -1,12 +1,18 @@
 // The log view. Vertical positions count lines, horizontal ones character
 // widths; the top row of the client area stays empty and the text starts one
-// character width from the left edge.
+// character width from the left edge. Beside drawing the lines it hands over
+// the whole log: to the clipboard, to a file, and to assistive technology.
 #include "log/logview.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/appstate.h"
 #include "log/log.h"
+#include "res/ids.h"
 
 namespace {
 
@@ -175,6 +181,124 @@ LRESULT OnKeyDown(HWND window, WPARAM key)
         break;
     }
     return 0;
+}
+
+namespace {
+
+// The log as one text, each line followed by lineEnd, or separated by it
+// when between is set.
+std::string LogText(const char* lineEnd, bool between)
+{
+    size_t endLength = std::strlen(lineEnd);
+    size_t size = 0;
+    for (int i = 0; i < LogLineCount; ++i)
+        size += std::strlen(LogLineText[i]) + endLength;
+    std::string text;
+    text.reserve(size);
+    for (int i = 0; i < LogLineCount; ++i) {
+        if (between && i > 0)
+            text += lineEnd;
+        text += LogLineText[i];
+        if (!between)
+            text += lineEnd;
+    }
+    return text;
+}
+
+}  // namespace
+
+LRESULT OnContextMenu(HWND window, LPARAM lParam)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, IDM_COPYLOG, "&Copy All\tCtrl+C");
+    AppendMenu(menu, MF_STRING, IDM_SAVELOG, "&Save Log As...");
+    TrackPopupMenu(menu, TPM_LEFTALIGN, static_cast<short>(LOWORD(lParam)),
+                   static_cast<short>(HIWORD(lParam)), 0, window, nullptr);
+    DestroyMenu(menu);
+    return 0;
+}
+
+LRESULT OnGetTextLength()
+{
+    size_t size = 0;
+    for (int i = 0; i < LogLineCount; ++i)
+        size += std::strlen(LogLineText[i]) + (i > 0 ? 1 : 0);
+    return static_cast<LRESULT>(size);
+}
+
+LRESULT OnGetText(WPARAM room, LPARAM buffer)
+{
+    char* out = reinterpret_cast<char*>(buffer);
+    if (!out || room == 0)
+        return 0;
+    std::string text = LogText("\n", true);
+    size_t n = text.size() < room - 1 ? text.size() : room - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
+void CopyLogToClipboard(HWND window)
+{
+    std::string text = LogText("\n", true);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
+    if (!block)
+        return;
+    char* room = static_cast<char*>(GlobalLock(block));
+    if (!room) {
+        GlobalFree(block);
+        return;
+    }
+    std::memcpy(room, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    if (!OpenClipboard(window)) {
+        GlobalFree(block);
+        return;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_TEXT, block))
+        GlobalFree(block);
+    CloseClipboard();
+}
+
+void SaveLogAs(HWND window)
+{
+    const char filter[] = "Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
+    std::vector<char> chosen(4096, '\0');
+    std::strcpy(chosen.data(), "zolterra-log.txt");
+    OPENFILENAME request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = window;
+    request.lpstrFilter = filter;
+    request.lpstrFile = chosen.data();
+    request.nMaxFile = static_cast<DWORD>(chosen.size());
+    request.lpstrInitialDir = PickerStartDir.c_str();
+    request.lpstrTitle = "Save Log As";
+    request.lpstrDefExt = ".txt";
+    // Saving the log must not move the folder where encodes land.
+    request.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileName(&request))
+        return;
+
+    // Taken before the line below joins the log.
+    std::string text = LogText("\n", false);
+    OFSTRUCT record{};
+    HFILE file = OpenFile(chosen.data(), &record, OF_CREATE | OF_WRITE);
+    bool saved = file != HFILE_ERROR;
+    if (saved) {
+        saved = _lwrite(file, text.data(), static_cast<UINT>(text.size())) == text.size();
+        saved = _lclose(file) != HFILE_ERROR && saved;
+        // What was written of it is no copy of the log; only a plain file is
+        // taken away, never a device the name may stand for.
+        std::error_code error;
+        if (!saved && std::filesystem::is_regular_file(chosen.data(), error))
+            std::remove(chosen.data());
+    }
+    if (saved)
+        LogLine("Log saved as %s", chosen.data());
+    else
+        LogLine("ERROR: the log could not be saved as %s", chosen.data());
+    RefreshLog(window);
 }
 
 void FreeLogLines()

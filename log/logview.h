@@ -9,5 +9,16 @@ LRESULT OnVScroll(HWND window, WPARAM code, LPARAM lParam);
 LRESULT OnHScroll(HWND window, WPARAM code, LPARAM lParam);
 LRESULT OnKeyDown(HWND window, WPARAM key);
 
+// The log's context menu: Copy All and Save Log As.
+LRESULT OnContextMenu(HWND window, LPARAM lParam);
+// The log for assistive technology: its lines with '\n' between them.
+LRESULT OnGetTextLength();
+LRESULT OnGetText(WPARAM room, LPARAM buffer);
+// The whole log on the clipboard, lines separated by '\n'.
+void CopyLogToClipboard(HWND window);
+// Asks for a file with the save picker and writes the log to it, each line
+// ended by '\n'.
+void SaveLogAs(HWND window);
+
 // Gives back the block of every log line; the window closes right after.
 void FreeLogLines();

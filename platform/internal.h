@@ -65,9 +65,6 @@ QMenuBar* MenuBarOf(HWND window);
 const QImage* BackingImageOf(HWND window);
 // The handle of a top-level widget, or 0.
 HWND HandleOf(const QWidget* widget);
-// For the tests: the class is no longer registered (windows of it stay), so
-// that a test may register it again as the program does at its start.
-void ForgetClass(LPCSTR className);
 
 // ---- resources ------------------------------------------------------------
 // The number of a resource named by number or by "#number"; -1 otherwise.

@@ -203,3 +203,6 @@ void PostQuitMessage(int exitCode)
     QuitPosted = true;
     QuitCode = exitCode;
 }
+
+// The same clock as the messages' time stamps.
+DWORD GetTickCount() { return MessageTime(); }

@@ -96,6 +96,14 @@ bool Exists(const std::string& path)
 // default extension, fills the caller's record and enters the folder.
 BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::string path)
 {
+    // The folder chooser's choice of no folder: confirmed, nothing entered.
+    if (path.empty() && request.kind == seam::PickerKind::Folder && (record->Flags & OFN_OFFERNOFOLDER) &&
+        record->lpstrFile && record->nMaxFile > 0) {
+        record->lpstrFile[0] = '\0';
+        record->nFileOffset = 0;
+        record->nFileExtension = 0;
+        return TRUE;
+    }
     if (path.empty())
         return FALSE;
     if (path[0] != '/') {

@@ -58,7 +58,8 @@ struct PickerRequest {
 };
 struct PickerAnswer {
     bool confirmed = false;
-    std::string path;  // the chosen file (or folder): handled as a person's choice
+    std::string path;  // the chosen file (or folder): handled as a person's choice;
+                       // empty for the folder chooser's choice of no folder
 };
 using PickerAnswerer = std::function<PickerAnswer(const PickerRequest&)>;
 void AnswerPickers(PickerAnswerer answerer);
@@ -73,7 +74,7 @@ void AnswerDialogs(DialogAnswerer answerer);
 
 // A click on the control with this id, through the control itself.
 void ClickDialogControl(HWND dialog, int id);
-// A key press (VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB) delivered to the dialog's focus.
+// A key press (VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB, the arrows) delivered to the dialog's focus.
 void PressDialogKey(HWND dialog, int virtualKey);
 // A click on the title bar's close button; false when the dialog has none.
 bool CloseDialogByTitleBar(HWND dialog);

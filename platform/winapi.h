@@ -85,15 +85,19 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_DESTROY 0x0002
 #define WM_SIZE 0x0005
 #define WM_PAINT 0x000F
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_KEYDOWN 0x0100
 #define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_CONTEXTMENU 0x007B
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
 #define WM_MOUSEMOVE 0x0200
+#define WM_QUERYDROPOBJECT 0x022B
 #define WM_DROPFILES 0x0233
 #define WM_USER 0x0400
 
@@ -133,6 +137,7 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_F1 0x70
+#define VK_APPS 0x5D
 
 // ---------------------------------------------------------------------------
 // Window classes, styles, showing
@@ -185,6 +190,8 @@ struct WNDCLASS {
 };
 
 BOOL RegisterClass(const WNDCLASS* wc);
+// Fails while a window of the class exists.
+BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL ShowWindow(HWND window, int showCommand);
@@ -193,6 +200,10 @@ BOOL DestroyWindow(HWND window);
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void GetClientRect(HWND window, LPRECT rect);
 BOOL IsWindow(HWND window);
+// The title of an overlapped window.
+BOOL SetWindowText(HWND window, LPCSTR text);
+// Milliseconds since some moment before the program started; monotonic.
+DWORD GetTickCount();
 
 // ---------------------------------------------------------------------------
 // Message queue
@@ -284,6 +295,15 @@ int GetScrollPos(HWND window, int bar);
 #define MF_SEPARATOR 0x0800
 #define MF_HELP 0x4000
 
+// Pop-up menus: TrackPopupMenu shows the menu at a point of the screen and
+// posts WM_COMMAND with the chosen item's id to the window; it returns at
+// once. A point of (-1, -1) places the menu at the window's focus.
+#define TPM_LEFTALIGN 0x0000
+HMENU CreatePopupMenu();
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, LPCSTR text);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND window, const RECT* rect);
+BOOL DestroyMenu(HMENU menu);
+
 HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
 int TranslateAccelerator(HWND window, HACCEL table, LPMSG msg);
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
@@ -325,6 +345,29 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 // The text of a static or button control; lines are separated as in templates.
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
+
+// ---------------------------------------------------------------------------
+// Clipboard: text as NUL-ended bytes (UTF-8 where valid) in a global block,
+// which the clipboard owns once SetClipboardData has taken it.
+
+#define CF_TEXT 1
+
+BOOL OpenClipboard(HWND window);
+BOOL EmptyClipboard();
+HGLOBAL SetClipboardData(UINT format, HGLOBAL data);
+BOOL CloseClipboard();
+
+// ---------------------------------------------------------------------------
+// Accessibility: the text of a window's client area is what its procedure
+// answers to WM_GETTEXTLENGTH and WM_GETTEXT (wParam the room in bytes with
+// its NUL, lParam the room); NotifyWinEvent tells assistive technology that
+// it changed.
+
+#define EVENT_OBJECT_VALUECHANGE 0x800E
+#define OBJID_CLIENT ((LONG)0xFFFFFFFC)
+#define CHILDID_SELF 0
+
+void NotifyWinEvent(DWORD event, HWND window, LONG object, LONG child);
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -473,6 +516,10 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand);
 #define OFN_NOVALIDATE 0x00000100
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
+// This platform's folder chooser: offers a further choice, named by
+// lpstrFileTitle, that confirms no folder at all (lpstrFile comes back empty
+// and the current directory stays).
+#define OFN_OFFERNOFOLDER 0x40000000
 
 struct OPENFILENAME {
     DWORD lStructSize;
@@ -506,7 +553,9 @@ BOOL GetSaveFileName(LPOPENFILENAME request);
 BOOL GetFolderName(LPOPENFILENAME request);
 
 // ---------------------------------------------------------------------------
-// Drag and drop
+// Drag and drop: while files are dragged over a window that accepts them,
+// WM_QUERYDROPOBJECT asks its procedure whether it would take them now (0:
+// the desktop shows the drop as refused); DefWindowProc says yes.
 
 void DragAcceptFiles(HWND window, BOOL accept);
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);

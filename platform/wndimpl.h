@@ -12,6 +12,9 @@
 #include "platform/flavour.h"
 #include "platform/winapi.h"
 
+class QObject;
+class QString;
+class QWheelEvent;
 class QWidget;
 class QMenuBar;
 class QMimeData;
@@ -61,6 +64,7 @@ struct Window {
     bool shown = false;
     bool destroying = false;
     bool acceptDrops = false;
+    int wheelRest[2] = {0, 0};  // wheel turns short of a notch, per bar
 
     QImage image;    // what the client area shows
     QRegion update;  // the part still to be painted
@@ -75,6 +79,9 @@ const std::vector<Window*>& OverlappedWindows();
 // Places menu bar, client and scroll bars in the frame; reports a changed
 // client size with WM_SIZE once the window has been shown.
 void Relayout(Window* w);
+
+// Turns a wheel event over the client or a bar into line steps of a bar.
+void WheelLines(HWND window, QWheelEvent* e);
 
 // Painting (qt/paint.cpp).
 void ResizeBacking(Window* w, QSize size);
@@ -100,6 +107,16 @@ int VirtualKeyOf(int qtKey, bool keypad);
 void ApplyCursor(Window* w);
 void ApplyClassIcon(Window* w);
 COLORREF BrushColour(HBRUSH brush, bool* valid);
+
+// The program's bytes as text: each line UTF-8 where it is valid UTF-8, else
+// the 8-bit Windows character set's Latin-1 part (qt/paint.cpp).
+QString TextOfBytes(const char* text, int length);
+
+// Accessibility (qt/access.cpp): installs the interfaces of the client areas
+// once.
+void InstallAccessibility();
+// The window whose client area the object is, or nullptr.
+HWND HandleOfClientArea(const QObject* object);
 
 // Drops (qt/dragdrop.cpp).
 bool HasLocalFiles(const QMimeData* data);

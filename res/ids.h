@@ -11,6 +11,9 @@
 #define IDM_DECODE 108
 #define IDM_DRAGDROPPREFS 109
 #define IDM_EXIT 202
+// The log's context menu (and Ctrl+C for the first).
+#define IDM_COPYLOG 110
+#define IDM_SAVELOG 111
 
 #define IDS_ALLFILES_FILTER 1
 #define IDS_UUE_FILTER 2

@@ -25,6 +25,7 @@ const RESMENUITEM MainMenuItems[] = {
 
 const RESACCEL MainAccels[] = {
     {FVIRTKEY | FNOINVERT, VK_F1, IDM_HELPINDEX},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'C', IDM_COPYLOG},
 };
 
 }  // namespace
@@ -35,7 +36,7 @@ const RESMENU ZoltMenus[] = {
 const int ZoltMenuCount = 1;
 
 const RESACCELTABLE ZoltAccelTables[] = {
-    {"ZOLT_MENU", MainAccels, 1},
+    {"ZOLT_MENU", MainAccels, 2},
 };
 const int ZoltAccelTableCount = 1;
 

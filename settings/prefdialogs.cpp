@@ -130,7 +130,8 @@ BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         SetDlgItemText(dialog, IDC_ABOUTTEXT, AboutText().c_str());
         return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) != IDOK)
+        // OK, and Escape or the title bar's close, which arrive as Cancel.
+        if (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)
             return FALSE;
         EndDialog(dialog, 0);
         return TRUE;

@@ -70,7 +70,7 @@ void EmptyFolder(const std::string& folder)
 
 }  // namespace
 
-void ResetProgramState()
+void ResetBetweenTests()
 {
     seam::AnswerPickers(nullptr);
     seam::AnswerMessageBoxes(nullptr);
@@ -85,7 +85,7 @@ void ResetProgramState()
         if (IsWindow(w))
             DestroyWindow(w);
     // The program registers its class once at its start.
-    zplat::ForgetClass("ZOLTWORK");
+    UnregisterClass("ZOLTWORK", nullptr);
     zplat::ProcessQtEvents(false);
     MSG msg;
     for (int i = 0; i < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
@@ -128,7 +128,7 @@ void ResetProgramState()
 namespace {
 
 class ResetBeforeEachTest : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { ResetProgramState(); }
+    void OnTestStart(const testing::TestInfo&) override { ResetBetweenTests(); }
 };
 
 // Closes what a modal window's own loop waits for: a dialog of the layer

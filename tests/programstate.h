@@ -6,7 +6,7 @@
 // Puts back what the program holds program-wide: no windows, an empty queue
 // and log, the switches' defaults, no answerers or recording, an empty
 // config folder, and the test program's starting folder.
-void ResetProgramState();
+void ResetBetweenTests();
 
 // The folder the test program started in.
 std::string& StartFolder();

@@ -1,10 +1,11 @@
 // The console flavour's windows: without a display no window can be made, so
-// every call on a window, its painting, scroll bars, cursor, icon or drops
-// finds none and does nothing.
+// every call on a window, its painting, scroll bars, cursor, icon, drops, menus,
+// clipboard or accessibility finds none and does nothing.
 #include "platform/seam.h"
 #include "platform/winapi.h"
 
 BOOL RegisterClass(const WNDCLASS*) { return FALSE; }
+BOOL UnregisterClass(LPCSTR, HINSTANCE) { return FALSE; }
 
 HWND CreateWindow(LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)
 {
@@ -59,3 +60,16 @@ HCURSOR SetCursor(HCURSOR) { return nullptr; }
 
 void DragAcceptFiles(HWND, BOOL) {}
 void seam::DropFiles(HWND, const std::vector<std::string>&) {}
+BOOL SetWindowText(HWND, LPCSTR) { return FALSE; }
+
+HMENU CreatePopupMenu() { return nullptr; }
+BOOL AppendMenu(HMENU, UINT, UINT, LPCSTR) { return FALSE; }
+BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const RECT*) { return FALSE; }
+BOOL DestroyMenu(HMENU) { return FALSE; }
+
+BOOL OpenClipboard(HWND) { return FALSE; }
+BOOL EmptyClipboard() { return FALSE; }
+HGLOBAL SetClipboardData(UINT, HGLOBAL) { return nullptr; }
+BOOL CloseClipboard() { return FALSE; }
+
+void NotifyWinEvent(DWORD, HWND, LONG, LONG) {}

@@ -1,27 +1,111 @@
 // The window program's entry: starts Qt and hands the command line, the
 // arguments after the program's name joined by single spaces, to WINMAIN.
+//
+// Where no display can be opened Qt would abort. Unless the user chose a Qt
+// platform, the desktop's platforms are tried in turn with the offscreen one
+// last: there a file named on the command line is decoded without a window,
+// its questions answered and its exit status given as the console program
+// does; without a file there is nothing to show, and the program says so.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
+#include "cli/cli.h"
+#include "decode/inputfile.h"
+
+namespace {
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// True when the platforms to try were chosen here.
+bool ChoosePlatforms()
+{
+    if (Set("QT_QPA_PLATFORM"))
+        return false;
+    std::string platforms;
+    if (Set("WAYLAND_DISPLAY"))
+        platforms += "wayland;";
+    if (Set("DISPLAY"))
+        platforms += "xcb;";
+    platforms += "offscreen";
+    setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
+    return true;
+}
+
+// Qt's notes while it starts (a display it could not reach, say) are held
+// back until it is known whether there is a desktop; without one they would
+// bury the one line that matters, and so are the notes that follow.
+std::vector<QString> HeldNotes;
+bool Holding = true;
+QtMessageHandler DefaultHandler = nullptr;
+
+void HoldNotes(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        if (DefaultHandler)
+            DefaultHandler(type, context, text);
+        else
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    } else if (Holding) {
+        HeldNotes.push_back(text);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    bool chosen = ChoosePlatforms();
+    DefaultHandler = qInstallMessageHandler(HoldNotes);
     QApplication::setApplicationName("zoltwork");
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName("org.zolterra.Zolterra");
+    // Programs launched from here choose their own platform.
+    if (chosen)
+        unsetenv("QT_QPA_PLATFORM");
+    bool headless = chosen && QGuiApplication::platformName() == QLatin1String("offscreen");
+    Holding = false;
+    if (!headless) {
+        qInstallMessageHandler(DefaultHandler);
+        for (const QString& note : HeldNotes)
+            std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
+    }
+    HeldNotes.clear();
 
     // Qt has taken its own options out of argv by now.
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
+        if (i > 1)
+            line += ' ';
         line += argv[i];
+    }
+    if (headless && line.empty()) {
+        std::fputs("zoltwork: no display: start it on a desktop, or use zoltwork-cli\n", stderr);
+        return 1;
+    }
+    if (headless) {
+        SetReportProgram("zoltwork");
+        StartConsoleLog(STDOUT_FILENO, false);
+        InstallConsoleAnswers(false);
     }
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back('\0');
 
     static char instanceToken;
-    return WINMAIN(reinterpret_cast<HINSTANCE>(&instanceToken), nullptr, cmdLine.data(),
-                   SW_SHOWNORMAL);
+    int status = WINMAIN(reinterpret_cast<HINSTANCE>(&instanceToken), nullptr, cmdLine.data(),
+                         SW_SHOWNORMAL);
+    if (headless) {
+        FlushConsoleLog();
+        if (status == 0 && CmdLineResult != DecodeComplete)
+            status = 1;
+    }
+    return status;
 }

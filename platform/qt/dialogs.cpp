@@ -94,11 +94,12 @@ protected:
             QDialog::keyPressEvent(event);
     }
 
-    // Only EndDialog closes the window; the title bar's close button (there is
-    // one only with a system menu) asks for IDCANCEL like Escape.
+    // Only EndDialog closes the window; the title bar's close button asks for
+    // IDCANCEL like Escape, also on a box without a system menu whose close
+    // the window manager offers all the same.
     void closeEvent(QCloseEvent* event) override
     {
-        if (!state_->ended && (state_->layout->style & WS_SYSMENU))
+        if (!state_->ended)
             SendCommand(state_, IDCANCEL);
         if (state_->ended)
             event->accept();
@@ -121,6 +122,32 @@ public:
     }
 
 protected:
+    // The arrow keys move the selection within the group, wrapping round, as
+    // they do among automatic radio buttons on the desktop the program was
+    // written for: the next button takes the focus and is clicked.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        int step = 0;
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: step = -1; break;
+        case Qt::Key_Down:
+        case Qt::Key_Right: step = 1; break;
+        default: QRadioButton::keyPressEvent(event); return;
+        }
+        std::vector<AutoRadioButton*> group;
+        for (const DialogControl& control : state_->controls)
+            if (control.group == group_)
+                if (auto* button = dynamic_cast<AutoRadioButton*>(control.widget))
+                    if (button->isEnabled() && button->isVisible()) group.push_back(button);
+        auto self = std::find(group.begin(), group.end(), this);
+        if (self == group.end() || group.size() < 2) return;
+        size_t at = static_cast<size_t>(self - group.begin());
+        AutoRadioButton* next = group[(at + group.size() + step) % group.size()];
+        next->setFocus(Qt::TabFocusReason);
+        next->click();
+    }
+
     void nextCheckState() override
     {
         setChecked(true);
@@ -314,6 +341,18 @@ Qt::Key QtKeyOf(int virtualKey, QString& text)
     case VK_TAB:
         text = QStringLiteral("\t");
         return Qt::Key_Tab;
+    case VK_UP:
+        text.clear();
+        return Qt::Key_Up;
+    case VK_DOWN:
+        text.clear();
+        return Qt::Key_Down;
+    case VK_LEFT:
+        text.clear();
+        return Qt::Key_Left;
+    case VK_RIGHT:
+        text.clear();
+        return Qt::Key_Right;
     default:
         text.clear();
         return Qt::Key_unknown;
@@ -354,6 +393,12 @@ int DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc)
     OpenDialogs.erase(state->handle);
     zplat::ForgetWindow(state->handle);
     delete state->widget.data();
+    // As on the desktop the program was written for, the owner becomes the
+    // active window again; without a window manager nobody else would give
+    // it the keyboard back.
+    if (QWidget* ownerWidget = zplat::WidgetOf(owner))
+        if (ownerWidget->isVisible())
+            ownerWidget->activateWindow();
     return state->ended ? state->result : -1;
 }
 

@@ -52,7 +52,7 @@ QColor ColourOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 COLORREF RefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
 // The system font: the desktop's fixed-pitch font at a readable size, drawn
-// without anti-aliasing so that text painted again over itself looks the same.
+// with the desktop's anti-aliasing.
 const QFont& FontOf(HGDIOBJ object)
 {
     ZoltGdiObject* f =
@@ -60,7 +60,6 @@ const QFont& FontOf(HGDIOBJ object)
     if (!f->font) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         if (font.pixelSize() <= 0 && font.pointSizeF() < 8) font.setPointSize(10);
-        font.setStyleStrategy(QFont::NoAntialias);
         f->font = font;
     }
     return *f->font;
@@ -84,7 +83,7 @@ int PixelRatio(const zplat::Window* w)
 
 // Text is the program's bytes: UTF-8 where they are valid UTF-8 (paths on
 // this system), else the 8-bit Windows character set's Latin-1 part.
-QString TextOf(const char* text, int length)
+QString TextOfLine(const char* text, int length)
 {
     QByteArrayView bytes(text, length);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -92,6 +91,8 @@ QString TextOf(const char* text, int length)
     if (!utf8.hasError()) return s;
     return QString::fromLatin1(text, length);
 }
+
+QString TextOf(const char* text, int length) { return TextOfLine(text, length); }
 
 zplat::Window* PaintableWindow(HWND window)
 {
@@ -102,6 +103,19 @@ zplat::Window* PaintableWindow(HWND window)
 }  // namespace
 
 namespace zplat {
+
+QString TextOfBytes(const char* text, int length)
+{
+    QString result;
+    int start = 0;
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && text[i] != '\n') continue;
+        result += TextOfLine(text + start, i - start);
+        if (i < length) result += QLatin1Char('\n');
+        start = i + 1;
+    }
+    return result;
+}
 
 void AddToUpdate(Window* w, const QRegion& region, bool erase)
 {
@@ -188,12 +202,16 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
     }
     if (!w || !paint) return nullptr;
 
+    // The whole update region is erased to the class brush, whatever was
+    // asked: antialiased text drawn again over its own earlier image would
+    // grow bolder at every paint. The client shows the image only after
+    // EndPaint, so the erase never flickers.
     bool haveBrush;
     COLORREF brush = BrushColour(w->cls.brush, &haveBrush);
     bool erased = false;
-    if (!w->erase.isEmpty() && haveBrush && !w->image.isNull()) {
+    if (!w->update.isEmpty() && haveBrush && !w->image.isNull()) {
         QPainter p(&w->image);
-        p.setClipRegion(w->erase);
+        p.setClipRegion(w->update);
         p.fillRect(ClientRect(w), ColourOf(brush));
         erased = true;
     }
@@ -322,7 +340,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length)
     QString s = TextOf(text, length);
     QRect box(x, y, fm.horizontalAdvance(s), fm.height());
     QPainter p(&w->image);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
     if (dc->paint) p.setClipRegion(dc->clip);
     if (dc->bkMode == OPAQUE) p.fillRect(box, ColourOf(dc->bkColour));
     p.setFont(font);

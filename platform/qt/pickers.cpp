@@ -1,6 +1,19 @@
-// The file pickers as Qt's own file dialog (never the desktop's native one).
+// The file pickers: the desktop's native file dialog where the platform theme
+// or a portal offers one, Qt's own where none does (a bare X server, the
+// tests). The folder chooser is always Qt's own, the one that can carry the
+// further choice of no folder.
+//
+// Whoever shows the dialog, each field of the request keeps its effect. The
+// default extension is applied by this layer, never by the dialog's own
+// suffix: on accept in Qt's own dialog, where the name typed can still be
+// changed before the dialog's checks; to the answer of a native one, asking
+// the overwrite question itself when that makes the answer an existing file.
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 
 #include "platform/flavour.h"
@@ -8,14 +21,67 @@
 
 using namespace zplat;
 
-std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest& request)
+namespace {
+
+bool HasExtension(const QString& name)
 {
-    if (!HaveQtApp())
-        return std::nullopt;
-    QFileDialog dialog(WidgetOf(request.record.hwndOwner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (request.hasTitle)
-        dialog.setWindowTitle(QString::fromLocal8Bit(request.title));
+    return QFileInfo(name).fileName().contains(QLatin1Char('.'));
+}
+
+class PickerDialog : public QFileDialog {
+public:
+    PickerDialog(QWidget* owner, const seam::PickerRequest& request)
+        : QFileDialog(owner), request_(request),
+          suffix_(QString::fromLocal8Bit(PickerSuffix(request.defExt)))
+    {
+    }
+
+    bool noFolderChosen = false;
+
+    void OfferNoFolder(const QString& text)
+    {
+        auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!box) return;
+        QPushButton* none = box->addButton(text, QDialogButtonBox::ActionRole);
+        none->setObjectName(QStringLiteral("noFolderButton"));
+        connect(none, &QPushButton::clicked, this, [this] {
+            noFolderChosen = true;
+            QDialog::accept();
+        });
+    }
+
+    void accept() override
+    {
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            ApplyDefaultExtension(edit);
+        QFileDialog::accept();
+    }
+
+private:
+    // An open dialog takes a typed name that exists as it stands, else the
+    // name with the extension when that exists; a save dialog gives the
+    // extension to a name without one.
+    void ApplyDefaultExtension(QLineEdit* edit)
+    {
+        QString typed = edit->text().trimmed();
+        if (suffix_.isEmpty() || typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) return;
+        QString full = directory().absoluteFilePath(typed);
+        QString extended = typed + QLatin1Char('.') + suffix_;
+        if (request_.kind == seam::PickerKind::Open) {
+            if (!QFileInfo::exists(full) && QFileInfo::exists(directory().absoluteFilePath(extended)))
+                edit->setText(extended);
+        } else if (request_.kind == seam::PickerKind::Save && !HasExtension(typed)) {
+            edit->setText(extended);
+        }
+    }
+
+    const seam::PickerRequest& request_;
+    QString suffix_;
+};
+
+void SetUp(PickerDialog& dialog, const seam::PickerRequest& request, const QString& fileField)
+{
+    if (request.hasTitle) dialog.setWindowTitle(QString::fromLocal8Bit(request.title));
     dialog.setDirectory(QFile::decodeName(PickerStartFolder(request).c_str()));
     DWORD flags = request.record.Flags;
     switch (request.kind) {
@@ -26,15 +92,14 @@ std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest& request)
     case seam::PickerKind::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        // The suffix goes on before the dialog closes, so that the overwrite
-        // question names the file that will be written.
-        dialog.setDefaultSuffix(QString::fromLocal8Bit(PickerSuffix(request.defExt)));
-        if (!(flags & OFN_OVERWRITEPROMPT))
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!(flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
         break;
     case seam::PickerKind::Folder:
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        if ((flags & OFN_OFFERNOFOLDER) && request.record.lpstrFileTitle)
+            dialog.OfferNoFolder(QString::fromUtf8(request.record.lpstrFileTitle));
         break;
     }
     if (request.kind != seam::PickerKind::Folder && !request.filters.empty()) {
@@ -46,14 +111,43 @@ std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest& request)
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(filters);
         DWORD index = request.record.nFilterIndex;
-        dialog.selectNameFilter(filters.value(index >= 1 && index <= filters.size() ? static_cast<int>(index - 1) : 0));
+        dialog.selectNameFilter(
+            filters.value(index >= 1 && index <= filters.size() ? static_cast<int>(index - 1) : 0));
     }
-    if (request.kind != seam::PickerKind::Folder && !request.fileField.empty())
-        dialog.selectFile(QFile::decodeName(request.fileField.c_str()));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return QFile::encodeName(chosen.first()).toStdString();
+    if (request.kind != seam::PickerKind::Folder && !fileField.isEmpty()) dialog.selectFile(fileField);
+}
+
+}  // namespace
+
+std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest& request)
+{
+    if (!HaveQtApp()) return std::nullopt;
+    QString fileField = QFile::decodeName(request.fileField.c_str());
+    for (;;) {
+        PickerDialog dialog(WidgetOf(request.record.hwndOwner), request);
+        SetUp(dialog, request, fileField);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        if (dialog.noFolderChosen) return std::string();
+        QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return std::nullopt;
+        QString path = chosen.first();
+        // A native save dialog knows nothing of the extension: it goes on
+        // here, and a name that then turns out to exist is asked about.
+        bool nativeUsed = !dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QString suffix = QString::fromLocal8Bit(PickerSuffix(request.defExt));
+        if (nativeUsed && request.kind == seam::PickerKind::Save && !suffix.isEmpty() &&
+            !HasExtension(path)) {
+            path += QLatin1Char('.') + suffix;
+            if ((request.record.Flags & OFN_OVERWRITEPROMPT) && QFileInfo::exists(path)) {
+                std::string question = QFileInfo(path).fileName().toStdString() +
+                                       " already exists.\nDo you want to replace it?";
+                if (MessageBox(request.record.hwndOwner, question.c_str(), "Confirm Save As",
+                               MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+                    fileField = QFileInfo(path).fileName();
+                    continue;
+                }
+            }
+        }
+        return QFile::encodeName(path).toStdString();
+    }
 }

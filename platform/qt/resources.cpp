@@ -1,5 +1,6 @@
 // The icons of the tables in res/ and the two cursors of the desktop the
 // program asks for, as Qt pictures and cursor shapes.
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QWidget>
@@ -42,10 +43,15 @@ void ApplyCursor(Window* w)
         w->client->setCursor(cursor ? cursor->shape : Qt::ArrowCursor);
 }
 
+// The desktop's theme may hold the program's icon under its desktop id, drawn
+// for every size the task bar asks; the class icon stands in for it.
 void ApplyClassIcon(Window* w)
 {
     HICON icon = w->cls.icon;
-    if (w->frame && icon && Icons.count(icon)) w->top->setWindowIcon(QIcon(QPixmap(icon->xpm)));
+    if (!w->frame || !icon || !Icons.count(icon)) return;
+    QIcon own(QPixmap(icon->xpm));
+    QString id = QGuiApplication::desktopFileName();
+    w->top->setWindowIcon(id.isEmpty() ? own : QIcon::fromTheme(id, own));
 }
 
 }  // namespace zplat

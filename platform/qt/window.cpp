@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -56,6 +57,31 @@ std::string UpperName(LPCSTR name)
 
 }  // namespace
 
+// The wheel works the scroll bar it would turn on the desktop: per notch the
+// desktop's number of lines, each a line step of that bar. Fine-grained
+// wheels add up to whole notches.
+void WheelLines(HWND window, QWheelEvent* e)
+{
+    e->accept();
+    Window* w = WindowFrom(window);
+    if (!w) return;
+    QPoint delta = e->angleDelta();
+    if (e->inverted()) delta = -delta;
+    bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
+    int bar = horizontal ? SB_HORZ : SB_VERT;
+    QScrollBar* qbar = w->bars[bar];
+    if (!qbar || !qbar->isVisible()) return;
+    // Up and left are positive on the wheel.
+    int& rest = w->wheelRest[bar];
+    rest += horizontal ? delta.x() : delta.y();
+    int notches = rest / QWheelEvent::DefaultDeltasPerStep;
+    rest -= notches * QWheelEvent::DefaultDeltasPerStep;
+    int lines = std::clamp(notches * QApplication::wheelScrollLines(), -1000, 1000);
+    UINT message = horizontal ? WM_HSCROLL : WM_VSCROLL;
+    for (int i = 0; i < std::abs(lines); ++i)
+        PostInput(window, message, lines > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+}
+
 class Frame : public QWidget {
 public:
     explicit Frame(HWND window) : handle(window) {}
@@ -76,16 +102,10 @@ protected:
         e->ignore();
         PostMessage(handle, WM_CLOSE, 0, 0);
     }
-    void dragEnterEvent(QDragEnterEvent* e) override
-    {
-        Window* w = WindowFrom(handle);
-        if (w && w->acceptDrops && HasLocalFiles(e->mimeData())) e->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent* e) override
-    {
-        Window* w = WindowFrom(handle);
-        if (w && w->acceptDrops && HasLocalFiles(e->mimeData())) e->acceptProposedAction();
-    }
+    // The procedure is asked at every move, so that a drag held over the
+    // window while a job starts or ends shows the answer of the moment.
+    void dragEnterEvent(QDragEnterEvent* e) override { AnswerDrag(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { AnswerDrag(e); }
     void dropEvent(QDropEvent* e) override
     {
         Window* w = WindowFrom(handle);
@@ -97,6 +117,16 @@ protected:
     }
 
 private:
+    void AnswerDrag(QDragMoveEvent* e)
+    {
+        Window* w = WindowFrom(handle);
+        if (w && w->acceptDrops && HasLocalFiles(e->mimeData()) &&
+            SendMessage(handle, WM_QUERYDROPOBJECT, 0, 0))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+
     HWND handle;
 };
 
@@ -142,19 +172,23 @@ protected:
         QPoint pos = e->position().toPoint();
         PostInput(handle, WM_MOUSEMOVE, keys, MAKELPARAM(pos.x(), pos.y()));
     }
-    // The wheel works the scroll bar it would turn on the desktop.
-    void wheelEvent(QWheelEvent* e) override
+    void wheelEvent(QWheelEvent* e) override { WheelLines(handle, e); }
+    // The Menu key comes as a key press (see KeyPress); the mouse's request
+    // carries the point of the screen it was made at.
+    void contextMenuEvent(QContextMenuEvent* e) override
     {
-        Window* w = WindowFrom(handle);
-        if (!w) return;
-        bool horizontal = std::abs(e->angleDelta().x()) > std::abs(e->angleDelta().y());
-        QScrollBar* bar = w->bars[horizontal ? SB_HORZ : SB_VERT];
-        if (bar && bar->isVisible()) QApplication::sendEvent(bar, e);
+        if (e->reason() == QContextMenuEvent::Keyboard) return;
+        QPoint at = e->globalPos();
+        PostInput(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), MAKELPARAM(at.x(), at.y()));
     }
 
 private:
     void KeyPress(QKeyEvent* e)
     {
+        if (e->key() == Qt::Key_Menu) {
+            PostInput(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), MAKELPARAM(-1, -1));
+            return;
+        }
         int vk = VirtualKeyOf(e->key(), e->modifiers() & Qt::KeypadModifier);
         if (!vk) return;
         LPARAM flags = 1;
@@ -204,12 +238,7 @@ protected:
         QScrollBar::mouseReleaseEvent(e);
         if (acted) Post(SB_ENDSCROLL);
     }
-    void wheelEvent(QWheelEvent* e) override
-    {
-        inWheel = true;
-        QScrollBar::wheelEvent(e);
-        inWheel = false;
-    }
+    void wheelEvent(QWheelEvent* e) override { WheelLines(handle, e); }
 
 private:
     void Post(int code, int pos = 0)
@@ -246,14 +275,9 @@ private:
                 if (isSliderDown()) Post(SB_THUMBTRACK, sliderPosition());
                 return;
             }
-            if (inWheel) {
-                int steps = std::clamp(sliderPosition() - programPos, -10, 10);
-                for (int i = 0; i < std::abs(steps); ++i) Post(steps > 0 ? SB_LINEDOWN : SB_LINEUP);
-            } else {
-                Post(SB_THUMBTRACK, sliderPosition());
-                Post(SB_THUMBPOSITION, sliderPosition());
-                Post(SB_ENDSCROLL);
-            }
+            Post(SB_THUMBTRACK, sliderPosition());
+            Post(SB_THUMBPOSITION, sliderPosition());
+            Post(SB_ENDSCROLL);
             setSliderPosition(programPos);
             return;
         default: return;
@@ -278,7 +302,6 @@ private:
     UINT message;
     bool dragging = false;
     bool actedWhilePressed = false;
-    bool inWheel = false;
 };
 
 Window* WindowFrom(HWND window)
@@ -301,9 +324,10 @@ QMenuBar* BuildMenuBar(Frame* frame, HWND window, const std::string& name)
         if (name == ZoltMenus[i].name) res = &ZoltMenus[i];
     if (!res) return nullptr;
 
+    // One bar holds every drop-down, the help one last as the resource puts
+    // it, so that the arrow keys and assistive technology reach them all.
     auto* bar = new QMenuBar(frame);
     bar->setNativeMenuBar(false);
-    QMenuBar* helpBar = nullptr;
     struct Level {
         QMenu* menu;
         bool lastOfParent;
@@ -314,18 +338,10 @@ QMenuBar* BuildMenuBar(Frame* frame, HWND window, const std::string& name)
         QString text = QString::fromUtf8(item.text ? item.text : "");
         if (item.flags & MF_POPUP) {
             QMenu* menu;
-            if (!stack.empty()) {
+            if (!stack.empty())
                 menu = stack.back().menu->addMenu(text);
-            } else if (item.flags & MF_HELP) {
-                if (!helpBar) {
-                    helpBar = new QMenuBar(bar);
-                    helpBar->setNativeMenuBar(false);
-                    bar->setCornerWidget(helpBar, Qt::TopRightCorner);
-                }
-                menu = helpBar->addMenu(text);
-            } else {
+            else
                 menu = bar->addMenu(text);
-            }
             stack.push_back({menu, (item.flags & MF_END) != 0});
             continue;
         }
@@ -438,6 +454,15 @@ QScrollBar* zplat::ScrollBarOf(HWND window, int bar)
     return w->bars[bar];
 }
 
+HWND zplat::HandleOfClientArea(const QObject* object)
+{
+    auto* client = dynamic_cast<const ClientArea*>(object);
+    if (!client) return nullptr;
+    for (auto& [key, w] : Windows)
+        if (w->client == client) return w->handle;
+    return nullptr;
+}
+
 QMenuBar* zplat::MenuBarOf(HWND window)
 {
     Window* w = WindowFrom(window);
@@ -472,15 +497,21 @@ BOOL RegisterClass(const WNDCLASS* wc)
     return TRUE;
 }
 
-void zplat::ForgetClass(LPCSTR className)
+BOOL UnregisterClass(LPCSTR className, HINSTANCE)
 {
-    if (className) Classes.erase(UpperName(className));
+    auto cls = Classes.find(UpperName(className));
+    if (cls == Classes.end()) return FALSE;
+    for (Window* w : Overlapped)
+        if (UpperName(w->cls.name.c_str()) == cls->first) return FALSE;
+    Classes.erase(cls);
+    return TRUE;
 }
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                   int height, HWND, HMENU, HINSTANCE, LPVOID)
 {
     if (!HaveQtApp()) return nullptr;
+    InstallAccessibility();
     auto cls = Classes.find(UpperName(className));
     if (cls == Classes.end()) return nullptr;
 
@@ -600,6 +631,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM)
 {
     switch (message) {
     case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_QUERYDROPOBJECT: return 1;
     case WM_PAINT:
         if (Window* w = WindowFrom(window)) ValidateAll(w);
         return 0;
@@ -621,6 +653,15 @@ void GetClientRect(HWND window, LPRECT rect)
 }
 
 BOOL IsWindow(HWND window) { return WindowFrom(window) != nullptr; }
+
+BOOL SetWindowText(HWND window, LPCSTR text)
+{
+    Window* w = WindowFrom(window);
+    if (!w || !w->top) return FALSE;
+    QString title = QString::fromUtf8(text ? text : "");
+    if (w->top->windowTitle() != title) w->top->setWindowTitle(title);
+    return TRUE;
+}
 
 // ---------------------------------------------------------------------------
 // Scroll bars

@@ -14,12 +14,54 @@
 #include "app/app.h"
 #include "app/appstate.h"
 #include "log/log.h"
+#include "log/logview.h"
+#include "log/progress.h"
 #include "platform/internal.h"
 #include "platform/seam.h"
 #include "platform/winapi.h"
+#include "settings/settings.h"
 #include "testutil.h"
 
 inline HINSTANCE TestInstance() { return reinterpret_cast<HINSTANCE>(1); }
+
+// Puts the program-wide state back as a fresh start finds it: no window, no
+// class, an empty log and queue, no settings file, no answerers or hooks.
+inline void ResetProgramState()
+{
+    if (IsWindow(MainWindow))
+        DestroyWindow(MainWindow);
+    MainWindow = nullptr;
+    for (const char* name : {"ZOLTWORK", "VIEWTEST"})
+        UnregisterClass(name, TestInstance());
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    FreeLogLines();
+    LogLineCount = 0;
+    LogChanged = 0;
+    CharWidth = LineHeight = ClientWidth = ClientHeight = WidestLine = 0;
+    VScrollPos = VScrollMax = HScrollPos = HScrollMax = 0;
+    BusyFlag = 0;
+    AppIcon = nullptr;
+    CmdLine.clear();
+    PickerStartDir.clear();
+    OutDir.clear();
+    SetLogObserver(nullptr);
+    SetProgressHook(nullptr);
+    seam::AnswerPickers(nullptr);
+    seam::AnswerMessageBoxes(nullptr);
+    seam::AnswerDialogs(nullptr);
+    seam::StopRecording();
+    std::remove(SettingsFilePath().c_str());
+}
+
+// Every test of the window program starts from that state, whatever ran
+// before it and in whatever order.
+struct ProgramStateReset : testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { ResetProgramState(); }
+};
+inline const bool ProgramStateResetInstalled =
+    (testing::UnitTest::GetInstance()->listeners().Append(new ProgramStateReset), true);
 
 // Dispatches what is waiting for any window, as the message loop would, until
 // nothing is left.

@@ -143,7 +143,9 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
     EXPECT_EQ(r.kind, seam::PickerKind::Folder);
     EXPECT_EQ(r.record.hwndOwner, MainWindow);
     EXPECT_EQ(r.title, "Select Output Directory");
-    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(0x0904));
+    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(0x0904 | OFN_OFFERNOFOLDER));
+    ASSERT_TRUE(r.record.lpstrFileTitle);
+    EXPECT_STREQ(r.record.lpstrFileTitle, "&Input Directory");
     EXPECT_EQ(r.initialDir, "/old/place/");
     EXPECT_EQ(r.filters, AllFiles);
     EXPECT_FALSE(r.hasDefExt);
@@ -161,6 +163,31 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
     Command(IDM_ENCODE);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].initialDir, before);
+}
+
+// The chooser's further choice goes back to writing beside each input: the
+// empty OutDir, stored, and the line that tells so; the current directory
+// stays.
+TEST_F(Commands, OutputDirectoryCanGoBackToTheInputDirectory)
+{
+    OutDir = "/old/place/";
+    WriteOutDir();
+    std::string cwd = CurrentDir();
+    answers.push_back({true, ""});
+    seam::StartRecording();
+    Command(IDM_OUTDIR);
+    Calls record = seam::TakeRecording();
+    seam::StopRecording();
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(OutDir, "");
+    EXPECT_EQ(Last(), "Output directory set to input directory.");
+    EXPECT_EQ(StoredOutDir(), "");
+    EXPECT_EQ(CurrentDir(), cwd);
+    EXPECT_EQ(requests.size(), 1u);
+    Calls erase = Only(record, {"InvalidateRect"});
+    ASSERT_FALSE(erase.empty());
+    EXPECT_EQ(erase[0].substr(erase[0].size() - 3), ",1)");
 }
 
 TEST_F(Commands, OutputDirectoryAtTheRootKeepsOneSlash)
@@ -351,6 +378,22 @@ TEST_F(Commands, DroppedFilesAreEncodedWhenDropsDoNotDecode)
     }
     for (std::string name : {"z", "y", "x"})
         EXPECT_TRUE(FileExists(tmp / (name + ".dat.uue"))) << name;
+}
+
+// A dropped folder is no input: one line says it was passed over, and the
+// files dropped with it are still handled.
+TEST_F(Commands, DroppedFolderIsPassedOver)
+{
+    fs::create_directory(tmp / "folder.uue");
+    WriteWholeFile(tmp / "after.uue", UuText("after.bin", "after"));
+    DragDropDecode = 1;
+    int lines = LogLineCount;
+    Drop({tmp / "folder.uue", tmp / "after.uue"});
+    ASSERT_GT(LogLineCount, lines);
+    EXPECT_EQ(std::string(LogLineText[lines]), "Folder passed over: " + (tmp / "folder.uue"));
+    EXPECT_EQ(LineStarting("Processing input file: " + (tmp / "folder.uue")), -1);
+    EXPECT_EQ(ReadWholeFile(tmp / "after.bin"), "after");
+    EXPECT_TRUE(requests.empty());
 }
 
 // A drop, Encode and Decode that arrive while a decode runs start nothing;

@@ -175,8 +175,12 @@ TEST(StartUp, MessageLoopTranslatesF1AndEndsWithTheWindow)
         return IDOK;
     });
     QTimer::singleShot(0, [] { PostMessage(MainWindow, WM_KEYDOWN, VK_F1, 0); });
-    // Ends a loop that never saw the help box, so that the failure shows.
-    Deadline bound(10000, [] { PostQuitMessage(1); });
+    // Ends a loop that never saw the help box, so that the failure shows; it
+    // goes with the test, so that it never closes a later test's window.
+    QTimer stopper;
+    stopper.setSingleShot(true);
+    QObject::connect(&stopper, &QTimer::timeout, [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); });
+    stopper.start(5000);
     char empty[] = "";
     int status = WINMAIN(TestInstance(), nullptr, empty, SW_SHOWNORMAL);
     seam::AnswerMessageBoxes(nullptr);

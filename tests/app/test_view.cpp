@@ -22,7 +22,6 @@ protected:
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
         wc.lpszClassName = "VIEWTEST";
-        zplat::ForgetClass("VIEWTEST");
         ASSERT_TRUE(RegisterClass(&wc));
         AppInstance = TestInstance();
         window = CreateWindow("VIEWTEST", "view", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,

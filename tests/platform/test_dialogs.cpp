@@ -188,7 +188,9 @@ TEST_F(DialogBoxTest, TitleBarCloseIsCancelWithASystemMenu)
     EXPECT_EQ(Calls, (CallList{"WM_INITDIALOG", "WM_COMMAND(2,0)"}));
 }
 
-TEST_F(DialogBoxTest, WithoutSystemMenuThereIsNoCloseAndCloseIsRefused)
+// The window manager may offer a close on a box without a system menu: it
+// asks for Cancel like the button would.
+TEST_F(DialogBoxTest, WithoutSystemMenuThereIsNoCloseButtonButACloseIsCancel)
 {
     EndOnCommand = IDCANCEL;
     Run("AboutBox", [](HWND d) {
@@ -196,11 +198,9 @@ TEST_F(DialogBoxTest, WithoutSystemMenuThereIsNoCloseAndCloseIsRefused)
         EXPECT_FALSE(box->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(seam::CloseDialogByTitleBar(d));
         box->windowHandle()->close();
-        box->close();
-        EXPECT_TRUE(seam::DialogIsOpen(d));
-        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(seam::DialogIsOpen(d));
     });
-    EXPECT_EQ(Calls, CallList{"WM_INITDIALOG"});
+    EXPECT_EQ(Calls, (CallList{"WM_INITDIALOG", "WM_COMMAND(2,0)"}));
 }
 
 // ---- radio buttons ---------------------------------------------------------
@@ -223,6 +223,29 @@ TEST_F(DialogBoxTest, AutomaticRadioButtonsOfOneGroupExcludeEachOther)
     EXPECT_EQ(shown, (std::vector<std::pair<UINT, UINT>>{{1, 1}, {0, 1}, {0, 1}, {1, 0}}));
     EXPECT_EQ(Calls, (CallList{"WM_INITDIALOG", "WM_COMMAND(102,0) checked=1",
                              "WM_COMMAND(102,0) checked=1", "WM_COMMAND(101,0) checked=1"}));
+}
+
+// Arrow keys move the selection through the group and round, each move a
+// click of the button it lands on.
+TEST_F(DialogBoxTest, ArrowKeysSelectTheNextRadioButtonOfTheGroup)
+{
+    std::vector<std::pair<UINT, UINT>> shown;
+    std::vector<int> focus;
+    Run("DragDropPrefs", [&](HWND d) {
+        CheckDlgButton(d, 101, BST_CHECKED);
+        seam::ClickDialogControl(d, 101);
+        Calls.clear();
+        for (int key : {VK_DOWN, VK_DOWN, VK_UP, VK_RIGHT, VK_LEFT}) {
+            seam::PressDialogKey(d, key);
+            shown.push_back({IsDlgButtonChecked(d, 101), IsDlgButtonChecked(d, 102)});
+            focus.push_back(seam::DialogFocusId(d));
+        }
+    });
+    EXPECT_EQ(shown, (std::vector<std::pair<UINT, UINT>>{{0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}}));
+    EXPECT_EQ(focus, (std::vector<int>{102, 101, 102, 101, 102}));
+    EXPECT_EQ(Calls, (CallList{"WM_COMMAND(102,0) checked=1", "WM_COMMAND(101,0) checked=1",
+                             "WM_COMMAND(102,0) checked=1", "WM_COMMAND(101,0) checked=1",
+                             "WM_COMMAND(102,0) checked=1"}));
 }
 
 // ---- the dialog's life -----------------------------------------------------

@@ -85,3 +85,34 @@ TEST_F(TestWindow, DropsNeedAcceptanceAndTheSeamTakesTheSameRoad)
     seam::DropFiles(w, {"/tmp/one"});
     EXPECT_EQ(TakeDrop(w), nullptr);
 }
+
+// The procedure is asked at the drag: a refusal shows on the drag itself and
+// the drop brings nothing.
+TEST_F(TestWindow, AWindowThatRefusesAtTheDragGetsNoDrop)
+{
+    HWND w = MakeShown();
+    DragAcceptFiles(w, TRUE);
+    bool willing = false;
+    TestHandler() = [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        return message == WM_QUERYDROPOBJECT && willing ? 1 : 0;
+    };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.uue")});
+    for (bool answer : {false, true}) {
+        willing = answer;
+        QDragEnterEvent enter(QPoint(20, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zplat::WidgetOf(w), &enter);
+        EXPECT_EQ(enter.isAccepted(), answer);
+        QDragMoveEvent move(QPoint(30, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zplat::WidgetOf(w), &move);
+        EXPECT_EQ(move.isAccepted(), answer);
+    }
+    // The drag leaves, as a cancelled one does: Qt forgets its target, which
+    // goes with this test's window.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(zplat::WidgetOf(w), &leave);
+    willing = false;
+    seam::DropFiles(w, {"/tmp/a.uue"});
+    EXPECT_EQ(TakeDrop(w), nullptr);
+    TestHandler() = nullptr;
+}

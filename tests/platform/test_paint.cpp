@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QWidget>
+#include <set>
 
 #include "test_window_fixture.h"
 
@@ -49,7 +50,9 @@ RECT Client(HWND w)
 
 }  // namespace
 
-TEST_F(TestWindow, BeginPaintErasesOnlyWhatAskedForErasing)
+// The paint is opaque: BeginPaint erases all it reports to the class brush,
+// asked or not, so antialiased text is never drawn over its own image.
+TEST_F(TestWindow, BeginPaintErasesTheWholeUpdateRegion)
 {
     HWND w = MakeShown();
     RECT rc = Client(w);
@@ -61,8 +64,7 @@ TEST_F(TestWindow, BeginPaintErasesOnlyWhatAskedForErasing)
     ASSERT_GT(CountColour(image, right, qRgb(255, 0, 0)), 0);
 
     RECT leftRect{0, 0, half, 60};
-    InvalidateRect(w, nullptr, FALSE);
-    InvalidateRect(w, &leftRect, TRUE);
+    InvalidateRect(w, &leftRect, FALSE);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     ASSERT_TRUE(dc);
@@ -70,11 +72,25 @@ TEST_F(TestWindow, BeginPaintErasesOnlyWhatAskedForErasing)
     EXPECT_FALSE(ps.fErase);  // the class brush did it
     EXPECT_EQ(ps.rcPaint.left, 0);
     EXPECT_EQ(ps.rcPaint.top, 0);
-    EXPECT_EQ(ps.rcPaint.right, rc.right);
-    EXPECT_EQ(ps.rcPaint.bottom, rc.bottom);
+    EXPECT_EQ(ps.rcPaint.right, half);
+    EXPECT_EQ(ps.rcPaint.bottom, 60);
     EndPaint(w, &ps);
     EXPECT_EQ(CountColour(image, left, qRgb(255, 0, 0)), 0);
     EXPECT_GT(CountColour(image, right, qRgb(255, 0, 0)), 0);
+
+    // Painted over and over, the same text stays the same.
+    auto paintRow = [&] {
+        InvalidateRect(w, nullptr, FALSE);
+        PAINTSTRUCT again;
+        HDC pdc = BeginPaint(w, &again);
+        SetBkMode(pdc, TRANSPARENT);
+        SetTextColor(pdc, RGB(0, 0, 0));
+        TextOut(pdc, 3, 3, "Mg", 2);
+        EndPaint(w, &again);
+        return image.copy();
+    };
+    QImage first = paintRow();
+    EXPECT_EQ(paintRow(), first);
 
     // Painted: nothing more to paint.
     BeginPaint(w, &ps);
@@ -139,7 +155,7 @@ TEST_F(TestWindow, ScrollWindowMovesTheImageAndLeavesTheStripToPaint)
     EndPaint(w, &ps);
 }
 
-TEST_F(TestWindow, TextGoesBelowAndRightOfItsPointWithoutSmoothing)
+TEST_F(TestWindow, TextGoesBelowAndRightOfItsPointAntialiased)
 {
     HWND w = MakeShown();
     HDC dc = GetDC(w);
@@ -161,13 +177,11 @@ TEST_F(TestWindow, TextGoesBelowAndRightOfItsPointWithoutSmoothing)
     EXPECT_GE(ink.top(), 7);
     EXPECT_LT(ink.bottom(), 7 + tm.tmHeight);
     EXPECT_LT(ink.right(), 5 + 3 * tm.tmMaxCharWidth);
-    EXPECT_EQ(CountColour(image, ink, qRgb(0, 0, 0)) + CountColour(image, ink, qRgb(255, 255, 255)),
-              ink.width() * ink.height());
-
-    // Drawn again over itself, the text looks the same.
-    QImage once = image.copy();
-    DrawText(w, 5, 7, "Mg", RGB(0, 0, 0));
-    EXPECT_EQ(image, once);
+    // Smoothed edges: black on white gives many greys between.
+    std::set<QRgb> greys;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x) greys.insert(image.pixel(x, y) & 0xFFFFFF);
+    EXPECT_GT(greys.size(), 4u);
 }
 
 TEST_F(TestWindow, OpaqueTextFillsItsBoxTransparentTextDoesNot)

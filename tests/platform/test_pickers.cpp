@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <climits>
 #include <cstring>
@@ -249,13 +253,13 @@ TEST_F(PickerTest, TheQtDialogShowsTheRequestAndReturnsTheChoice)
 
     QString title, directory, selectedFilter;
     QStringList filters;
-    bool native = true;
+    bool nativeAllowed = false;
     WhenDialogOpens([&](QFileDialog* dialog) {
         title = dialog->windowTitle();
         directory = dialog->directory().absolutePath();
         filters = dialog->nameFilters();
         selectedFilter = dialog->selectedNameFilter();
-        native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        nativeAllowed = !dialog->testOption(QFileDialog::DontUseNativeDialog);
         dialog->selectFile("NOTES");
         static_cast<QDialog*>(dialog)->accept();
     });
@@ -264,7 +268,7 @@ TEST_F(PickerTest, TheQtDialogShowsTheRequestAndReturnsTheChoice)
     EXPECT_EQ(CurrentDirectory(), dir.path);
     EXPECT_EQ(title, "Choose input");
     EXPECT_EQ(directory, QString::fromStdString(dir.path));
-    EXPECT_FALSE(native);
+    EXPECT_TRUE(nativeAllowed) << "the desktop's own dialog where there is one";
     ASSERT_EQ(filters.size(), 2);
     EXPECT_EQ(selectedFilter, "All Files (*.*)") << "filter index 2: the second pair, named as written";
     // "*.*" has become every file, so a name without a dot passes the filter.
@@ -293,4 +297,97 @@ TEST_F(PickerTest, TheQtSaveDialogAddsTheDefaultExtensionAndCancelChangesNothing
     EXPECT_FALSE(GetSaveFileName(&request));
     EXPECT_STREQ(file, "result");
     EXPECT_EQ(CurrentDirectory(), savedCwd);
+}
+
+// The open dialog's default extension, applied by the layer when the typed
+// name is accepted: a name that exists is taken as typed, else the name with
+// the extension when that exists.
+TEST_F(PickerTest, TheQtOpenDialogCompletesATypedNameWithTheDefaultExtension)
+{
+    WriteWholeFile(dir / "notes.uue", "x");
+    WriteWholeFile(dir / "plain", "x");
+    WriteWholeFile(dir / "plain.uue", "x");
+    request.lpstrFilter = kDecodeFilter;
+    request.lpstrInitialDir = dir.path.c_str();
+    request.lpstrDefExt = ".uue";
+    request.nFilterIndex = 2;
+    request.Flags = OFN_FILEMUSTEXIST;
+    struct Case {
+        const char* typed;
+        const char* chosen;  // nullptr: the dialog stays open
+    } cases[] = {
+        {"notes", "notes.uue"},
+        {"plain", "plain"},
+        {"notes.uue", "notes.uue"},
+        {"missing", nullptr},
+    };
+    for (const Case& c : cases) {
+        bool stayedOpen = false;
+        WhenDialogOpens([&](QFileDialog* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(edit);
+            edit->setText(c.typed);
+            // Qt's own dialog tells of a missing file in a box of its own.
+            bool told = false;
+            if (!c.chosen)
+                QTimer::singleShot(50, [&told] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                        told = true;
+                        box->reject();
+                    }
+                });
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(told, !c.chosen) << c.typed;
+            if (dialog->isVisible()) {
+                stayedOpen = true;
+                dialog->reject();
+            }
+        });
+        std::strcpy(file, "");
+        BOOL confirmed = GetOpenFileName(&request);
+        if (c.chosen) {
+            EXPECT_TRUE(confirmed) << c.typed;
+            EXPECT_EQ(std::string(file), dir / c.chosen) << c.typed;
+        } else {
+            EXPECT_FALSE(confirmed) << c.typed;
+            EXPECT_TRUE(stayedOpen) << c.typed;
+        }
+    }
+}
+
+// The folder chooser is Qt's own, with the program's further choice of no
+// folder: confirmed, with an empty answer and the current directory kept.
+TEST_F(PickerTest, TheFolderChooserOffersNoFolder)
+{
+    char choice[] = "&Input Directory";
+    request.lpstrInitialDir = dir.path.c_str();
+    request.lpstrFileTitle = choice;
+    request.Flags = OFN_PATHMUSTEXIST | OFN_OFFERNOFOLDER;
+    std::strcpy(file, "x");
+    bool nativeAllowed = true;
+    WhenDialogOpens([&](QFileDialog* dialog) {
+        nativeAllowed = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        auto* none = dialog->findChild<QPushButton*>("noFolderButton");
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->text(), "&Input Directory");
+        none->click();
+    });
+    EXPECT_TRUE(GetFolderName(&request));
+    EXPECT_STREQ(file, "");
+    EXPECT_FALSE(nativeAllowed);
+    EXPECT_EQ(CurrentDirectory(), savedCwd);
+
+    // Without the flag there is no such choice, and the answerer's empty
+    // path is no answer.
+    request.Flags = OFN_PATHMUSTEXIST;
+    WhenDialogOpens([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->findChild<QPushButton*>("noFolderButton"), nullptr);
+        dialog->reject();
+    });
+    EXPECT_FALSE(GetFolderName(&request));
+    Answer("");
+    EXPECT_FALSE(GetFolderName(&request));
+    request.Flags = OFN_PATHMUSTEXIST | OFN_OFFERNOFOLDER;
+    EXPECT_TRUE(GetFolderName(&request));
+    EXPECT_STREQ(file, "");
 }

@@ -1,6 +1,13 @@
 // Windows: the message sequence of creating, showing and destroying; the
 // frame's menu, close button, keys, mouse and resizing; the scroll bars.
 #include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <filesystem>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QWheelEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -13,6 +20,7 @@
 
 #include "res/ids.h"
 #include "test_window_fixture.h"
+#include "testutil.h"
 
 namespace {
 
@@ -157,13 +165,9 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
     ASSERT_TRUE(bar);
     QStringList top;
     for (QAction* a : bar->actions()) top << a->text();
-    EXPECT_EQ(top, (QStringList{"&File", "&Preferences"}));
-
-    // Help sits on its own bar at the right end.
-    auto* help = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
-    ASSERT_TRUE(help);
-    ASSERT_EQ(help->actions().size(), 1);
-    EXPECT_EQ(help->actions()[0]->text(), "&Help");
+    // One bar, Help last, so that the arrow keys and screen readers reach it.
+    EXPECT_EQ(top, (QStringList{"&File", "&Preferences", "&Help"}));
+    EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), nullptr);
 
     QStringList file;
     for (QAction* a : bar->actions()[0]->menu()->actions())
@@ -177,7 +181,7 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
 
     // F1 is shown beside Index but reaches the program through the
     // accelerator table, not as a Qt shortcut.
-    QList<QAction*> helpItems = help->actions()[0]->menu()->actions();
+    QList<QAction*> helpItems = bar->actions()[2]->menu()->actions();
     ASSERT_EQ(helpItems.size(), 3);
     EXPECT_EQ(helpItems[0]->text(), "&Index\tF1");
     EXPECT_TRUE(helpItems[0]->shortcut().isEmpty());
@@ -339,6 +343,47 @@ TEST_F(TestWindow, ClassIconBecomesTheWindowIcon)
     made.push_back(w);
     EXPECT_FALSE(zplat::WidgetOf(w)->windowIcon().isNull());
     EXPECT_TRUE(zplat::WidgetOf(Make())->windowIcon().isNull());  // the test class has none
+    DestroyWindow(w);
+    EXPECT_TRUE(UnregisterClass("ZOLTPLATICON", nullptr));
+}
+
+// The icon theme's picture under the program's desktop id wins over the
+// class icon, which stands in where the theme has none.
+TEST_F(TestWindow, ThemeIconOfTheDesktopIdComesFirst)
+{
+    TempDir theme;
+    std::filesystem::create_directories(theme / "hicolor/48x48/apps");
+    WriteWholeFile(theme / "hicolor/index.theme",
+                   "[Icon Theme]\nName=hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    QImage red(48, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(theme / "hicolor/48x48/apps/org.example.Themed.png")));
+    QStringList savedPaths = QIcon::themeSearchPaths();
+    QString savedTheme = QIcon::themeName();
+    QString savedId = QGuiApplication::desktopFileName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(theme.path)});
+    QIcon::setThemeName("hicolor");
+
+    WNDCLASS wc{};
+    wc.lpfnWndProc = TestWndProc;
+    wc.hIcon = LoadIcon(nullptr, MAKEINTRESOURCE(IDI_ZOLTICON));
+    wc.lpszClassName = "ZOLTPLATTHEMED";
+    ASSERT_TRUE(RegisterClass(&wc));
+    auto centreOfIcon = [](const char* id) {
+        QGuiApplication::setDesktopFileName(id);
+        HWND w = CreateWindow("ZOLTPLATTHEMED", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 200, 100,
+                              nullptr, nullptr, nullptr, nullptr);
+        QRgb centre = zplat::WidgetOf(w)->windowIcon().pixmap(48, 48).toImage().pixel(24, 24) & 0xFFFFFF;
+        DestroyWindow(w);
+        return centre;
+    };
+    EXPECT_EQ(centreOfIcon("org.example.Themed"), 0xFF0000u);
+    EXPECT_NE(centreOfIcon("org.example.Unthemed"), 0xFF0000u) << "the class icon";
+    EXPECT_TRUE(UnregisterClass("ZOLTPLATTHEMED", nullptr));
+
+    QGuiApplication::setDesktopFileName(savedId);
+    QIcon::setThemeName(savedTheme);
+    QIcon::setThemeSearchPaths(savedPaths);
 }
 
 TEST_F(TestWindow, ScrollPositionsAreClampedAndShown)
@@ -470,4 +515,109 @@ TEST_F(TestWindow, SetCursorReachesTheClientAndReturnsThePrevious)
     EXPECT_EQ(SetCursor(nullptr), arrow);
     EXPECT_EQ(client->cursor().shape(), Qt::BlankCursor);
     SetCursor(arrow);
+}
+
+// The wheel: per notch the desktop's lines per notch, each a line step of
+// the bar it turns; fine-grained turns add up to notches; a hidden bar
+// takes no turn.
+TEST_F(TestWindow, WheelScrollsTheDesktopsLinesPerNotch)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 30, FALSE);
+    SetScrollRange(w, SB_HORZ, 0, 30, FALSE);
+    TakeQueued();
+    int savedLines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(4);
+    QWidget* client = zplat::ClientWidgetOf(w);
+    auto turn = [&](QWidget* target, QPoint delta) {
+        QWheelEvent wheel(QPointF(20, 20), client->mapToGlobal(QPointF(20, 20)), QPoint(), delta,
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        return TakeQueued(w);
+    };
+    auto steps = [](UINT message, WPARAM code, int n) { return std::vector<Seen>(n, Seen{message, code, 0}); };
+    EXPECT_EQ(turn(client, {0, -120}), steps(WM_VSCROLL, SB_LINEDOWN, 4));
+    EXPECT_EQ(turn(client, {0, 240}), steps(WM_VSCROLL, SB_LINEUP, 8));
+    EXPECT_EQ(turn(client, {0, -60}), steps(WM_VSCROLL, SB_LINEDOWN, 0));
+    EXPECT_EQ(turn(client, {0, -60}), steps(WM_VSCROLL, SB_LINEDOWN, 4));
+    EXPECT_EQ(turn(client, {-120, 0}), steps(WM_HSCROLL, SB_LINERIGHT, 4));
+    EXPECT_EQ(turn(zplat::ScrollBarOf(w, SB_VERT), {0, -120}), steps(WM_VSCROLL, SB_LINEDOWN, 4))
+        << "over the bar itself";
+    SetScrollRange(w, SB_VERT, 0, 0, FALSE);
+    TakeQueued();
+    EXPECT_EQ(turn(client, {0, -120}), std::vector<Seen>{}) << "hidden bar";
+    QApplication::setWheelScrollLines(savedLines);
+}
+
+// The context-menu request: the right button with its point of the screen,
+// the Menu key with (-1, -1).
+TEST_F(TestWindow, ContextMenuRequestsArePostedWithTheirPoint)
+{
+    HWND w = MakeShown();
+    QWidget* client = zplat::ClientWidgetOf(w);
+    QPoint at(30, 25);
+    QPoint global = client->mapToGlobal(at);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, global);
+    QApplication::sendEvent(client, &click);
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QApplication::sendEvent(client, &menuKey);
+    EXPECT_EQ(TakeQueued(w, WM_CONTEXTMENU, WM_CONTEXTMENU),
+              (std::vector<Seen>{{WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w), MAKELPARAM(global.x(), global.y())},
+                                 {WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w), MAKELPARAM(-1, -1)}}));
+}
+
+// A pop-up menu shows its items in order and posts the chosen one's id.
+TEST_F(TestWindow, PopupMenuPostsTheChosenItem)
+{
+    HWND w = MakeShown();
+    HMENU menu = CreatePopupMenu();
+    EXPECT_TRUE(AppendMenu(menu, MF_STRING, 41, "&First"));
+    EXPECT_TRUE(AppendMenu(menu, MF_SEPARATOR, 0, nullptr));
+    EXPECT_TRUE(AppendMenu(menu, MF_STRING, 42, "Second"));
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_LEFTALIGN, -1, -1, 0, w, nullptr));
+    EXPECT_TRUE(DestroyMenu(menu));
+    EXPECT_FALSE(DestroyMenu(menu));
+    EXPECT_FALSE(AppendMenu(menu, MF_STRING, 43, "gone"));
+    PumpQt();
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(shown);
+    QStringList texts;
+    for (QAction* a : shown->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts, (QStringList{"&First", "-", "Second"}));
+    shown->actions()[2]->trigger();
+    shown->close();
+    EXPECT_EQ(TakeQueued(w, WM_COMMAND, WM_COMMAND), (std::vector<Seen>{{WM_COMMAND, 42, 0}}));
+}
+
+// The clipboard takes the block's text, UTF-8 where valid, else Latin-1,
+// only while it is open.
+TEST_F(TestWindow, ClipboardTakesTheTextOfTheBlock)
+{
+    HWND w = MakeShown();
+    auto block = [](const char* text) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(strlen(text) + 1));
+        strcpy(static_cast<char*>(GlobalLock(h)), text);
+        GlobalUnlock(h);
+        return h;
+    };
+    long live = zplat::LiveGlobalBlocks();
+    HGLOBAL early = block("x");
+    EXPECT_EQ(SetClipboardData(CF_TEXT, early), nullptr) << "not open";
+    GlobalFree(early);
+    ASSERT_TRUE(OpenClipboard(w));
+    EXPECT_FALSE(OpenClipboard(w));
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(SetClipboardData(CF_TEXT, block("caf\xC3\xA9\nand caf\xE9")));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café\nand café"));
+    EXPECT_EQ(zplat::LiveGlobalBlocks(), live) << "the clipboard freed the block";
+}
+
+TEST_F(TestWindow, WindowTextIsTheTitle)
+{
+    HWND w = MakeShown();
+    EXPECT_TRUE(SetWindowText(w, "Zolterra - caf\xC3\xA9.uue 42%"));
+    EXPECT_EQ(zplat::WidgetOf(w)->windowTitle(), QString::fromUtf8("Zolterra - café.uue 42%"));
+    EXPECT_FALSE(SetWindowText(nullptr, "x"));
 }

@@ -46,6 +46,7 @@ inline LRESULT TestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 {
     SeenMessages().push_back({message, wParam, lParam});
     if (TestHandler()) return TestHandler()(window, message, wParam, lParam);
+    if (message == WM_QUERYDROPOBJECT) return DefWindowProc(window, message, wParam, lParam);
     if (message == WM_PAINT) {
         PAINTSTRUCT ps;
         BeginPaint(window, &ps);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -302,19 +303,24 @@ TEST_F(PrefDialogTest, AboutBoxShowsNameVersionAndIcon)
     });
 }
 
-TEST_F(PrefDialogTest, AboutBoxClosesOnEnterOnlyNotOnEscapeOrTitleBar)
+// OK (or Enter on it), Escape and a close from the window manager each end
+// the box; nothing is written.
+TEST_F(PrefDialogTest, AboutBoxClosesOnEnterEscapeAndTitleBarClose)
 {
-    int result = Run("AboutBox", ABOUTDLGPROC, [](HWND d) {
-        seam::PressDialogKey(d, VK_ESCAPE);
-        EXPECT_TRUE(seam::DialogIsOpen(d)) << "Escape";
-        EXPECT_FALSE(seam::CloseDialogByTitleBar(d)) << "no close button";
-        EXPECT_FALSE(zplat::WidgetOf(d)->windowFlags() & Qt::WindowCloseButtonHint);
-        zplat::WidgetOf(d)->close();
-        EXPECT_TRUE(seam::DialogIsOpen(d)) << "a close request is refused";
-        seam::PressDialogKey(d, VK_RETURN);
-        EXPECT_FALSE(seam::DialogIsOpen(d)) << "Enter";
-    });
-    EXPECT_EQ(result, 0);
+    const std::function<void(HWND)> ways[] = {
+        [](HWND d) { seam::PressDialogKey(d, VK_RETURN); },
+        [](HWND d) { seam::PressDialogKey(d, VK_ESCAPE); },
+        [](HWND d) { zplat::WidgetOf(d)->windowHandle()->close(); },
+    };
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        bool closed = false;
+        int result = Run("AboutBox", ABOUTDLGPROC, [&](HWND d) {
+            ways[i](d);
+            closed = !seam::DialogIsOpen(d);
+        });
+        EXPECT_TRUE(closed) << "way " << i;
+        EXPECT_EQ(result, 0) << "way " << i;
+    }
     EXPECT_EQ(FileOrAbsent(), "(absent)");
 }
 

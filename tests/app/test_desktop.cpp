@@ -1,0 +1,274 @@
+// The window on the desktop: the log's context menu, the clipboard, saving
+// the log, the accessible text, the title during a long job and drops while
+// busy.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QWidget>
+#include <chrono>
+#include <thread>
+
+#include "apptest.h"
+#include "decode/inputfile.h"
+#include "res/ids.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class Desktop : public testing::Test {
+public:
+    KeepCurrentDir keep;
+    TempDir tmp;
+    std::vector<seam::PickerRequest> requests;
+    std::vector<seam::PickerAnswer> answers;
+
+    void SetUp() override
+    {
+        StartMainWindow();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(IsWindow(MainWindow));
+        seam::AnswerPickers([this](const seam::PickerRequest& request) {
+            requests.push_back(request);
+            if (answers.empty())
+                return seam::PickerAnswer{};
+            seam::PickerAnswer answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        });
+        QGuiApplication::clipboard()->clear();
+    }
+
+    QWidget* Client() { return zplat::ClientWidgetOf(MainWindow); }
+
+    std::string Last() { return LogLineCount ? LogLineText[LogLineCount - 1] : ""; }
+
+    static QString Joined(const std::vector<std::string>& lines, const char* end, bool between)
+    {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (between && i > 0)
+                text += end;
+            text += lines[i];
+            if (!between)
+                text += end;
+        }
+        return QString::fromStdString(text);
+    }
+
+    // The pop-up menu the program opened, or nullptr.
+    static QMenu* OpenPopup()
+    {
+        PumpUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 2000);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
+    static QStringList Texts(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? "-" : a->text());
+        return texts;
+    }
+
+    bool DragAccepted()
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(tmp / "some.uue"))});
+        QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zplat::WidgetOf(MainWindow), &enter);
+        return enter.isAccepted();
+    }
+};
+
+// The right button and the Menu key open the same menu; its Copy All puts
+// the whole log on the clipboard, lines separated by '\n'.
+TEST_F(Desktop, ContextMenuOffersCopyAllAndSaveLogAs)
+{
+    LogLine("second line");
+    RefreshLog(MainWindow);
+    PumpMessages();
+    QPoint inside(40, 40);
+    for (int way = 0; way < 2; ++way) {
+        if (way == 0) {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, inside, Client()->mapToGlobal(inside));
+            QApplication::sendEvent(Client(), &click);
+        } else {
+            QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+            QApplication::sendEvent(Client(), &menuKey);
+        }
+        QMenu* menu = OpenPopup();
+        ASSERT_TRUE(menu) << "way " << way;
+        EXPECT_EQ(Texts(menu), (QStringList{"&Copy All\tCtrl+C", "&Save Log As..."}));
+        if (way == 0)
+            EXPECT_TRUE(menu->geometry().contains(Client()->mapToGlobal(inside) + QPoint(1, 1)));
+        menu->close();
+        PumpMessages();
+    }
+
+    QMenu* menu = nullptr;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inside, Client()->mapToGlobal(inside));
+    QApplication::sendEvent(Client(), &click);
+    menu = OpenPopup();
+    ASSERT_TRUE(menu);
+    menu->actions()[0]->trigger();
+    menu->close();
+    PumpMessages();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Joined(LogLines(), "\n", true));
+    EXPECT_EQ(Last(), "second line") << "nothing is added to the log";
+}
+
+// Ctrl+C is Copy All; the log's bytes are UTF-8 where valid, else Latin-1.
+TEST_F(Desktop, CtrlCCopiesTheWholeLog)
+{
+    LogLine("caf\xC3\xA9 in UTF-8");
+    LogLine("caf\xE9 in Latin-1");
+    PumpMessages();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "\x03");
+    QApplication::sendEvent(Client(), &press);
+    // As the message loop takes it: through the accelerator table.
+    HACCEL accelerators = LoadAccelerators(AppInstance, "ZOLT_MENU");
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!TranslateAccelerator(MainWindow, accelerators, &msg))
+            DispatchMessage(&msg);
+    QString text = QGuiApplication::clipboard()->text();
+    QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), LogLineCount) << text.toStdString();
+    EXPECT_EQ(lines[LogLineCount - 2], QString::fromUtf8("café in UTF-8"));
+    EXPECT_EQ(lines[LogLineCount - 1], QString::fromUtf8("café in Latin-1"));
+}
+
+// Save Log As asks with a save picker that keeps the current directory and
+// writes the log as text, each line ended by '\n'; a cancel writes nothing,
+// a failure says so.
+TEST_F(Desktop, SaveLogAsWritesTheLog)
+{
+    LogLine("a line");
+    std::vector<std::string> before = LogLines();
+    std::string cwd = CurrentDir();
+    answers.push_back({true, tmp / "kept"});
+    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+
+    ASSERT_EQ(requests.size(), 1u);
+    const seam::PickerRequest& r = requests[0];
+    EXPECT_EQ(r.kind, seam::PickerKind::Save);
+    EXPECT_EQ(r.record.hwndOwner, MainWindow);
+    EXPECT_EQ(r.title, "Save Log As");
+    EXPECT_EQ(r.defExt, ".txt");
+    EXPECT_EQ(r.fileField, "zolterra-log.txt");
+    EXPECT_TRUE(r.record.Flags & OFN_OVERWRITEPROMPT);
+    EXPECT_TRUE(r.record.Flags & OFN_NOCHANGEDIR);
+    EXPECT_EQ(ReadWholeFile(tmp / "kept.txt"), Joined(before, "\n", false).toStdString());
+    EXPECT_EQ(Last(), "Log saved as " + (tmp / "kept.txt"));
+    EXPECT_EQ(CurrentDir(), cwd);
+
+    int lines = LogLineCount;
+    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+    EXPECT_EQ(LogLineCount, lines) << "cancelled: nothing";
+
+    // A file that cannot be made.
+    answers.push_back({true, "/proc/version"});
+    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+    EXPECT_EQ(Last(), "ERROR: the log could not be saved as /proc/version.txt");
+}
+
+// The log view is a read-only text for assistive technology: the log with
+// '\n' between its lines, fetched again once RefreshLog told of new lines.
+TEST_F(Desktop, AccessibleTextIsTheLog)
+{
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(Client());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->role(), QAccessible::EditableText);
+    EXPECT_EQ(view->text(QAccessible::Name), "Message log");
+    EXPECT_TRUE(view->state().readOnly);
+    EXPECT_TRUE(view->state().multiLine);
+    QAccessibleTextInterface* text = view->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(0, text->characterCount()), Joined(LogLines(), "\n", true));
+
+    LogLine("one more");
+    LogLine("and another");
+    RefreshLog(MainWindow);
+    EXPECT_EQ(text->text(0, -1), Joined(LogLines(), "\n", true));
+    EXPECT_TRUE(text->text(0, -1).endsWith("\none more\nand another"));
+
+    // The window holds one menu bar with all three menus.
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(zplat::WidgetOf(MainWindow));
+    ASSERT_TRUE(frame);
+    QStringList menus;
+    for (int i = 0; i < frame->childCount(); ++i)
+        if (frame->child(i)->role() == QAccessible::MenuBar)
+            for (int k = 0; k < frame->child(i)->childCount(); ++k)
+                menus << frame->child(i)->child(k)->text(QAccessible::Name);
+    EXPECT_EQ(menus, (QStringList{"File", "Preferences", "Help"}));
+}
+
+// Records the titles the main window is given.
+class TitleWatch : public QObject {
+public:
+    std::vector<std::string> titles;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange) {
+            std::string title = static_cast<QWidget*>(object)->windowTitle().toStdString();
+            titles.push_back(title);
+        }
+        return false;
+    }
+};
+
+// During a decode the title tells how far the input has been read; a drop
+// is refused at the drag meanwhile; at the end the plain title is back.
+TEST_F(Desktop, TitleShowsProgressAndDropsAreRefusedWhileBusy)
+{
+    std::string bytes = RandomBytes(3'000'000, 9);
+    WriteWholeFile(tmp / "big input.uue", UuText("big.bin", bytes));
+    EXPECT_TRUE(DragAccepted()) << "idle";
+
+    static Desktop* self;
+    static bool acceptedWhileBusy;
+    self = this;
+    acceptedWhileBusy = true;
+    // Once the output is created the decode is busy; the pause lets the
+    // next buffer read show its percentage, whatever the machine's speed.
+    SetLogObserver([](const char* line) {
+        if (std::string(line).rfind("Creating ", 0) != 0)
+            return;
+        acceptedWhileBusy = self->DragAccepted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    TitleWatch watch;
+    zplat::WidgetOf(MainWindow)->installEventFilter(&watch);
+    DecodeInputFile((tmp / "big input.uue").c_str(), MainWindow, AppInstance);
+    zplat::WidgetOf(MainWindow)->removeEventFilter(&watch);
+    SetLogObserver(nullptr);
+
+    EXPECT_EQ(ReadWholeFile(tmp / "big.bin"), bytes);
+    ASSERT_GE(watch.titles.size(), 2u);
+    QRegularExpression progress("^Zolterra - big input\\.uue (\\d+)%$");
+    int previous = -1;
+    for (size_t i = 0; i + 1 < watch.titles.size(); ++i) {
+        QRegularExpressionMatch m = progress.match(QString::fromStdString(watch.titles[i]));
+        ASSERT_TRUE(m.hasMatch()) << watch.titles[i];
+        int percent = m.captured(1).toInt();
+        EXPECT_GE(percent, previous);
+        EXPECT_LE(percent, 100);
+        previous = percent;
+    }
+    EXPECT_GT(previous, 0) << "a percentage past the start";
+    EXPECT_EQ(watch.titles.back(), "Zolterra");
+    EXPECT_FALSE(acceptedWhileBusy);
+    EXPECT_TRUE(DragAccepted()) << "idle again";
+}
+
+}  // namespace
