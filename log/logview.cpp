@@ -84,7 +84,8 @@ LRESULT OnVScroll(HWND window, WPARAM code, LPARAM lParam)
     case SB_THUMBTRACK:
         // The view follows the thumb while it is dragged; its release changes
         // nothing more.
-        increment = LOWORD(lParam) - VScrollPos;
+        // The layer passes the whole position (lines past 65,535 included).
+        increment = static_cast<int>(lParam) - VScrollPos;
         break;
     case SB_TOP:
         increment = -VScrollPos;
@@ -129,7 +130,7 @@ LRESULT OnHScroll(HWND window, WPARAM code, LPARAM lParam)
         break;
     case SB_THUMBPOSITION:
         // This bar ignores the drag and jumps when the thumb is released.
-        increment = LOWORD(lParam) - HScrollPos;
+        increment = static_cast<int>(lParam) - HScrollPos;
         break;
     default:
         increment = 0;

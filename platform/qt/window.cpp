@@ -241,9 +241,13 @@ protected:
     void wheelEvent(QWheelEvent* e) override { WheelLines(handle, e); }
 
 private:
+    // A window's own bar has no control handle for the high word, so the
+    // whole position travels in lParam: a log of a million lines scrolls past
+    // 65,535 without wrapping, and a small position reads the same as its low
+    // word.
     void Post(int code, int pos = 0)
     {
-        PostInput(handle, message, static_cast<WPARAM>(code), MAKELPARAM(pos, 0));
+        PostInput(handle, message, static_cast<WPARAM>(code), static_cast<LPARAM>(pos));
     }
 
     void SetDragging(bool on)

@@ -107,8 +107,9 @@ TEST_F(Desktop, ContextMenuOffersCopyAllAndSaveLogAs)
         QMenu* menu = OpenPopup();
         ASSERT_TRUE(menu) << "way " << way;
         EXPECT_EQ(Texts(menu), (QStringList{"&Copy All\tCtrl+C", "&Save Log As..."}));
-        if (way == 0)
+        if (way == 0) {
             EXPECT_TRUE(menu->geometry().contains(Client()->mapToGlobal(inside) + QPoint(1, 1)));
+        }
         menu->close();
         PumpMessages();
     }

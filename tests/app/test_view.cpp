@@ -219,6 +219,16 @@ TEST_F(ViewTest, EachBarHasItsOwnThumbRule)
     }
 }
 
+TEST_F(ViewTest, TheThumbReachesLinesPast65535)
+{
+    ThirtyLines();
+    VScrollMax = 100000;
+    Send(WM_VSCROLL, SB_THUMBTRACK, 70000);
+    EXPECT_EQ(VScrollPos, 70000);
+    Send(WM_VSCROLL, SB_THUMBTRACK, 99999);
+    EXPECT_EQ(VScrollPos, 99999);
+}
+
 TEST_F(ViewTest, APageIsAtLeastOneLine)
 {
     ThirtyLines();

@@ -455,6 +455,20 @@ TEST_F(TestWindow, ThumbDragTracksThenReleasesAndEnds)
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 4);
 }
 
+TEST_F(TestWindow, ThumbPositionsPast65535ComeWhole)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 1048575, FALSE);
+    TakeQueued();
+    QScrollBar* bar = zplat::ScrollBarOf(w, SB_VERT);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(70000);
+    bar->setSliderDown(false);
+    EXPECT_EQ(TakeQueued(w), (std::vector<Seen>{{WM_VSCROLL, SB_THUMBTRACK, 70000},
+                                                {WM_VSCROLL, SB_THUMBPOSITION, 70000},
+                                                {WM_VSCROLL, SB_ENDSCROLL, 0}}));
+}
+
 TEST_F(TestWindow, RealThumbDragWithTheMouse)
 {
     HWND w = MakeShown();
