@@ -52,7 +52,8 @@ void SetReportOutput(const std::string& output, const std::string& folder);
 // Writes "zoltwork-cli: FILE: reason" on standard error, unless the log is
 // already there and has just said it.
 void ReportFailure(const std::string& file, const std::string& reason);
-// The program that names itself in those lines; "zoltwork-cli" unless set.
+// The program that names itself in those lines: "zoltwork-cli" (whose option
+// hints they carry) unless another is set here.
 void SetReportProgram(const char* name);
 // Failures reported since the last call.
 int TakeReportedFailures();

@@ -30,6 +30,8 @@ std::string ReportOutput;
 std::string ReportFolder;      // where a decode's files go
 int ReportedFailures = 0;
 const char* ReportProgram = "zoltwork-cli";
+// The console's options are named only in the console's own reports.
+bool ReportOptionHints = true;
 
 // Where a failure line names its file.
 enum class FileOf { Input, Output, InLine };
@@ -39,13 +41,14 @@ struct FAILURELINE {
     const char* end;  // InLine: the text after the file's name
     FileOf file;
     const char* reason;  // nullptr: the line after "ERROR:" is the reason
+    const char* hint = nullptr;  // the console option that would have done it
 };
 
 // The lines that report a failure. "File could not be opened" only follows
 // "Cannot open file for write", which was the report.
 const FAILURELINE FailureLines[] = {
-    {"File exists: ", ". User chose to bypass.", FileOf::InLine,
-     "file exists, passed over (--overwrite replaces it)"},
+    {"File exists: ", ". User chose to bypass.", FileOf::InLine, "file exists, passed over",
+     "--overwrite replaces it"},
     {"Cannot open file for write: ", ".", FileOf::InLine, "cannot create the file"},
     {"Could not open file for read.", "", FileOf::Input, "cannot open for reading"},
     {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
@@ -118,6 +121,8 @@ bool ClassifyFailure(const std::string& line, std::string* file, std::string* re
             if (*file == ReportInputLogged)
                 *file = ReportInput;
             *reason = failure.reason;
+            if (failure.hint && ReportOptionHints)
+                *reason += std::string(" (") + failure.hint + ")";
             return true;
         }
         // A line that names the output is about the output.
@@ -273,6 +278,7 @@ void ReportFailure(const std::string& file, const std::string& reason)
 void SetReportProgram(const char* name)
 {
     ReportProgram = name;
+    ReportOptionHints = false;
 }
 
 int TakeReportedFailures()

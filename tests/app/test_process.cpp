@@ -62,7 +62,7 @@ TEST(Process, WithoutADisplayAFileIsDecodedAsTheConsoleWould)
     run = RunProgram({timeout, "60", ZOLT_GUI_PATH, tmp / "in.uue"}, noDisplay);
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(ReadWholeFile(tmp / "out.bin"), "mine");
-    EXPECT_EQ(run.err.rfind("zoltwork: " + (tmp / "out.bin") + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("zoltwork: " + (tmp / "out.bin") + ": file exists, passed over\n", 0), 0u) << run.err;
 
     // A missing file: the picker is cancelled.
     run = RunProgram({timeout, "60", ZOLT_GUI_PATH, tmp / "missing.uue"}, noDisplay);
