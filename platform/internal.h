@@ -54,6 +54,10 @@ HWND NewDialogHandle(QWidget* dialog, DLGPROC proc);
 void ForgetWindow(HWND window);
 // The top-level widget behind a handle, or nullptr.
 QWidget* WidgetOf(HWND window);
+// After a modal box or picker: the owner, when shown, becomes the active
+// window again, as on the desktop the program was written for; without a
+// window manager nobody else would give it the keyboard back.
+void GiveKeyboardBack(HWND owner);
 // The client-area widget of an overlapped window, or nullptr.
 QWidget* ClientWidgetOf(HWND window);
 // The window's own scroll bar (SB_VERT or SB_HORZ), or nullptr.

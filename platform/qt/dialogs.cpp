@@ -393,12 +393,7 @@ int DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc)
     OpenDialogs.erase(state->handle);
     zplat::ForgetWindow(state->handle);
     delete state->widget.data();
-    // As on the desktop the program was written for, the owner becomes the
-    // active window again; without a window manager nobody else would give
-    // it the keyboard back.
-    if (QWidget* ownerWidget = zplat::WidgetOf(owner))
-        if (ownerWidget->isVisible())
-            ownerWidget->activateWindow();
+    zplat::GiveKeyboardBack(owner);
     return state->ended ? state->result : -1;
 }
 

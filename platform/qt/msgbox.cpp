@@ -66,5 +66,6 @@ int zplat::ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             if (b.qt == pressed) answer = b.id;
         delete box;
     }
+    GiveKeyboardBack(owner);
     return answer;
 }

@@ -126,7 +126,9 @@ std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest& request)
     for (;;) {
         PickerDialog dialog(WidgetOf(request.record.hwndOwner), request);
         SetUp(dialog, request, fileField);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const int shown = dialog.exec();
+        GiveKeyboardBack(request.record.hwndOwner);
+        if (shown != QDialog::Accepted) return std::nullopt;
         if (dialog.noFolderChosen) return std::string();
         QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty()) return std::nullopt;

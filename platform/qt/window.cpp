@@ -445,6 +445,13 @@ QWidget* zplat::WidgetOf(HWND window)
     return w ? w->top : nullptr;
 }
 
+void zplat::GiveKeyboardBack(HWND owner)
+{
+    if (QWidget* widget = WidgetOf(owner))
+        if (widget->isVisible())
+            widget->activateWindow();
+}
+
 QWidget* zplat::ClientWidgetOf(HWND window)
 {
     Window* w = WindowFrom(window);

@@ -479,7 +479,21 @@ TEST(Process, AboutClosesOnEscapeAndArrowsSelectTheDropAction)
     x.X({"xdotool", "key", "Escape"});
     EXPECT_TRUE(x.WaitForWindows(1)) << "Escape closed About";
 
-    // The closed box gave the keyboard back to the main window.
+    // The closed box gave the keyboard back to the main window, and so do a
+    // cancelled picker and a message box (there is no window manager to do
+    // it): each next key reaches the main window only if the one before did.
+    x.X({"xdotool", "key", "alt+f"});
+    ASSERT_TRUE(x.WaitForWindows(2));
+    x.X({"xdotool", "key", "d"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(x.X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Open$"}).status, 0);
+    x.X({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(x.WaitForWindows(1));
+    x.X({"xdotool", "key", "F1"});
+    ASSERT_TRUE(x.WaitForWindows(2)) << "the picker gave the keyboard back";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x.X({"xdotool", "key", "Return"});
+    ASSERT_TRUE(x.WaitForWindows(1));
     x.X({"xdotool", "key", "alt+p"});
     ASSERT_TRUE(x.WaitForWindows(2));
     x.X({"xdotool", "key", "r"});
