@@ -54,6 +54,8 @@ const FAILURELINE FailureLines[] = {
     {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
     {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file"},
     {"No encoded file found in ", "", FileOf::Input, "no encoded file found"},
+    // Only an input that is not there is cancelled where nobody is asked.
+    {"Decode cancelled.", "", FileOf::Input, "no such file"},
     // The decoder names the file by its begin name here.
     {"ERROR: error writing to ", "", FileOf::Output, nullptr},
     {"Size Error:", "", FileOf::Input, nullptr},

@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "cli/cli.h"
 #include "decode/inputfile.h"
+#include "decode/paths.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
         SetReportProgram("zoltwork");
         StartConsoleLog(STDOUT_FILENO, false);
         InstallConsoleAnswers(false);
+        // The one input the failures are about.
+        SetReportInput(line, AbsolutePath(line));
     }
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back('\0');

@@ -64,10 +64,17 @@ TEST(Process, WithoutADisplayAFileIsDecodedAsTheConsoleWould)
     EXPECT_EQ(ReadWholeFile(tmp / "out.bin"), "mine");
     EXPECT_EQ(run.err.rfind("zoltwork: " + (tmp / "out.bin") + ": file exists, passed over\n", 0), 0u) << run.err;
 
-    // A missing file: the picker is cancelled.
+    // A missing file: the picker is cancelled, and standard error says why.
     run = RunProgram({timeout, "60", ZOLT_GUI_PATH, tmp / "missing.uue"}, noDisplay);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Decode cancelled."), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "zoltwork: " + (tmp / "missing.uue") + ": no such file\n");
+
+    // An input without a section is named in its report.
+    WriteWholeFile(tmp / "plain.txt", "no sections here\n");
+    run = RunProgram({timeout, "60", ZOLT_GUI_PATH, tmp / "plain.txt"}, noDisplay);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zoltwork: " + (tmp / "plain.txt") + ": no encoded file found\n");
 
     run = RunProgram({timeout, "60", ZOLT_GUI_PATH}, noDisplay);
     EXPECT_EQ(run.status, 1);
