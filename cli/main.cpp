@@ -2,6 +2,7 @@
 // modules of the window program, printing the message log as it grows.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -213,6 +214,16 @@ void CatchInterrupts()
     sigaction(SIGINT, &action, nullptr);
 }
 
+// --help and --version: a text that standard output did not take whole (a
+// full disk, a closed pipe) is a failure like any other write.
+int AfterPrinted()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return ExitDone;
+    ReportFailure("-", strerror(errno));
+    return ExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -224,7 +235,7 @@ int main(int argc, char** argv)
     CLIOPTIONS options;
     int status = ParseArguments(argc, argv, &options);
     if (status != ExitDone)
-        return status < 0 ? ExitDone : status;
+        return status < 0 ? AfterPrinted() : status;
     CatchInterrupts();
     return Run(options);
 }

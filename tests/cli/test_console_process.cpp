@@ -342,6 +342,10 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_EQ(r.out, "zoltwork-cli 1.0.0\nCopyright (C) 2026 The Zolterra developers\n"
                               "License MIT: <https://opensource.org/licenses/MIT>\n");
          }},
+        {"--version on a full standard output is a failure", {}, AppendedTo(Args({"--version"}), "/dev/full"), 1,
+         [](const CONSOLERESULT& r, const std::string&) {
+             EXPECT_EQ(r.err, "zoltwork-cli: -: No space left on device\n");
+         }},
         {"--help starts with Usage: and lists the exit statuses", {}, Args({"decode", "--help"}), 0,
          [](const CONSOLERESULT& r, const std::string&) {
              EXPECT_EQ(r.out.rfind("Usage:", 0), 0u) << r.out;
