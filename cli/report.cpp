@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "log/log.h"
+#include "log/outputerror.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ struct FAILURELINE {
     FileOf file;
     const char* reason;  // nullptr: the line after "ERROR:" is the reason
     const char* hint = nullptr;  // the console option that would have done it
+    bool createReason = false;   // the system's reason why the create failed, when known
 };
 
 // The lines that report a failure. "File could not be opened" only follows
@@ -49,10 +51,10 @@ struct FAILURELINE {
 const FAILURELINE FailureLines[] = {
     {"File exists: ", ". User chose to bypass.", FileOf::InLine, "file exists, passed over",
      "--overwrite replaces it"},
-    {"Cannot open file for write: ", ".", FileOf::InLine, "cannot create the file"},
+    {"Cannot open file for write: ", ".", FileOf::InLine, "cannot create the file", nullptr, true},
     {"Could not open file for read.", "", FileOf::Input, "cannot open for reading"},
     {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
-    {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file"},
+    {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file", nullptr, true},
     {"No encoded file found in ", "", FileOf::Input, "no encoded file found"},
     // The decoder names the file by its begin name here.
     {"ERROR: error writing to ", "", FileOf::Output, nullptr},
@@ -120,7 +122,7 @@ bool ClassifyFailure(const std::string& line, std::string* file, std::string* re
             *file = line.substr(from, line.size() - from - std::strlen(failure.end));
             if (*file == ReportInputLogged)
                 *file = ReportInput;
-            *reason = failure.reason;
+            *reason = failure.createReason && OutputCreateError ? strerror(OutputCreateError) : failure.reason;
             if (failure.hint && ReportOptionHints)
                 *reason += std::string(" (") + failure.hint + ")";
             return true;

@@ -20,6 +20,7 @@
 #include "app/appstate.h"
 #include "log/progress.h"
 #include "log/log.h"
+#include "log/outputerror.h"
 #include "log/stop.h"
 #include "settings/settings.h"
 #include "uucode/format.h"
@@ -314,6 +315,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
                       : replace && S_ISDIR(there.st_mode) ? HFILE_ERROR
                                                           : CreateOutputFile(outPath);
     if (out == HFILE_ERROR) {
+        OutputCreateError = replace && S_ISDIR(there.st_mode) ? EISDIR : errno;
         _lclose(in);
         LogLine("Open for write failed. Outfile: %s", outPath);
         RefreshLog(MainWindow);

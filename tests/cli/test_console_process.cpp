@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -269,7 +271,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
                                                           {"sub/.keep", ""}},
          Args({"decode", "--no-settings", "in.uue"}), 1,
          [](const CONSOLERESULT& r, const std::string& d) {
-             EXPECT_EQ(r.err.rfind("zoltwork-cli: " + d + "/sub: ", 0), 0u) << r.err;
+             EXPECT_EQ(r.err.rfind("zoltwork-cli: " + d + "/sub: " + strerror(EISDIR) + "\n", 0), 0u) << r.err;
              EXPECT_TRUE(std::filesystem::is_directory(d + "/sub"));
          }},
         {"| head -1 on a big decode: the log is lost, the file is whole", {{"big.uue", Big().text}},
