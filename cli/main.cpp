@@ -181,9 +181,10 @@ bool ErrorsOnTerminal = false;
 
 // After the first Ctrl+C a job that waits for input that never comes would
 // never see the stop: it is given a moment, then the program ends, which
-// leaves nothing of an unpublished file.
+// leaves nothing of an unpublished file; the log it held back goes out first.
 void OnAlarm(int)
 {
+    FlushLogFromSignal();
     if (ErrorsOnTerminal) {
         ssize_t ignored = write(STDERR_FILENO, "\r\x1b[K", 4);
         (void)ignored;

@@ -261,6 +261,23 @@ void SetReportOutput(const std::string& output, const std::string& folder)
     ReportFolder = folder;
 }
 
+// Only write() here: it runs in a signal handler, while the program's thread
+// waits for input that does not come, so nothing appends to the log meanwhile.
+void FlushLogFromSignal()
+{
+    if (Log.fd < 0 || Log.lost)
+        return;
+    const char* data = Log.pending.data();
+    size_t left = Log.pending.size();
+    while (left > 0) {
+        const ssize_t done = write(Log.fd, data, left);
+        if (done <= 0)
+            return;
+        data += done;
+        left -= static_cast<size_t>(done);
+    }
+}
+
 void ReportFailure(const std::string& file, const std::string& reason)
 {
     ++ReportedFailures;

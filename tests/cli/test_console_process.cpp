@@ -413,6 +413,19 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_NE(r.out.find("Stopped by the user: "), std::string::npos) << r.out;
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
          }},
+        {"Ctrl+C while the input keeps the job waiting: the held-back log still comes out", {},
+         [] {
+             CONSOLERUN run = Slow(Args({"decode", "--no-settings", "-"}), Big().text, false);
+             run.inputPause = 60;
+             run.signal = SIGINT;
+             run.signalAt = 1.0;
+             return run;
+         }(),
+         130,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_NE(r.out.find("Creating big.bin as "), std::string::npos) << r.out;
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
+         }},
         {"Ctrl+C while the input keeps the job waiting", {},
          Interrupted(Args({"decode", "--no-settings", "-"}), 60), 130,
          [](const CONSOLERESULT&, const std::string& d) {
