@@ -176,6 +176,8 @@ LRESULT OnCommand(HWND window, WPARAM command)
 void EncodeToOutDir(const char* path)
 {
     std::string output;
+    // A name taken while the encode runs is asked for again, as at the start.
+    EncodeNameTaken = ChooseTakenEncodedOutput;
     if (ChooseEncodedOutput(path, MainWindow, &output))
         EncodeFile(EncodedBeginName(path).c_str(), path, output.c_str());
 }

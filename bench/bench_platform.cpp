@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/benchutil.h"
 #include "platform/internal.h"
 #include "platform/winapi.h"
 
@@ -33,13 +34,7 @@ HWND BenchWindow()
 {
     static HWND window = nullptr;
     if (window) return window;
-    static int argc = 1;
-    static char name[] = "zolt_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QApplication(argc, argv);
-    }
+    EnsureQt();
     WNDCLASS wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = BenchWndProc;

@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/appstate.h"
+#include "bench/benchutil.h"
 #include "decode/inputfile.h"
 #include "log/log.h"
 #include "log/logview.h"
@@ -24,17 +25,6 @@
 #include "settings/settings.h"
 
 namespace {
-
-void EnsureQt()
-{
-    static int argc = 1;
-    static char name[] = "zolt_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QApplication(argc, argv);
-    }
-}
 
 // Sections of three bytes each, with their size records.
 void MakeSections(const std::string& path, int count)
@@ -92,8 +82,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         out += '/';
 
     // Nothing in the run may wait for a person.
-    seam::AnswerPickers([](const seam::PickerRequest&) { return seam::PickerAnswer{}; });
-    seam::AnswerMessageBoxes([](const seam::MessageBoxRequest&) { return IDCANCEL; });
+    NobodyAnswers nobody;
 
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(1);
     double seconds = 0;
@@ -116,8 +105,6 @@ void BM_WindowDecodesManySections(benchmark::State& state)
     }
     std::printf("sections: window decode %.3f s\n", seconds);
 
-    seam::AnswerPickers(nullptr);
-    seam::AnswerMessageBoxes(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

@@ -19,6 +19,7 @@
 
 #include "app/app.h"
 #include "app/appstate.h"
+#include "bench/benchutil.h"
 #include "log/log.h"
 #include "platform/seam.h"
 #include "res/ids.h"
@@ -49,18 +50,6 @@ LRESULT PINGWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return MAINWNDPROC(window, message, wParam, lParam);
-}
-
-// The window needs a Qt application; it stays for the rest of the process.
-void EnsureQt()
-{
-    static int argc = 1;
-    static char name[] = "zolt_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QApplication(argc, argv);
-    }
 }
 
 // A file of random bytes, encoded by the program's own encoder.
@@ -94,8 +83,7 @@ void BM_WindowAnswersWhileDecoding(benchmark::State& state)
     std::string input = given && *given ? given : MakeInput(folder);
 
     // Nothing in the run may wait for a person.
-    seam::AnswerPickers([](const seam::PickerRequest&) { return seam::PickerAnswer{}; });
-    seam::AnswerMessageBoxes([](const seam::MessageBoxRequest&) { return IDCANCEL; });
+    NobodyAnswers nobody;
 
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(1);
     WNDCLASS wc{};
@@ -136,8 +124,6 @@ void BM_WindowAnswersWhileDecoding(benchmark::State& state)
                 "messages (goal <= 50 ms)\n",
                 LongestWaitMs, Pings);
 
-    seam::AnswerPickers(nullptr);
-    seam::AnswerMessageBoxes(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

@@ -33,7 +33,7 @@ rss=
 round=1
 while [ "$round" -le "$ROUNDS" ]; do
     rm -f "$work/out/rand.bin" "$work/out/copy.bin"
-    set -- $(measure "$CLI" decode --no-settings -o "$work/out" "$work/enc/rand.uue")
+    set -- $(measure "$CLI" decode --no-settings -o "$work/out" "$work/enc/rand.bin.uue")
     decode=$1
     rss=$2
     set -- $(measure cp "$work/out/rand.bin" "$work/out/copy.bin")
@@ -45,7 +45,7 @@ while [ "$round" -le "$ROUNDS" ]; do
     round=$((round + 1))
 done
 
-encoded=$(stat -c %s "$work/enc/rand.uue")
+encoded=$(stat -c %s "$work/enc/rand.bin.uue")
 echo "decode: ${MIB} MiB file, ${encoded} bytes of encoded text"
 echo "decode: best decode ${best_decode}s, best cp ${best_copy}s, max RSS ${rss} KiB"
 echo "$best_decode $best_copy" | awk '{

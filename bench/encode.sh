@@ -54,7 +54,7 @@ best_encode=0
 best_copy=0
 i=0
 while [ $i -lt "$RUNS" ]; do
-    rm -f "$WORK/input.uue" "$WORK/copy.uue"
+    rm -f "$WORK/input.bin.uue" "$WORK/copy.uue"
     sync
     start=$(now)
     encode "$WORK/input.bin"
@@ -63,13 +63,13 @@ while [ $i -lt "$RUNS" ]; do
 
     sync
     start=$(now)
-    cp "$WORK/input.uue" "$WORK/copy.uue"
+    cp "$WORK/input.bin.uue" "$WORK/copy.uue"
     took=$(( $(now) - start ))
     [ $best_copy -eq 0 ] || [ $took -lt $best_copy ] && best_copy=$took
     i=$((i + 1))
 done
 
-rm -f "$WORK/input.uue" "$WORK/small.uue"
+rm -f "$WORK/input.bin.uue" "$WORK/small.bin.uue"
 rss_large=$(peak_kib "$CLI" encode --no-settings -o "$WORK" "$WORK/input.bin")
 rss_small=$(peak_kib "$CLI" encode --no-settings -o "$WORK" "$WORK/small.bin")
 

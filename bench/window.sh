@@ -24,12 +24,12 @@ best_gui=1e9
 for round in 1 2 3; do
     rm -f "$work/random.bin"
     t0=$(now)
-    "$BUILD/zoltwork-cli" decode --no-settings "$work/random.uue" >/dev/null
+    "$BUILD/zoltwork-cli" decode --no-settings "$work/random.bin.uue" >/dev/null
     t1=$(now)
     [ "$(sha256sum <"$work/random.bin")" = "$want" ] || { echo "window: console decode is wrong"; exit 1; }
     rm -f "$work/random.bin"
     t2=$(now)
-    "$BUILD/zoltwork" "$work/random.uue" 2>/dev/null
+    "$BUILD/zoltwork" "$work/random.bin.uue" 2>/dev/null
     t3=$(now)
     [ "$(sha256sum <"$work/random.bin")" = "$want" ] || { echo "window: window decode is wrong"; exit 1; }
     best_cli=$(awk "BEGIN { t = $t1 - $t0; print (t < $best_cli) ? t : $best_cli }")
@@ -38,6 +38,6 @@ done
 awk "BEGIN { printf \"window: decode of 256 MiB: console %.3f s, window %.3f s, ratio %.3f (goal <= 1.2)\n\", $best_cli, $best_gui, $best_gui / $best_cli }"
 
 rm -f "$work/random.bin"
-ZOLT_BENCH_WINDOW_INPUT="$work/random.uue" "$BUILD/bench/zolt_bench" \
+ZOLT_BENCH_WINDOW_INPUT="$work/random.bin.uue" "$BUILD/bench/zolt_bench" \
     --benchmark_filter=BM_WindowAnswersWhileDecoding 2>/dev/null | grep "^window:" ||
     echo "window: the latency benchmark gave no figure"

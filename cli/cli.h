@@ -52,6 +52,9 @@ void SetReportOutput(const std::string& output, const std::string& folder);
 // Writes "zoltwork-cli: FILE: reason" on standard error, unless the log is
 // already there and has just said it.
 void ReportFailure(const std::string& file, const std::string& reason);
+// Writes out what the log holds back, from a signal handler that is about to
+// end the program.
+void FlushLogFromSignal();
 // The program that names itself in those lines: "zoltwork-cli" (whose option
 // hints they carry) unless another is set here.
 void SetReportProgram(const char* name);

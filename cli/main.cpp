@@ -2,6 +2,7 @@
 // modules of the window program, printing the message log as it grows.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -180,9 +181,10 @@ bool ErrorsOnTerminal = false;
 
 // After the first Ctrl+C a job that waits for input that never comes would
 // never see the stop: it is given a moment, then the program ends, which
-// leaves nothing of an unpublished file.
+// leaves nothing of an unpublished file; the log it held back goes out first.
 void OnAlarm(int)
 {
+    FlushLogFromSignal();
     if (ErrorsOnTerminal) {
         ssize_t ignored = write(STDERR_FILENO, "\r\x1b[K", 4);
         (void)ignored;
@@ -213,6 +215,16 @@ void CatchInterrupts()
     sigaction(SIGINT, &action, nullptr);
 }
 
+// --help and --version: a text that standard output did not take whole (a
+// full disk, a closed pipe) is a failure like any other write.
+int AfterPrinted()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return ExitDone;
+    ReportFailure("-", strerror(errno));
+    return ExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -224,7 +236,7 @@ int main(int argc, char** argv)
     CLIOPTIONS options;
     int status = ParseArguments(argc, argv, &options);
     if (status != ExitDone)
-        return status < 0 ? ExitDone : status;
+        return status < 0 ? AfterPrinted() : status;
     CatchInterrupts();
     return Run(options);
 }

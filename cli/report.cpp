@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "log/log.h"
+#include "log/outputerror.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ struct FAILURELINE {
     FileOf file;
     const char* reason;  // nullptr: the line after "ERROR:" is the reason
     const char* hint = nullptr;  // the console option that would have done it
+    bool createReason = false;   // the system's reason why the create failed, when known
 };
 
 // The lines that report a failure. "File could not be opened" only follows
@@ -49,10 +51,10 @@ struct FAILURELINE {
 const FAILURELINE FailureLines[] = {
     {"File exists: ", ". User chose to bypass.", FileOf::InLine, "file exists, passed over",
      "--overwrite replaces it"},
-    {"Cannot open file for write: ", ".", FileOf::InLine, "cannot create the file"},
+    {"Cannot open file for write: ", ".", FileOf::InLine, "cannot create the file", nullptr, true},
     {"Could not open file for read.", "", FileOf::Input, "cannot open for reading"},
     {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
-    {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file"},
+    {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file", nullptr, true},
     {"No encoded file found in ", "", FileOf::Input, "no encoded file found"},
     // Only an input that is not there is cancelled where nobody is asked.
     {"Decode cancelled.", "", FileOf::Input, "no such file"},
@@ -122,7 +124,7 @@ bool ClassifyFailure(const std::string& line, std::string* file, std::string* re
             *file = line.substr(from, line.size() - from - std::strlen(failure.end));
             if (*file == ReportInputLogged)
                 *file = ReportInput;
-            *reason = failure.reason;
+            *reason = failure.createReason && OutputCreateError ? strerror(OutputCreateError) : failure.reason;
             if (failure.hint && ReportOptionHints)
                 *reason += std::string(" (") + failure.hint + ")";
             return true;
@@ -259,6 +261,23 @@ void SetReportOutput(const std::string& output, const std::string& folder)
 {
     ReportOutput = output;
     ReportFolder = folder;
+}
+
+// Only write() here: it runs in a signal handler, while the program's thread
+// waits for input that does not come, so nothing appends to the log meanwhile.
+void FlushLogFromSignal()
+{
+    if (Log.fd < 0 || Log.lost)
+        return;
+    const char* data = Log.pending.data();
+    size_t left = Log.pending.size();
+    while (left > 0) {
+        const ssize_t done = write(Log.fd, data, left);
+        if (done <= 0)
+            return;
+        data += done;
+        left -= static_cast<size_t>(done);
+    }
 }
 
 void ReportFailure(const std::string& file, const std::string& reason)

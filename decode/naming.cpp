@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "app/appstate.h"
 #include "decode/paths.h"
 #include "decode/picker.h"
+#include "decode/section.h"
 #include "log/log.h"
 #include "res/ids.h"
 #include "settings/settings.h"
@@ -105,14 +107,12 @@ std::string EncodedOutputPath(const std::string& inPath)
     return JoinPath(AbsolutePath(folder), LeafOf(inPath) + ".uue");
 }
 
-bool ChooseEncodedOutput(const std::string& inPath, HWND owner, std::string* outPath)
-{
-    *outPath = EncodedOutputPath(inPath);
-    OFSTRUCT record{};
-    if (OpenFile(outPath->c_str(), &record, OF_EXIST) == HFILE_ERROR)
-        return true;
+namespace {
 
-    // The question a decode asks for a file that is there.
+// The save picker for an encoded text whose name is taken, as a decode asks
+// for a file that is there; true with the chosen path in *outPath.
+bool AskForEncodedOutput(HWND owner, const char* title, std::string* outPath)
+{
     std::string folder = FolderOf(*outPath);
     std::string initialDir = PickerFolder(folder);
     std::string name = LeafOf(*outPath);
@@ -122,12 +122,33 @@ bool ChooseEncodedOutput(const std::string& inPath, HWND owner, std::string* out
     LoadFilter(IDS_ALLFILES_FILTER, filter);
     OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
                                         OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, ".uue");
-    if (!GetSaveFileName(&request)) {
+    request.lpstrTitle = title;
+    if (!GetSaveFileName(&request))
+        return false;
+    *outPath = fileName.data();
+    return true;
+}
+
+}  // namespace
+
+bool ChooseEncodedOutput(const std::string& inPath, HWND owner, std::string* outPath)
+{
+    *outPath = EncodedOutputPath(inPath);
+    OFSTRUCT record{};
+    if (OpenFile(outPath->c_str(), &record, OF_EXIST) == HFILE_ERROR)
+        return true;
+    const std::string taken = *outPath;
+    if (!AskForEncodedOutput(owner, nullptr, outPath)) {
         LogLine(" ");
-        LogLine("File exists: %s. User chose to bypass.", outPath->c_str());
+        LogLine("File exists: %s. User chose to bypass.", taken.c_str());
         RefreshLog(owner);
         return false;
     }
-    *outPath = fileName.data();
     return true;
+}
+
+bool ChooseTakenEncodedOutput(const std::string& taken, std::string* chosen)
+{
+    *chosen = taken;
+    return AskForEncodedOutput(MainWindow, LateNameTitle, chosen);
 }

@@ -35,3 +35,7 @@ std::string EncodedOutputPath(const std::string& inPath);
 // which is never replaced unasked. False, with the bypass logged, when the
 // user passes the input over.
 bool ChooseEncodedOutput(const std::string& inPath, HWND owner, std::string* outPath);
+// What the encoder asks when the name of its text was taken while it ran: the
+// save picker again, titled as a decode's for a name taken meanwhile. True
+// with the chosen path in *chosen.
+bool ChooseTakenEncodedOutput(const std::string& taken, std::string* chosen);

@@ -14,6 +14,7 @@
 #include "decode/paths.h"
 #include "decode/picker.h"
 #include "log/log.h"
+#include "log/outputerror.h"
 #include "log/stop.h"
 #include "res/ids.h"
 #include "settings/settings.h"
@@ -45,7 +46,7 @@ HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath)
     if (DecodeToStandardOutput) {
         // Standard output appended to the input would be read back.
         if (IsInputStreamFile(input, "/dev/stdout")) {
-            errno = EEXIST;
+            errno = 0;
             return HFILE_ERROR;
         }
         return GetStdHandle(STD_OUTPUT_HANDLE);
@@ -56,7 +57,7 @@ HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath)
         return HFILE_ERROR;
     }
     if (IsInputStreamFile(input, outputPath.c_str())) {
-        errno = EEXIST;
+        errno = 0;
         return HFILE_ERROR;
     }
     return CreateOutputFile(outputPath.c_str());
@@ -237,6 +238,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
 
     HFILE output;
     while ((output = CreateOutput(input, outputPath)) == HFILE_ERROR) {
+        OutputCreateError = errno;
         LogLine(" ");
         LogLine("Cannot open file for write: %s.", outputPath.c_str());
         std::string message = "Cannot open file for write: " + outputPath + ".";

@@ -20,11 +20,13 @@
 #include "app/appstate.h"
 #include "log/progress.h"
 #include "log/log.h"
+#include "log/outputerror.h"
 #include "log/stop.h"
 #include "settings/settings.h"
 #include "uucode/format.h"
 
 long EncodedLineCount = 0;
+ENCODENAMEPROC EncodeNameTaken = nullptr;
 
 namespace {
 
@@ -314,6 +316,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
                       : replace && S_ISDIR(there.st_mode) ? HFILE_ERROR
                                                           : CreateOutputFile(outPath);
     if (out == HFILE_ERROR) {
+        OutputCreateError = replace && S_ISDIR(there.st_mode) ? EISDIR : errno;
         _lclose(in);
         LogLine("Open for write failed. Outfile: %s", outPath);
         RefreshLog(MainWindow);
@@ -366,15 +369,27 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     if (!FlushOutput(&output))
         return EncodeEnds(in, out, true, {Reason("ERROR: could not write ", outPath, errno)});
 
-    const int published = PublishOutputFile(out, outPath, replace ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
-    if (published == HFILE_ERROR && errno == EEXIST)
-        // Another run, or a planted link, took the name meanwhile.
-        return EncodeEnds(in, out, true, {" ", std::string("File exists: ") + outPath + ". User chose to bypass."});
+    std::string target = outPath;
+    bool replaceTarget = replace;
+    int published;
+    while ((published = PublishOutputFile(out, target.c_str(), replaceTarget ? PUBLISH_REPLACE : PUBLISH_NOREPLACE))
+               == HFILE_ERROR
+           && errno == EEXIST) {
+        // Another run, or a planted link, took the name meanwhile: it is
+        // handled as a name that is there at the start.
+        std::string chosen;
+        if (!EncodeNameTaken || !EncodeNameTaken(target, &chosen))
+            return EncodeEnds(in, out, true, {" ", "File exists: " + target + ". User chose to bypass."});
+        if (known && IsSameFile(info, chosen.c_str()))
+            return EncodeEnds(in, out, true, {"ERROR: output file is the input file: " + std::string(inPath)});
+        target = chosen;
+        replaceTarget = lstat(target.c_str(), &there) == 0;
+    }
     if (published == HFILE_ERROR)
-        return EncodeEnds(in, HFILE_ERROR, true, {Reason("ERROR: could not write ", outPath, errno)});
+        return EncodeEnds(in, HFILE_ERROR, true, {Reason("ERROR: could not write ", target.c_str(), errno)});
     std::vector<std::string> lines;
     if (published == 1)
-        lines.push_back(std::string(outPath) + " could not be published atomically on its file system.");
+        lines.push_back(target + " could not be published atomically on its file system.");
     lines.push_back(done);
     return EncodeEnds(in, HFILE_ERROR, false, lines);
 }

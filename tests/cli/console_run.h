@@ -28,6 +28,8 @@ struct CONSOLERUN {
     // standard error (empty: never).
     int signal = 0;
     std::string signalAfter;
+    // Or sent this many seconds after the start, when signalAfter is empty.
+    double signalAt = 0;
 };
 
 struct CONSOLERESULT {

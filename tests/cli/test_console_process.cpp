@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -269,7 +271,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
                                                           {"sub/.keep", ""}},
          Args({"decode", "--no-settings", "in.uue"}), 1,
          [](const CONSOLERESULT& r, const std::string& d) {
-             EXPECT_EQ(r.err.rfind("zoltwork-cli: " + d + "/sub: ", 0), 0u) << r.err;
+             EXPECT_EQ(r.err.rfind("zoltwork-cli: " + d + "/sub: " + strerror(EISDIR) + "\n", 0), 0u) << r.err;
              EXPECT_TRUE(std::filesystem::is_directory(d + "/sub"));
          }},
         {"| head -1 on a big decode: the log is lost, the file is whole", {{"big.uue", Big().text}},
@@ -342,6 +344,10 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_EQ(r.out, "zoltwork-cli 1.0.0\nCopyright (C) 2026 The Zolterra developers\n"
                               "License MIT: <https://opensource.org/licenses/MIT>\n");
          }},
+        {"--version on a full standard output is a failure", {}, AppendedTo(Args({"--version"}), "/dev/full"), 1,
+         [](const CONSOLERESULT& r, const std::string&) {
+             EXPECT_EQ(r.err, "zoltwork-cli: -: No space left on device\n");
+         }},
         {"--help starts with Usage: and lists the exit statuses", {}, Args({"decode", "--help"}), 0,
          [](const CONSOLERESULT& r, const std::string&) {
              EXPECT_EQ(r.out.rfind("Usage:", 0), 0u) << r.out;
@@ -405,6 +411,19 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
          Interrupted(Args({"decode", "--no-settings", "-"}), 0.8), 130,
          [](const CONSOLERESULT& r, const std::string& d) {
              EXPECT_NE(r.out.find("Stopped by the user: "), std::string::npos) << r.out;
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
+         }},
+        {"Ctrl+C while the input keeps the job waiting: the held-back log still comes out", {},
+         [] {
+             CONSOLERUN run = Slow(Args({"decode", "--no-settings", "-"}), Big().text, false);
+             run.inputPause = 60;
+             run.signal = SIGINT;
+             run.signalAt = 1.0;
+             return run;
+         }(),
+         130,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_NE(r.out.find("Creating big.bin as "), std::string::npos) << r.out;
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
          }},
         {"Ctrl+C while the input keeps the job waiting", {},

@@ -169,9 +169,11 @@ CONSOLERESULT RunConsole(const CONSOLERUN& run)
                 outFd = -1;
             }
         }
-        if (!signalled && !run.signalAfter.empty()
-            && (r.out.find(run.signalAfter) != std::string::npos
-                || r.err.find(run.signalAfter) != std::string::npos)) {
+        if (!signalled
+            && (run.signalAfter.empty()
+                    ? run.signalAt > 0 && Since(start) >= run.signalAt
+                    : r.out.find(run.signalAfter) != std::string::npos
+                          || r.err.find(run.signalAfter) != std::string::npos)) {
             kill(pid, run.signal);
             signalled = true;
         }

@@ -1,6 +1,6 @@
 // What a decode and an encode leave under their names when the user stops
-// them, when a name is taken while a section runs, and the results that tell
-// the caller whether everything succeeded.
+// them, when a name is taken while a section or an encode runs, and the
+// results that tell the caller whether everything succeeded.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "decode/decodetest.h"
 #include "decode/inputfile.h"
+#include "decode/naming.h"
 #include "decode/section.h"
 #include "log/stop.h"
 #include "uucode/encode.h"
@@ -112,6 +113,52 @@ TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
         }
         EXPECT_EQ(Listing(dir / "out"), names) << c.what << ": no temporary file left";
     }
+}
+
+// The window program's encode handles a name taken meanwhile as a decode does.
+TEST_F(Publishing, ANameTakenWhileTheEncodeRanIsAskedForAgain)
+{
+    OutDir = Folder("out");
+    const std::string data = RandomBytes(5000, 4);
+    WriteWholeFile(dir / "data", data);
+    const std::string name = OutDir + "data.uue";
+    const std::string other = OutDir + "other.uue";
+    struct Case {
+        const char* what;
+        seam::PickerAnswer picker;
+        std::string lastLine;
+        bool textAtName, textAtOther;
+    } cases[] = {
+        {"cancel passes the text over", {false, ""}, "File exists: " + name + ". User chose to bypass.", false, false},
+        {"another name", {true, other}, "Encoding complete. 112 lines, 5000 bytes.", false, true},
+        {"the same name, replaced by choice", {true, name}, "Encoding complete. 112 lines, 5000 bytes.", true, false},
+    };
+    EncodeNameTaken = ChooseTakenEncodedOutput;
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "out");
+        Folder("out");
+        log.lines.clear();
+        answers.pickerRequests.clear();
+        answers.pickers.assign({c.picker});
+        When("Encoding ", [name] { WriteWholeFile(name, "planted"); });
+        EXPECT_EQ(EncodeFile("data", (dir / "data").c_str(), name.c_str()), c.picker.confirmed ? 0 : 4) << c.what;
+        ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
+        EXPECT_EQ(answers.pickerRequests[0].title, LateNameTitle) << c.what;
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.back(), c.lastLine) << c.what;
+        const std::string atName = ReadWholeFile(name);
+        EXPECT_EQ(atName == "planted", !c.textAtName) << c.what;
+        std::set<std::string> names{"data.uue"};
+        if (c.textAtOther)
+            names.insert("other.uue");
+        EXPECT_EQ(Listing(dir / "out"), names) << c.what << ": no temporary file left";
+        const std::string text = ReadWholeFile(c.textAtOther ? other : name);
+        if (c.picker.confirmed) {
+            EXPECT_NE(text.find("begin 600 data\r\n"), std::string::npos) << c.what;
+            EXPECT_NE(text.find("end\r\n"), std::string::npos) << c.what;
+        }
+    }
+    EncodeNameTaken = nullptr;
 }
 
 TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)

@@ -135,6 +135,21 @@ const Rule* Find(Op op, const std::string& path)
     return nullptr;
 }
 
+// A read or write of *count bytes after done bytes under rule: the rule's
+// error once done reaches its limit (0 for no fault), else *count cut so
+// that the call stops at the limit.
+int Cut(const Rule* rule, long long done, size_t* count)
+{
+    if (!rule)
+        return 0;
+    long long left = rule->after - done;
+    if (left <= 0)
+        return rule->err;
+    if (static_cast<long long>(*count) > left)
+        *count = static_cast<size_t>(left);
+    return 0;
+}
+
 template <typename F>
 F Real(const char* name)
 {
@@ -270,13 +285,7 @@ ssize_t read(int fd, void* buffer, size_t count)
         LoadOnce();
         auto it = Files().find(fd);
         if (it != Files().end()) {
-            if (const Rule* rule = Find(Op::Read, it->second.path)) {
-                long long left = rule->after - it->second.readDone;
-                if (left <= 0)
-                    err = rule->err;
-                else if (static_cast<long long>(count) > left)
-                    count = static_cast<size_t>(left);
-            }
+            err = Cut(Find(Op::Read, it->second.path), it->second.readDone, &count);
         }
     }
     if (err) {
@@ -304,13 +313,7 @@ ssize_t write(int fd, const void* data, size_t count)
         if (it != Files().end() && it->second.writing)
             WriteEvents(it->second.path);
         if (it != Files().end() && it->second.writing) {
-            if (const Rule* rule = Find(Op::Write, it->second.path)) {
-                long long left = rule->after - it->second.writeDone;
-                if (left <= 0)
-                    err = rule->err;
-                else if (static_cast<long long>(count) > left)
-                    count = static_cast<size_t>(left);
-            }
+            err = Cut(Find(Op::Write, it->second.path), it->second.writeDone, &count);
         }
     }
     if (err) {

@@ -1,0 +1,3 @@
+#include "log/outputerror.h"
+
+int OutputCreateError = 0;
