@@ -4,9 +4,9 @@
 // the whole log: to the clipboard, to a file, and to assistive technology.
 #include "log/logview.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,22 +283,23 @@ void SaveLogAs(HWND window)
 
     // Taken before the line below joins the log.
     std::string text = LogText("\n", false);
-    OFSTRUCT record{};
-    HFILE file = OpenFile(chosen.data(), &record, OF_CREATE | OF_WRITE);
+    // The name gets the log only once it is whole: a file the picker let the
+    // user replace stays as it was when the save fails, and a link there is
+    // replaced, never written through.
+    HFILE file = CreateOutputFile(chosen.data());
     bool saved = file != HFILE_ERROR;
     if (saved) {
-        saved = _lwrite(file, text.data(), static_cast<UINT>(text.size())) == text.size();
-        saved = _lclose(file) != HFILE_ERROR && saved;
-        // What was written of it is no copy of the log; only a plain file is
-        // taken away, never a device the name may stand for.
-        std::error_code error;
-        if (!saved && std::filesystem::is_regular_file(chosen.data(), error))
-            std::remove(chosen.data());
+        saved = _lwrite(file, text.data(), static_cast<UINT>(text.size())) == text.size() &&
+                FlushOutputFile(file) != HFILE_ERROR;
+        if (saved)
+            saved = PublishOutputFile(file, chosen.data(), PUBLISH_REPLACE) != HFILE_ERROR;
+        else
+            DiscardOutputFile(file);
     }
     if (saved)
         LogLine("Log saved as %s", chosen.data());
     else
-        LogLine("ERROR: the log could not be saved as %s", chosen.data());
+        LogLine("ERROR: the log could not be saved as %s: %s", chosen.data(), std::strerror(errno));
     RefreshLog(window);
 }
 

@@ -13,7 +13,9 @@
 #include <QUrl>
 #include <QWidget>
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "apptest.h"
 #include "decode/inputfile.h"
@@ -175,10 +177,21 @@ TEST_F(Desktop, SaveLogAsWritesTheLog)
     SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
     EXPECT_EQ(LogLineCount, lines) << "cancelled: nothing";
 
-    // A file that cannot be made.
+    // A link the user chose to replace is replaced, not written through.
+    WriteWholeFile(tmp / "other.txt", "mine");
+    ASSERT_EQ(symlink((tmp / "other.txt").c_str(), (tmp / "link.txt").c_str()), 0);
+    answers.push_back({true, tmp / "link.txt"});
+    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+    EXPECT_EQ(Last(), "Log saved as " + (tmp / "link.txt"));
+    EXPECT_EQ(ReadWholeFile(tmp / "other.txt"), "mine");
+    struct stat info {};
+    ASSERT_EQ(lstat((tmp / "link.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+
+    // A file that cannot be made, with the reason.
     answers.push_back({true, "/proc/version"});
     SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
-    EXPECT_EQ(Last(), "ERROR: the log could not be saved as /proc/version.txt");
+    EXPECT_EQ(Last().rfind("ERROR: the log could not be saved as /proc/version.txt: ", 0), 0u) << Last();
 }
 
 // The log view is a read-only text for assistive technology: the log with
