@@ -291,10 +291,13 @@ void SaveLogAs(HWND window)
     if (saved) {
         saved = _lwrite(file, text.data(), static_cast<UINT>(text.size())) == text.size() &&
                 FlushOutputFile(file) != HFILE_ERROR;
-        if (saved)
+        if (saved) {
             saved = PublishOutputFile(file, chosen.data(), PUBLISH_REPLACE) != HFILE_ERROR;
-        else
+        } else {
+            const int reason = errno;
             DiscardOutputFile(file);
+            errno = reason;
+        }
     }
     if (saved)
         LogLine("Log saved as %s", chosen.data());
