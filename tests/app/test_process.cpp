@@ -12,6 +12,7 @@
 #include <map>
 #include <poll.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -189,6 +190,9 @@ public:
     std::string bus;
     pid_t program = -1;
     TempDir config;
+    // The session's own runtime folder: the accessibility bus puts its socket
+    // there, and sessions that run at the same time must not share it.
+    TempDir runtime;
 
     ~XSession()
     {
@@ -232,8 +236,9 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return false;
-        busDaemon = Start({tool["dbus-daemon"], "--session", "--nofork", "--nopidfile", "--print-address=3"}, {},
-                          fds[1]);
+        chmod(runtime.path.c_str(), 0700);
+        busDaemon = Start({tool["dbus-daemon"], "--session", "--nofork", "--nopidfile", "--print-address=3"},
+                          {"XDG_RUNTIME_DIR=" + runtime.path}, fds[1]);
         close(fds[1]);
         bus = ReadLine(fds[0], 10000);
         close(fds[0]);
@@ -242,7 +247,8 @@ public:
 
     std::vector<std::string> Environment() const
     {
-        std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config.path};
+        std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config.path,
+                                        "XDG_RUNTIME_DIR=" + runtime.path};
         if (!bus.empty())
             env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
         return env;
