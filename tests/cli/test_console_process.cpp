@@ -418,7 +418,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              CONSOLERUN run = Slow(Args({"decode", "--no-settings", "-"}), Big().text, false);
              run.inputPause = 60;
              run.signal = SIGINT;
-             run.signalAt = 1.0;
+             run.signalAt = 3.0;
              return run;
          }(),
          130,
