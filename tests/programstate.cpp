@@ -44,9 +44,7 @@ std::string& StartFolder()
     return folder;
 }
 
-namespace {
-
-void ClearLog()
+void ClearLogState()
 {
     FreeLogLines();
     LogChanged = 0;
@@ -56,6 +54,8 @@ void ClearLog()
     YieldAcceleratorsLoaded = 0;
     BusyFlag = 0;
 }
+
+namespace {
 
 void EmptyFolder(const std::string& folder)
 {
@@ -77,6 +77,7 @@ void ResetBetweenTests()
     seam::AnswerDialogs(nullptr);
     seam::StopRecording();
     SetLogObserver(nullptr);
+    SetProgressHook(nullptr);
 
     std::vector<HWND> windows;
     for (zplat::Window* w : zplat::OverlappedWindows())
@@ -84,15 +85,17 @@ void ResetBetweenTests()
     for (HWND w : windows)
         if (IsWindow(w))
             DestroyWindow(w);
-    // The program registers its class once at its start.
-    UnregisterClass("ZOLTWORK", nullptr);
+    // The program registers its class once at its start; the view's tests
+    // register a class of their own.
+    for (const char* name : {"ZOLTWORK", "VIEWTEST"})
+        UnregisterClass(name, nullptr);
     zplat::ProcessQtEvents(false);
     MSG msg;
     for (int i = 0; i < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
     }
     zplat::PaintMayBeDue = true;
 
-    ClearLog();
+    ClearLogState();
     AppInstance = nullptr;
     MainWindow = nullptr;
     WaitCursor = ArrowCursor = nullptr;

@@ -8,6 +8,9 @@
 // config folder, and the test program's starting folder.
 void ResetBetweenTests();
 
+// An empty log and view state, as at start, with no operation busy.
+void ClearLogState();
+
 // The folder the test program started in.
 std::string& StartFolder();
 

@@ -200,6 +200,35 @@ int KillAndReap(pid_t pid)
     return status;
 }
 
+// Forks args into a process group of its own with /dev/null as standard
+// input; wire sets up the rest of the child's files (false: give up) before
+// exec runs the program. Everything the child needs is built before the fork:
+// the test program has threads, so the child only calls what is safe there.
+// -1 when the fork failed.
+template <typename Wire>
+pid_t ForkProgram(std::vector<char*>& args, std::vector<char*>& envp,
+                  int (*exec)(const char*, char* const[], char* const[]), Wire wire)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        // A test program that is killed takes the program with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        dup2(null, 0);
+        if (!wire())
+            _exit(127);
+        exec(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0)
+        setpgid(pid, pid);
+    return pid;
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -209,28 +238,13 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
-    // Everything the child needs is built before the fork: the test program
-    // has threads, so the child only calls what is safe there.
     const std::vector<std::string> envStore = ChildEnvironment(env);
     std::vector<char*> args = Pointers(argv), envp = Pointers(envStore);
-
-    const pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        // A test program that is killed takes the program with it.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        dup2(null, 0);
+    const pid_t pid = ForkProgram(args, envp, execve, [&] {
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-            _exit(127);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
+        return cwd.empty() || chdir(cwd.c_str()) == 0;
+    });
     close(outPipe[1]);
     close(errPipe[1]);
     if (pid < 0) {
@@ -238,7 +252,6 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
         close(errPipe[0]);
         throw std::runtime_error("fork failed");
     }
-    setpgid(pid, pid);
 
     RunResult r;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -321,25 +334,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
 {
     const std::vector<std::string> envStore = ChildEnvironment(env);
     std::vector<char*> args = Pointers(argv), envp = Pointers(envStore);
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        setpgid(0, 0);
-        // Not even a test program that is killed leaves it behind.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        dup2(null, 0);
+    pid_ = ForkProgram(args, envp, execvpe, [fd3] {
         if (fd3 == 3)
             fcntl(3, F_SETFD, 0);
         else if (fd3 >= 0)
             dup2(fd3, 3);
-        execvpe(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    if (pid_ > 0)
-        setpgid(pid_, pid_);
+        return true;
+    });
 }
 
 ChildProcess::~ChildProcess() { Stop(); }

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,9 +18,9 @@
 #endif
 
 #include "app/appstate.h"
-#include "log/progress.h"
 #include "log/log.h"
 #include "log/outputerror.h"
+#include "log/progress.h"
 #include "log/stop.h"
 #include "settings/settings.h"
 #include "uucode/format.h"

@@ -8,8 +8,8 @@
 
 #include "app/appstate.h"
 #include "log/log.h"
-#include "log/stop.h"
 #include "log/progress.h"
+#include "log/stop.h"
 #include "platform/winapi.h"
 
 // The bytes come in the buffers the file's read-ahead lends, so they are

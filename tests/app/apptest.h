@@ -24,45 +24,6 @@
 
 inline HINSTANCE TestInstance() { return reinterpret_cast<HINSTANCE>(1); }
 
-// Puts the program-wide state back as a fresh start finds it: no window, no
-// class, an empty log and queue, no settings file, no answerers or hooks.
-inline void ResetProgramState()
-{
-    if (IsWindow(MainWindow))
-        DestroyWindow(MainWindow);
-    MainWindow = nullptr;
-    for (const char* name : {"ZOLTWORK", "VIEWTEST"})
-        UnregisterClass(name, TestInstance());
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    FreeLogLines();
-    LogLineCount = 0;
-    LogChanged = 0;
-    CharWidth = LineHeight = ClientWidth = ClientHeight = WidestLine = 0;
-    VScrollPos = VScrollMax = HScrollPos = HScrollMax = 0;
-    BusyFlag = 0;
-    AppIcon = nullptr;
-    CmdLine.clear();
-    PickerStartDir.clear();
-    OutDir.clear();
-    SetLogObserver(nullptr);
-    SetProgressHook(nullptr);
-    seam::AnswerPickers(nullptr);
-    seam::AnswerMessageBoxes(nullptr);
-    seam::AnswerDialogs(nullptr);
-    seam::StopRecording();
-    std::remove(SettingsFilePath().c_str());
-}
-
-// Every test of the window program starts from that state, whatever ran
-// before it and in whatever order.
-struct ProgramStateReset : testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { ResetProgramState(); }
-};
-inline const bool ProgramStateResetInstalled =
-    (testing::UnitTest::GetInstance()->listeners().Append(new ProgramStateReset), true);
-
 // Dispatches what is waiting for any window, as the message loop would, until
 // nothing is left.
 inline void PumpMessages()
@@ -144,6 +105,21 @@ inline std::string UuText(const std::string& name, const std::string& bytes)
     }
     text += "`\nend\n";
     return text;
+}
+
+// Answers the pickers from answers, in order and then with a cancel, and
+// keeps every request in requests.
+inline void AnswerPickersFrom(std::vector<seam::PickerRequest>& requests,
+                              std::vector<seam::PickerAnswer>& answers)
+{
+    seam::AnswerPickers([&requests, &answers](const seam::PickerRequest& request) {
+        requests.push_back(request);
+        if (answers.empty())
+            return seam::PickerAnswer{};
+        seam::PickerAnswer answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
 }
 
 // The current directory, set back when the object goes.

@@ -26,14 +26,7 @@ protected:
     void SetUp() override
     {
         StartMainWindow();
-        seam::AnswerPickers([this](const seam::PickerRequest& request) {
-            requests.push_back(request);
-            if (answers.empty())
-                return seam::PickerAnswer{};
-            seam::PickerAnswer answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        });
+        AnswerPickersFrom(requests, answers);
     }
 
     void TearDown() override

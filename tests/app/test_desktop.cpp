@@ -37,14 +37,7 @@ public:
         StartMainWindow();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(IsWindow(MainWindow));
-        seam::AnswerPickers([this](const seam::PickerRequest& request) {
-            requests.push_back(request);
-            if (answers.empty())
-                return seam::PickerAnswer{};
-            seam::PickerAnswer answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        });
+        AnswerPickersFrom(requests, answers);
         QGuiApplication::clipboard()->clear();
     }
 

@@ -11,6 +11,7 @@
 #include "log/logview.h"
 #include "platform/internal.h"
 #include "platform/seam.h"
+#include "programstate.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ std::string Text(size_t n, char c = 'x') { return std::string(n, c); }
 // An empty log and view state, as at start.
 void ResetLog()
 {
-    FreeLogLines();
-    LogChanged = 0;
-    CharWidth = LineHeight = ClientWidth = ClientHeight = 0;
-    WidestLine = VScrollPos = VScrollMax = HScrollPos = HScrollMax = 0;
+    ClearLogState();
     MainWindow = nullptr;
 }
 
