@@ -34,36 +34,6 @@ void MakeSections(const std::string& path, int count)
         out << "begin 644 s" << i << ".txt\n#86)C\n`\nend\nsize 3\n";
 }
 
-// The main window as the start-up makes it, under a class of its own so that
-// the other window benchmarks can still register theirs.
-HWND ShowMainWindow(HINSTANCE instance)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = MAINWNDPROC;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-        wc.lpszMenuName = "ZOLT_MENU";
-        wc.lpszClassName = "ZOLTSECTIONS";
-        registered = RegisterClass(&wc);
-    }
-    AppInstance = instance;
-    MainWindow = CreateWindow("ZOLTSECTIONS", "Zolterra", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                              instance, nullptr);
-    if (!MainWindow)
-        return nullptr;
-    ShowWindow(MainWindow, SW_SHOWNORMAL);
-    WaitCursor = LoadCursor(nullptr, IDC_WAIT);
-    ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
-    TextColour = GetSysColor(COLOR_WINDOWTEXT);
-    UpdateWindow(MainWindow);
-    return MainWindow;
-}
-
 void BM_WindowDecodesManySections(benchmark::State& state)
 {
     std::string folder = std::filesystem::temp_directory_path() / ("zolt-sections-" + std::to_string(getpid()));
@@ -84,14 +54,20 @@ void BM_WindowDecodesManySections(benchmark::State& state)
     // Nothing in the run may wait for a person.
     NobodyAnswers nobody;
 
+    // The main window as the start-up makes it; the class goes again at the
+    // end, so that the other window benchmarks can register theirs.
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(1);
+    if (!RegisterMainClass(instance)) {
+        state.SkipWithError("the main class could not be registered");
+        return;
+    }
     double seconds = 0;
     for (auto _ : state) {
-        HWND window = ShowMainWindow(instance);
-        if (!window) {
+        if (!InitMainWindow(instance, SW_SHOWNORMAL)) {
             state.SkipWithError("the main window could not be made");
             break;
         }
+        HWND window = MainWindow;
         LaunchDecoded = 0;
         CheckFileSize = 1;
         TestCheckSum = 1;
@@ -103,6 +79,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         DestroyWindow(window);
         MainWindow = nullptr;
     }
+    UnregisterClass("ZOLTWORK", instance);
     std::printf("sections: window decode %.3f s\n", seconds);
 
     std::error_code ec;

@@ -118,6 +118,7 @@ void BM_WindowAnswersWhileDecoding(benchmark::State& state)
         pinger.stop();
         benchmark::DoNotOptimize(status);
     }
+    UnregisterClass("ZOLTWORK", instance);
     state.counters["longest_wait_ms"] = LongestWaitMs;
     state.counters["pings"] = static_cast<double>(Pings);
     std::printf("window: longest wait of a message posted during the decode: %.1f ms over %ld "
