@@ -74,9 +74,11 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
     char line[ScanLineSize];
     int beginPending = 0;
     int sections = 0;
-    while (beginPending || NextSectionLine(line, ScanLineSize, input)) {
+    int got = ScanNoLine;
+    while (beginPending || (got = NextSectionLine(line, ScanLineSize, input)) != ScanNoLine) {
+        const bool begins = beginPending || got == ScanBeginLine;
         beginPending = 0;
-        if (StartsWith(line, "begin ")) {
+        if (begins) {
             ++sectionCount;
             const int section = DecodeSection(input, line, path.c_str(), owner, instance);
             beginPending = section & SectionNextBegins;

@@ -172,7 +172,7 @@ bool TrailerMatches(INPUTSTREAM* input, char* line, long written, int* nextBegin
             LogLine("Size check matched %ld bytes.", written);
         } else {
             LogLine("Size check not done. No size data in input file.");
-            *nextBegins = got && StartsWith(line, "begin ");
+            *nextBegins = got == ScanBeginLine;
         }
     }
     if (written != DecodeByteCount) {
@@ -260,8 +260,9 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     LogLine("Creating %s as %s", beginName.c_str(), outputPath.c_str());
 
     // A section that ends without its end line, with a size that does not
-    // match, or with a read or write error is partial; bad checksums alone
-    // are not.
+    // match, with lines that lost characters, with skipped text that may have
+    // been data, or with a read or write error is partial; bad checksums
+    // alone are not.
     int result = 0;
     bool partial = false;
     int nextBegins = 0;
@@ -293,13 +294,17 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
             LogLine("ERROR: no `end' line");
             partial = true;
             // A section that lost its end line must not take the next one with it.
-            nextBegins = got && StartsWith(line, "begin ");
+            nextBegins = got == ScanBeginLine;
         }
     }
     if (!partial) {
         const long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
         partial = !TrailerMatches(input, line, written, &nextBegins);
     }
+    // Lines that lost characters, or skipped text that may have held data,
+    // leave a file that may be whole in size and still is not the original.
+    if (DecodeDisagreeingRuns || ScanSkippedData)
+        partial = true;
     if (!partial)
         LogLine("sums: %u %ld %ld", static_cast<unsigned>(DecodeSum), (DecodeByteCount + 1023) / 1024,
                 DecodeByteCount);

@@ -1,17 +1,22 @@
 // libFuzzer target: any bytes, written as an input file, go through the whole
 // decode into an output folder of their own, with every question refused.
+// The same bytes also make a valid encoded file with lines of text put
+// between its parts, which must decode to the file's bytes.
 // Besides the sanitizers' checks it aborts when the decode opens a file for
 // writing anywhere but directly in that folder (an unnamed file in the folder
 // itself), gives a file a name anywhere else by a link or a rename, or leaves
 // anything beside it.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,6 +25,7 @@
 #include "log/logview.h"
 #include "platform/seam.h"
 #include "settings/settings.h"
+#include "uucode/scanner.h"
 
 namespace fs = std::filesystem;
 
@@ -197,5 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckNothingEscaped(p);
     // Each input's report is given back, as a closing window gives back its log.
     FreeLogLines();
+    CheckTextBetweenParts(p, data, size);
     return 0;
 }

@@ -1,9 +1,11 @@
 // The body decoder.
 #include "uucode/body.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -19,6 +21,7 @@ uint16_t DecodeSum = 0;
 long DecodeByteCount = 0;
 int DecodeWriteError = 0;
 int DecodeBadChecksumRuns = 0;
+int DecodeDisagreeingRuns = 0;
 
 namespace {
 
@@ -187,6 +190,118 @@ bool ChecksumMatches(const unsigned char* text, const unsigned char* block, int 
     return check == (lineSum & 0x3F) || check == (charSum & 0x3F);
 }
 
+// Lines that disagree with their length characters, logged in runs of
+// consecutive lines. A line with more than one character that is not blank
+// after its groups always disagrees. A line short of its groups is read as
+// one whose trailing blanks a mailer stripped where the section writes zero
+// as a space; where it writes zero as a backquote (which no mailer strips)
+// characters were lost. The section's way shows in its first backquote or
+// space (at the latest in its zero-length line); short lines met before that
+// wait for it.
+class LENGTHREPORT {
+public:
+    explicit LENGTHREPORT(const char* name) : name_(name) {}
+
+    bool FormKnown() const { return form_ != Form::Unknown; }
+
+    // A line's group characters, while the way is not known yet.
+    void Learn(const unsigned char* groups, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            if (groups[i] == '`' || groups[i] == ' ') {
+                Settle(groups[i] == '`' ? Form::Backquote : Form::Space);
+                return;
+            }
+        }
+    }
+
+    void Line(unsigned long number, bool isShort, bool isLong)
+    {
+        if (!isShort && !isLong)
+            return;
+        if (form_ == Form::Unknown && isShort && !isLong) {
+            // Bounded: past this many, stripping is taken for granted.
+            if (waiting_.size() < WaitingLimit) {
+                waiting_.push_back(number);
+                return;
+            }
+            Settle(Form::Space);
+        }
+        if (isLong || form_ == Form::Backquote)
+            Add(number);
+    }
+
+    // The body ended; zero is the first character of the zero-length line
+    // that ended it, 0 when none did.
+    int End(unsigned char zero)
+    {
+        if (form_ == Form::Unknown)
+            Settle(zero == '`' ? Form::Backquote : Form::Space);
+        if (open_)
+            Report();
+        return runs_;
+    }
+
+private:
+    enum class Form { Unknown, Space, Backquote };
+    static constexpr size_t WaitingLimit = 4096;
+
+    void Settle(Form form)
+    {
+        form_ = form;
+        if (form == Form::Backquote)
+            for (unsigned long number : waiting_)
+                Add(number);
+        waiting_.clear();
+    }
+
+    void Add(unsigned long number)
+    {
+        if (open_ && number == last_ + 1) {
+            last_ = number;
+            return;
+        }
+        if (open_)
+            Report();
+        open_ = true;
+        first_ = last_ = number;
+    }
+
+    void Report()
+    {
+        LogLine("ERROR: lines %lu-%lu of %s do not agree with their length characters", first_, last_, name_);
+        ++runs_;
+        open_ = false;
+    }
+
+    const char* name_;
+    Form form_ = Form::Unknown;
+    std::vector<unsigned long> waiting_;
+    bool open_ = false;
+    unsigned long first_ = 0, last_ = 0;
+    int runs_ = 0;
+};
+
+// The characters of a line before its line end (LF, or CR LF).
+size_t ContentOf(const unsigned char* text, size_t length)
+{
+    if (length && text[length - 1] == '\n')
+        --length;
+    if (length && text[length - 1] == '\r')
+        --length;
+    return length;
+}
+
+// More than one character that is not blank after the groups.
+bool RunsPastItsGroups(const unsigned char* text, size_t content, size_t groupChars)
+{
+    int further = 0;
+    for (size_t i = 1 + groupChars; i < content; ++i)
+        if (!IsBlank(text[i]) && ++further > 1)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
@@ -202,6 +317,11 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
     long byteCount = 0;
     DecodeWriteError = 0;
     DecodeBadChecksumRuns = 0;
+    DecodeDisagreeingRuns = 0;
+    ScanSectionName = name;
+    ScanSkippedData = false;
+    LENGTHREPORT lengths(name);
+    unsigned char zeroLine = 0;
 
     alignas(16) char line[BodyLineSize];
     // Each line's bytes are added to the sum while the next line is read,
@@ -222,7 +342,9 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
         const unsigned char* text =
             reinterpret_cast<const unsigned char*>(NextDataLineInPlace(input, &length));
         int count, groups;
+        size_t content;
         if (text && length >= FullLineReach) {
+            content = ContentOf(text, static_cast<size_t>(length));
             count = FullLineBytes;
             groups = FullLineGroups;
             DecodeFullLine(text, block, words);
@@ -237,12 +359,18 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
             } else {
                 gotLine = NextSectionLine(line, ScanLineSize, input);
             }
-            if (!gotLine)
+            if (gotLine == ScanNoLine)
+                break;
+            // A begin line after this one cut the body short.
+            if (gotLine == ScanBodyCut)
                 break;
             text = reinterpret_cast<const unsigned char*>(line);
             count = CharValue[text[0]];
-            if (count == 0)
+            if (count == 0) {
+                zeroLine = text[0];
                 break;
+            }
+            content = ContentOf(text, std::strlen(line));
             groups = (count + 2) / 3;
             // An "end" line far too short for the length its "e" stands for
             // is the end of a body whose short last line had no zero-length
@@ -257,6 +385,12 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
         }
         gotLine = 1;
         ++lineCount;
+        const size_t groupChars = 4 * static_cast<size_t>(groups);
+        const bool isShort = content < 1 + groupChars;
+        const bool isLong = content > 2 + groupChars && RunsPastItsGroups(text, content, groupChars);
+        if (!lengths.FormKnown())
+            lengths.Learn(text + 1, std::min(content - 1, groupChars));
+        lengths.Line(lineCount, isShort, isLong);
 
         byteCount += count;
         if (_lwrite(output, block, static_cast<UINT>(count)) < static_cast<UINT>(count)) {
@@ -270,7 +404,9 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
         pending = {block, words, count, 0};
         current ^= 1;
 
-        if (IsBlank(text[4 * groups + 1]) || !TestCheckSum)
+        // A line that does not agree with its length has no checksum
+        // character to test: what stands there is data or the line's end.
+        if (isShort || isLong || content == 1 + groupChars || IsBlank(text[4 * groups + 1]) || !TestCheckSum)
             continue;
         if (!ChecksumMatches(text, block, groups)) {
             if (runStart == 0)
@@ -287,6 +423,7 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
         LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount);
         ++DecodeBadChecksumRuns;
     }
+    DecodeDisagreeingRuns = lengths.End(zeroLine);
     // Only a body that ran out of lines is cut short; one whose end the
     // scanner recognised at the end of the input is complete.
     if (gotLine)

@@ -15,9 +15,12 @@ extern long DecodeByteCount;
 extern int DecodeWriteError;
 // The runs of lines with a bad check character in the last body, each logged.
 extern int DecodeBadChecksumRuns;
+// The runs of lines in the last body that do not agree with their length
+// characters, each logged: such a body lost characters and is partial.
+extern int DecodeDisagreeingRuns;
 
 // Decodes the data lines that follow a begin line into output; name is for the
-// write-error message. 1 when the body ended on its "end" line, which the
+// messages that name the file. 1 when the body ended on its "end" line, which the
 // section then needs not read again; 0 otherwise. A body cut short by a read
 // error or a stop leaves the report to the caller.
 int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name);

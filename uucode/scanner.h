@@ -40,12 +40,40 @@ extern char SavedLineB[ScanLineSize];
 
 // 1 when line begins with every byte of prefix, else 0.
 int StartsWith(const char* line, const char* prefix);
-// 1 with the next line for the caller in buffer, 0 when the input has no more
-// or the user asked to stop (StopRequested).
+
+// What NextSectionLine hands over.
+constexpr int ScanNoLine = 0;     // the input has no more, or the user asked to stop
+constexpr int ScanLine = 1;       // a line is in the buffer
+constexpr int ScanBeginLine = 2;  // a begin line whose body confirms it (outside a body only)
+constexpr int ScanBodyCut = 3;    // inside a body: a confirmed begin line follows, so the body
+                                  // was cut short; the begin line comes with the next call
 int NextSectionLine(char* buffer, int size, INPUTSTREAM* input);
+
+// The line rules the scanner and the body decoder judge lines by. A line is
+// given as read, with its line end (LF, CR LF) or without one at the end of
+// the input. A data line has only characters of 0x20 to 0x60 and the groups
+// its length character asks for, or fewer (trailing blanks a mailer
+// stripped), with at most one further character that is not blank (its
+// checksum character) after them.
+bool IsDataLine(const char* line);
+// A data line of length 0: the line that ends the data.
+bool IsZeroLengthLine(const char* line);
+// A data line that starts with "M" and has at least the 60 characters of
+// its groups (or, stripped, the length that always resumed a body).
+bool IsFullDataLine(const char* line);
+// "begin", blanks and the octal digits of a mode: what the name after them
+// is worth is the section's to judge ("no usable file name").
+bool HasBeginForm(const char* line);
+
+// While a body is decoded: the name the scanner's reports name, and whether
+// text skipped between the parts held a line that may have been data (each
+// such line is logged). Both set by the body decoder for each body.
+extern std::string ScanSectionName;
+extern bool ScanSkippedData;
 // The body decoder's way to skip the copy: in state 1, when the next line
 // starts with "M" and lies whole in the input buffer, it is taken as
 // NextSectionLine would take it (with its yield) and handed over in place,
-// without a NUL after it, its length in *length. Otherwise nothing happens and
-// the result is nullptr: NextSectionLine then reads the line.
+// without a NUL after it, its length in *length. Otherwise (also while lines
+// read ahead wait to be judged) nothing happens and the result is nullptr:
+// NextSectionLine then reads the line.
 const char* NextDataLineInPlace(INPUTSTREAM* input, int* length);

@@ -156,7 +156,8 @@ TEST_F(DecodeTest, EachInputStartsOutsideABody)
     // The first input stops between two parts; the next one's first section
     // must not be taken for the rest of that body.
     OutDir = Folder("out");
-    std::string first = Input("begin 644 a.bin\n" + UuLine(RandomBytes(45, 1)) + "\n-- \nsig\n", "first.uue");
+    std::string first = Input("begin 644 a.bin\n" + UuLine(RandomBytes(45, 1)) + UuLine(RandomBytes(45, 2)) +
+                                  "\n-- \nsig\n", "first.uue");
     std::string second = Input(UuSection("b.txt", "abc"), "second.uue");
     DecodeInputFile(first.c_str(), nullptr, AppInstance);
     EXPECT_EQ(ScannerState, 6);

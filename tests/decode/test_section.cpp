@@ -380,7 +380,7 @@ TEST_F(DecodeTest, SectionDecodedDirectlyLeavesTheLastLineRead)
     INPUTSTREAM* input = OpenInputStream(in.c_str());
     char line[ScanLineSize];
     ScannerState = 0;
-    ASSERT_EQ(NextSectionLine(line, ScanLineSize, input), 1);
+    ASSERT_EQ(NextSectionLine(line, ScanLineSize, input), ScanBeginLine);
     EXPECT_EQ(DecodeSection(input, line, in.c_str(), nullptr, AppInstance), 0);
     EXPECT_STREQ(line, "size 3\n");
     ASSERT_EQ(NextSectionLine(line, ScanLineSize, input), 1);

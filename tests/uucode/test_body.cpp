@@ -136,14 +136,77 @@ TEST(BodyDecoder, CharactersDecodeByTheReadingRule)
 TEST(BodyDecoder, GroupsPastTheLineReadAsZero)
 {
     // "_" asks for 63 bytes, 21 groups; the line holds 12, the rest of the
-    // room up to position 84 reads as NUL, value 0.
-    TestCheckSum = 0;
-    std::string data = RandomBytes(36, 3);
-    std::string line = "_" + UuLine(data).substr(1);
-    BodyResult r = DecodeText(line + "end\n");
-    EXPECT_EQ(r.bytes, data + std::string(27, '\0'));
-    EXPECT_EQ(r.log, (Lines{"Line count: 1"}));
+    // room up to position 84 reads as NUL, value 0. Where zero is written as
+    // a space that is a line whose blanks were stripped; where it is a
+    // backquote the line lost characters, and says so.
     TestCheckSum = 1;
+    std::string data = RandomBytes(36, 3);
+    struct Case {
+        bool backquote;
+        Lines log;
+    } cases[] = {
+        {false, {"Line count: 1"}},
+        {true, {"ERROR: lines 1-1 of name.bin do not agree with their length characters", "Line count: 1"}},
+    };
+    for (const Case& c : cases) {
+        std::string line = "_" + UuLine(data, c.backquote).substr(1);
+        BodyResult r = DecodeText(line + UuLine("", c.backquote) + "end\n");
+        EXPECT_EQ(r.bytes, data + std::string(27, '\0'));
+        EXPECT_EQ(r.log, c.log) << c.backquote;
+        EXPECT_EQ(DecodeDisagreeingRuns, c.backquote ? 1 : 0);
+    }
+}
+
+TEST(BodyDecoder, LinesThatDisagreeWithTheirLengthAreNamed)
+{
+    // Written with checksum characters or without, in both ways of writing
+    // zero; one line short of its groups, one with characters past them.
+    TestCheckSum = 1;
+    // Lines 2 and 3 end in three zero bytes: their last group is all zeros,
+    // the characters a mailer strips in the space form.
+    std::string d = RandomBytes(45 * 8, 13);
+    for (int i : {87, 88, 89, 132, 133, 134})
+        d[static_cast<size_t>(i)] = '\0';
+    struct Case {
+        const char* what;
+        bool backquote;
+        bool checksums;
+        int cutLine;     // 0: none; this line loses its last group and checksum
+        int longLine;    // 0: none; this line gets "XYZ" after its groups
+        Lines log;
+    } cases[] = {
+        {"backquotes, no checksums, a short line", true, false, 3, 0,
+         {"ERROR: lines 3-3 of name.bin do not agree with their length characters", "Line count: 8"}},
+        {"backquotes, checksums, a short line", true, true, 3, 0,
+         {"ERROR: lines 3-3 of name.bin do not agree with their length characters", "Line count: 8"}},
+        {"spaces, stripped", false, false, 3, 0, {"Line count: 8"}},
+        {"spaces, checksums, stripped", false, true, 3, 0, {"Line count: 8"}},
+        {"a line running past its groups", false, false, 0, 5,
+         {"ERROR: lines 5-5 of name.bin do not agree with their length characters", "Line count: 8"}},
+        {"a short line and a long one make one run", true, false, 2, 3,
+         {"ERROR: lines 2-3 of name.bin do not agree with their length characters", "Line count: 8"}},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (int n = 1; n <= 8; ++n) {
+            std::string line = UuLine(d.substr(45 * (n - 1), 45), c.backquote);
+            line.pop_back();
+            if (c.checksums) {
+                unsigned sum = 0;
+                for (unsigned char b : d.substr(45 * (n - 1), 45))
+                    sum += b;
+                line += c.backquote ? CheckChar(sum & 63) : static_cast<char>(0x20 + (sum & 63));
+            }
+            if (n == c.cutLine)
+                line.erase(57);
+            if (n == c.longLine)
+                line += "XYZ";
+            text += line + "\n";
+        }
+        BodyResult r = DecodeText(text + UuLine("", c.backquote) + "end\n");
+        EXPECT_EQ(r.log, c.log) << c.what;
+        EXPECT_EQ(r.bytes, d) << c.what;
+    }
 }
 
 TEST(BodyDecoder, ChecksumRunsAreReported)
@@ -228,28 +291,16 @@ TEST(BodyDecoder, LongEnoughEndLineIsData)
     EXPECT_EQ(r.endLine, 1);
 }
 
-TEST(BodyDecoder, LastLineWithoutLineFeedChecksAsNul)
+TEST(BodyDecoder, LastLineWithoutLineFeedHasNoChecksum)
 {
+    // A line cut off by the end of the input after its groups has no
+    // checksum character: nothing is tested, whatever its sums are.
     TestCheckSum = 1;
-    // The checksum position of a line cut off by the end of the input is a
-    // NUL, value 0, so a line whose sums are not 0 there is bad.
-    std::string data;
-    for (unsigned seed = 1; data.empty(); ++seed) {
-        std::string d = RandomBytes(45, seed);
-        std::string line = UuLine(d);
-        unsigned byteSum = 0, charSum = 0;
-        for (unsigned char b : d)
-            byteSum += b;
-        for (size_t i = 1; i + 1 < line.size(); ++i)
-            charSum += static_cast<unsigned char>(line[i]);
-        if ((byteSum & 63) && (charSum & 63))
-            data = d;
-    }
-    std::string line = UuLine(data);
+    std::string line = UuLine(RandomBytes(45, 1));
     line.pop_back();
     BodyResult r = DecodeText(line);
-    EXPECT_EQ(r.bytes, data);
-    EXPECT_EQ(r.log, (Lines{"ERROR:Bad Checksum lines 1-1", "ERROR: Input ended unexpectedly!"}));
+    EXPECT_EQ(r.bytes, RandomBytes(45, 1));
+    EXPECT_EQ(r.log, (Lines{"ERROR: Input ended unexpectedly!"}));
 }
 
 TEST(BodyDecoder, CountsPastSixteenBits)
@@ -306,7 +357,17 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
     EXPECT_EQ(alone.bytes.substr(0, 45), RandomBytes(45, 21));
     EXPECT_EQ(alone.bytes.substr(135), RandomBytes(45, 22) + RandomBytes(45, 23) + RandomBytes(20, 24));
 
-    // Four leading lines with up to 16 characters past their groups, then
+    // Its short third line and its fifth, with characters past its groups,
+    // do not agree with their lengths.
+    auto runLog = [&](size_t before) {
+        auto at = [&](size_t n) { return std::to_string(before + n); };
+        return Lines{"ERROR: lines " + at(3) + "-" + at(3) + " of name.bin do not agree with their length characters",
+                     "ERROR: lines " + at(5) + "-" + at(5) + " of name.bin do not agree with their length characters",
+                     "Line count: " + at(run.size())};
+    };
+    EXPECT_EQ(alone.log, runLog(0));
+
+    // Four leading lines with up to 16 blanks past their groups, then
     // 63-character lines: the run starts at every offset within 441 bytes
     // before the edge.
     const std::string filler = UuLine(RandomBytes(45, 25)).insert(61, "\r");
@@ -314,7 +375,7 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
         for (int shift = 0; shift < 63; ++shift) {
             std::string text, bytes;
             for (int i = 0, left = shift; i < 4; ++i, left -= 16) {
-                std::string extra(static_cast<size_t>(std::clamp(left, 0, 16)), 'x');
+                std::string extra(static_cast<size_t>(std::clamp(left, 0, 16)), ' ');
                 text += UuLine(RandomBytes(45, 26 + i)).insert(61, extra);
                 bytes += RandomBytes(45, 26 + i);
             }
@@ -325,7 +386,7 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
             BodyResult r = DecodeText(text + runText + "`\nend\n");
             ASSERT_EQ(r.bytes, bytes + alone.bytes) << fillers << " " << shift;
             EXPECT_EQ(r.sum, BsdSum(bytes + alone.bytes));
-            EXPECT_EQ(r.log, (Lines{"Line count: " + std::to_string(4 + fillers + run.size())}));
+            EXPECT_EQ(r.log, runLog(4 + static_cast<size_t>(fillers)));
         }
     }
     TestCheckSum = 1;

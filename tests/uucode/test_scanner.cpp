@@ -33,7 +33,8 @@ std::vector<std::string> ReadAllLines(const std::string& text)
     return lines;
 }
 
-// What the scanner hands over for the text, starting in the given state.
+// What the scanner hands over for the text, starting in the given state: its
+// lines, "(cut)" where a begin line cut the body short.
 std::vector<std::string> Scan(const std::string& text, int state = 0)
 {
     TempDir dir;
@@ -42,8 +43,9 @@ std::vector<std::string> Scan(const std::string& text, int state = 0)
     ScannerState = state;
     std::vector<std::string> lines;
     char buffer[ScanLineSize];
-    while (NextSectionLine(buffer, ScanLineSize, s.input))
-        lines.push_back(buffer);
+    int got;
+    while ((got = NextSectionLine(buffer, ScanLineSize, s.input)) != ScanNoLine)
+        lines.push_back(got == ScanBodyCut ? "(cut)" : buffer);
     return lines;
 }
 
@@ -112,8 +114,9 @@ TEST(Scanner, StartsWithComparesExactBytes)
 TEST(Scanner, StateTable)
 {
     const std::string m20 = "M" + Repeat('x', 19) + "\n";
-    const std::string m61 = "M" + Repeat('x', 59) + "\n";  // 61 with its line feed
-    const std::string m60 = "M" + Repeat('x', 58) + "\n";
+    const std::string m61 = "M" + Repeat('A', 59) + "\n";  // 61 with its line feed
+    const std::string m60 = "M" + Repeat('A', 58) + "\n";
+    const std::string full = "M" + Repeat('A', 60) + "\n";
     struct Case {
         const char* what;
         int state;
@@ -121,7 +124,7 @@ TEST(Scanner, StateTable)
         Lines handed;
         int endState;
     } cases[] = {
-        {"begin line starts a body", 0, "begin 600 a.txt\n", {"begin 600 a.txt\n"}, 1},
+        {"begin line starts a body", 0, "begin 600 a.txt\n" + full + full, {"begin 600 a.txt\n", full, full}, 1},
         {"begin without its space", 0, "begin\n", {"begin\n"}, 0},
         {"begin with a tab", 0, "begin\t600 a\n", {"begin\t600 a\n"}, 0},
         {"text outside a body", 0, "Subject: x\n\nhello\n", {"Subject: x\n", "\n", "hello\n"}, 0},
@@ -136,13 +139,62 @@ TEST(Scanner, StateTable)
         {"three lines between parts", 1, "\nhead\nmore\n" + m61, {m61}, 1},
         {"61 characters resume", 6, m60 + m61, {m61}, 1},
         {"Message-ID stays dropped", 6, "Message-ID: <" + Repeat('i', 60) + ">\n", {}, 6},
-        {"Message-Id resumes", 6, "Message-Id: <" + Repeat('i', 60) + ">\n",
-         {"Message-Id: <" + Repeat('i', 60) + ">\n"}, 1},
+        {"Message-Id is no data line either", 6, "Message-Id: <" + Repeat('i', 60) + ">\n", {}, 6},
         {"begin dropped between parts", 6, "begin 644 b\n" + m20, {}, 6},
+        // A begin line counts only when the lines after it are a body.
+        {"begin line followed by prose is text", 0, "begin 10 minutes early please.\nSee you.\n",
+         {"begin 10 minutes early please.\n", "See you.\n"}, 0},
+        {"begin line before blank lines and end", 0, "begin 644 e\n\n\t\nend\n",
+         {"begin 644 e\n", "\n", "\t\n", "end"}, 0},
+        {"begin line before a short line and a stripped zero line", 0, "begin 644 e\n#86)C\n\nend\n",
+         {"begin 644 e\n", "#86)C\n", "\n", "end"}, 0},
+        {"begin line before one data line and prose", 0, "begin 644 e\n" + full + "Thanks\n",
+         {"begin 644 e\n", full, "Thanks\n"}, 0},
+        // Between parts nothing that is data is dropped, nothing that is not
+        // is taken.
+        {"separator, then the part's data at once", 1, "--- cut here: part 2 ---\n" + full, {full}, 1},
+        {"a short separator made of data characters is text", 1, "---\n" + full, {full}, 1},
+        {"a complete held data line stays", 1, "#86)C\n" + full, {"#86)C\n", full}, 1},
+        {"blank and separator, then data", 1, "\n-- part 2 --\n" + full, {full}, 1},
+        {"the short last line after text", 1, "\n#86)C\n`\nend\n", {"#86)C\n", "`\n", "end\n"}, 0},
+        {"the short last line between parts", 6, "#86)C\n`\nend\n", {"#86)C\n", "`\n", "end\n"}, 0},
+        {"a short data line alone between parts", 6, "#86)C\nhello\n", {}, 6},
+        // A confirmed begin line cuts the body it meets.
+        {"begin line in a body", 1, "begin 644 b\n" + full + full, {"(cut)", "begin 644 b\n", full, full}, 1},
+        {"begin line after a held data line", 1, "#86)C\nbegin 644 b\n`\nend\n",
+         {"#86)C\n", "(cut)", "begin 644 b\n", "`\n", "end\n"}, 0},
+        {"begin line after held text", 1, "-- \nsig\nbegin 644 b\n`\n", {"(cut)", "begin 644 b\n", "`\n"}, 0},
+        {"begin line between parts", 6, "begin 644 b\n`\n", {"(cut)", "begin 644 b\n", "`\n"}, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Scan(c.text, c.state), c.handed) << c.what;
         EXPECT_EQ(ScannerState, c.endState) << c.what;
+    }
+}
+
+TEST(Scanner, SkippedLinesThatMayHaveBeenDataAreNamed)
+{
+    const std::string damaged = "M" + Repeat('A', 30) + "a" + Repeat('A', 29) + "\n";
+    struct Case {
+        const char* what;
+        int state;
+        std::string text;
+        Lines log;
+    } cases[] = {
+        {"a damaged full line between parts", 6, "x\n" + damaged,
+         {"ERROR: f.bin may be missing data: line 2 between parts was skipped"}},
+        {"with a checksum character", 1, "\n" + damaged.substr(0, 61) + "B\nmore\n",
+         {"ERROR: f.bin may be missing data: line 2 between parts was skipped"}},
+        {"headers and signatures", 6,
+         "MIME-Version: 1.0\nMessage-ID: <" + Repeat('m', 47) + ">\nMike\n" + Repeat('-', 61) + "\n", {}},
+    };
+    ScanSectionName = "f.bin";
+    for (const Case& c : cases) {
+        ScanSkippedData = false;
+        LogCapture log;
+        Scan(c.text, c.state);
+        EXPECT_EQ(log.lines, c.log) << c.what;
+        EXPECT_EQ(ScanSkippedData, !c.log.empty()) << c.what;
     }
 }
 
@@ -160,7 +212,7 @@ TEST(Scanner, LongLinesArriveInPieces)
     // data line after it arrives.
     std::string lines[4];
     for (int i = 0; i < 4; ++i)
-        lines[i] = "M" + Repeat(static_cast<char>('a' + i), 60) + "\n";
+        lines[i] = "M" + Repeat(static_cast<char>('A' + i), 60) + "\n";
     for (size_t length : {size_t{80}, size_t{5000}, BeginLineLimit - 11}) {
         const std::string longBegin = "begin 644 " + Repeat('n', length) + "\n";
         EXPECT_EQ(Scan(longBegin + lines[0] + lines[1] + lines[2] + lines[3]),
@@ -170,12 +222,12 @@ TEST(Scanner, LongLinesArriveInPieces)
     }
     // Past the limit the line is still read to its end, and marked as cut.
     const std::string tooLong = "begin 644 " + Repeat('n', BeginLineLimit) + "\n";
-    EXPECT_EQ(Scan(tooLong + lines[0]), (Lines{tooLong.substr(0, 79), lines[0]}));
+    EXPECT_EQ(Scan(tooLong + lines[0] + lines[1]), (Lines{tooLong.substr(0, 79), lines[0], lines[1]}));
     EXPECT_EQ(BeginLineText, tooLong.substr(0, BeginLineLimit));
     EXPECT_TRUE(BeginLineCut);
     // A NUL in the line does not hide its line feed.
     const std::string withNul = "begin 644 " + Repeat('n', 100) + std::string(1, '\0') + "x\n";
-    EXPECT_EQ(Scan(withNul + lines[0]), (Lines{withNul.substr(0, 79), lines[0]}));
+    EXPECT_EQ(Scan(withNul + lines[0] + lines[1]), (Lines{withNul.substr(0, 79), lines[0], lines[1]}));
 
     // A data line with more than 79 characters: the piece after 79 is held
     // like any other short line.
@@ -199,8 +251,8 @@ TEST(Scanner, SplitPostingHandsOverOnlyTheBody)
                                  "Subject: file (1/2)\n", "\n", "begin 644 file.bin\n", body[0],
                                  body[1], body[2], body[3], body[4], body[5], "`\n", "end\n"}));
 
-    // A single separator line right before the next part's data takes the
-    // part's first two lines with it.
-    std::string tight = "begin 644 file.bin\n" + body[0] + "---\n" + body[1] + body[2] + body[3] + "`\n";
-    EXPECT_EQ(Scan(tight), (Lines{"begin 644 file.bin\n", body[0], body[3], "`\n"}));
+    // A single separator line right before the next part's data is dropped
+    // alone: the part's first line resumes the body at once.
+    std::string tight = "begin 644 file.bin\n" + body[0] + body[1] + "---\n" + body[2] + body[3] + "`\n";
+    EXPECT_EQ(Scan(tight), (Lines{"begin 644 file.bin\n", body[0], body[1], body[2], body[3], "`\n"}));
 }
