@@ -190,6 +190,96 @@ extern "C" int rename(const char* from, const char* to)
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
 }
 
+namespace {
+
+std::string DataLine(const std::string& bytes)
+{
+    auto put = [](unsigned v) { return static_cast<char>(v == 0 ? '`' : 0x20 + v); };
+    std::string line(1, put(static_cast<unsigned>(bytes.size())));
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned b0 = static_cast<unsigned char>(bytes[i]);
+        unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        line += put(b0 >> 2);
+        line += put((b0 & 3) << 4 | b1 >> 4);
+        line += put((b1 & 15) << 2 | b2 >> 6);
+        line += put(b2 & 63);
+    }
+    return line + "\n";
+}
+
+// A line of text that may stand between parts: no data line, no begin or
+// end line, no piece of a longer line, no NUL or lone carriage return.
+bool IsText(const std::string& line)
+{
+    return line.size() <= 78 && line.find_first_of(std::string("\0\r", 2)) == std::string::npos
+           && !IsDataLine((line + "\n").c_str()) && line.compare(0, 6, "begin ") != 0
+           && line.compare(0, 3, "end") != 0;
+}
+
+// The first byte tells how much of the rest is the file (three data lines
+// at least); the remaining bytes, split at line feeds, are the text lines,
+// each put before a data line after the second (before a full line, or the
+// short last one) that its length chooses. Inside a body a line starting
+// with "M" or a backquote is data, as it always was, so no such line starts
+// the text between two parts.
+void CheckTextBetweenParts(const FUZZPLACE& p, const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return;
+    const size_t fileSize = std::min<size_t>(size - 1, 91 + 4 * static_cast<size_t>(data[0]));
+    if (fileSize < 91)
+        return;
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), fileSize);
+    std::vector<std::string> body;
+    for (size_t i = 0; i < bytes.size(); i += 45)
+        body.push_back(DataLine(bytes.substr(i, 45)));
+    std::map<size_t, std::vector<std::string>> between;
+    const std::string rest(reinterpret_cast<const char*>(data + 1 + fileSize), size - 1 - fileSize);
+    size_t from = 0;
+    while (from < rest.size()) {
+        size_t to = rest.find('\n', from);
+        if (to == std::string::npos)
+            to = rest.size();
+        const std::string line = rest.substr(from, to - from);
+        from = to + 1;
+        if (!IsText(line))
+            continue;
+        std::vector<std::string>& block = between[2 + line.size() % (body.size() - 2)];
+        if (block.empty() && !line.empty() && (line[0] == 'M' || line[0] == '`'))
+            continue;
+        block.push_back(line + "\n");
+    }
+    std::string text = "begin 644 parts.bin\n";
+    for (size_t i = 0; i < body.size(); ++i) {
+        for (const std::string& line : between[i])
+            text += line;
+        text += body[i];
+    }
+    text += DataLine("") + "end\nsize " + std::to_string(bytes.size()) + "\n";
+
+    FILE* f = fopen(p.input.c_str(), "wb");
+    if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0)
+        Fail("cannot write the input");
+    Watched = &p;
+    DecodeInputFile(p.input.c_str(), nullptr, AppInstance);
+    Watched = nullptr;
+    std::string decoded;
+    if (FILE* out = fopen((p.out + "/parts.bin").c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, out)) > 0)
+            decoded.append(buffer, got);
+        fclose(out);
+    }
+    if (decoded != bytes)
+        Fail("text between the parts changed the decoded bytes");
+    CheckNothingEscaped(p);
+    FreeLogLines();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const FUZZPLACE& p = Place();
