@@ -58,7 +58,7 @@ void ChooseOutDir(HWND window)
     std::vector<char> chosen(PickerRoom, '\0');
 
     OPENFILENAME request =
-        PickerRecord(MainWindow, filter, chosen.data(), OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER, nullptr);
+        PickerRecord(MainWindow, filter, chosen.data(), Settings.OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER, nullptr);
     request.lpstrTitle = "Select Output Directory";
     request.lpstrFileTitle = BesideInputChoice;
 
@@ -68,7 +68,7 @@ void ChooseOutDir(HWND window)
     if (!GetFolderName(&request))
         return;
     if (chosen[0] == '\0') {
-        OutDir.clear();
+        Settings.OutDir.clear();
         LogLine("Output directory set to input directory.");
         RECT client;
         GetClientRect(window, &client);
@@ -86,8 +86,8 @@ void ChooseOutDir(HWND window)
         return;
     if (folder.back() != '/')
         folder += '/';
-    OutDir = folder;
-    LogLine("Output directory set to %s", OutDir.c_str());
+    Settings.OutDir = folder;
+    LogLine("Output directory set to %s", Settings.OutDir.c_str());
 
     RECT client;
     GetClientRect(window, &client);
@@ -199,7 +199,7 @@ void DroppedFiles(HDROP drop, HWND window)
             RefreshLog(window);
             continue;
         }
-        if (DragDropDecode)
+        if (Settings.DragDropDecode)
             DecodeInputFile(name.data(), window, AppInstance);
         else
             EncodeToOutDir(name.data());

@@ -55,10 +55,10 @@ void DecodeIntoPageCache(benchmark::State& state)
     static const std::string path = WriteBenchFile("zolt-bench-decode.uue", EncodedText(DecodedSize, 1));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zolt-bench-out";
     std::filesystem::create_directories(folder);
-    OutDir = folder.string() + "/";
-    CheckFileSize = 1;
-    TestCheckSum = 1;
-    LaunchDecoded = 0;
+    Settings.OutDir = folder.string() + "/";
+    Settings.CheckFileSize = 1;
+    Settings.TestCheckSum = 1;
+    Settings.LaunchDecoded = 0;
     for (auto _ : state) {
         // A fresh file each round, so that no save question comes.
         state.PauseTiming();
@@ -67,7 +67,7 @@ void DecodeIntoPageCache(benchmark::State& state)
         DecodeInputFile(path.c_str(), nullptr, nullptr);
     }
     std::filesystem::remove_all(folder);
-    OutDir.clear();
+    Settings.OutDir.clear();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(DecodedSize));
 }
 BENCHMARK(DecodeIntoPageCache)->Unit(benchmark::kMillisecond);

@@ -68,10 +68,10 @@ void BM_WindowDecodesManySections(benchmark::State& state)
             break;
         }
         HWND window = MainWindow;
-        LaunchDecoded = 0;
-        CheckFileSize = 1;
-        TestCheckSum = 1;
-        OutDir = out;
+        Settings.LaunchDecoded = 0;
+        Settings.CheckFileSize = 1;
+        Settings.TestCheckSum = 1;
+        Settings.OutDir = out;
         auto start = std::chrono::steady_clock::now();
         DecodeInputFile(input.c_str(), window, instance);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -41,10 +41,10 @@ std::string Absolute(const std::string& path, const std::string& base)
 
 void ReportOutDir()
 {
-    if (OutDir.empty())
+    if (Settings.OutDir.empty())
         LogLine("Output directory set to input directory.");
     else
-        LogLine("Output directory set to %s", OutDir.c_str());
+        LogLine("Output directory set to %s", Settings.OutDir.c_str());
 }
 
 // The -o folder with its missing parents, as extraction tools create it:
@@ -119,16 +119,16 @@ bool DecodeOne(const std::string& file, const std::string& start)
     // Standard input has no folder: its files go into the current one.
     const bool standard = file == "-";
     const std::string path = standard ? file : Absolute(file, start);
-    const std::string outDir = OutDir;
-    if (standard && OutDir.empty())
-        OutDir = AsOutDir(start);
+    const std::string outDir = Settings.OutDir;
+    if (standard && Settings.OutDir.empty())
+        Settings.OutDir = AsOutDir(start);
     SetReportInput(file, path);
     SetReportOutput(DecodeToStandardOutput ? "-" : "",
-                    OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : OutDir);
+                    Settings.OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : Settings.OutDir);
     bool done = false;
     if (CanRead(path))
         done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == DecodeComplete;
-    OutDir = outDir;
+    Settings.OutDir = outDir;
     return done;
 }
 
@@ -143,20 +143,20 @@ int Run(const CLIOPTIONS& options)
     for (const auto& [setting, value] : options.switches)
         *setting = value;
     // The window program's Launch Decoded File is not the console's default.
-    LaunchDecoded = options.launch;
+    Settings.LaunchDecoded = options.launch;
     if (options.outDir && !dataOnStdout)
-        OutDir = AsOutDir(*options.outDir);
+        Settings.OutDir = AsOutDir(*options.outDir);
     DecodeToStandardOutput = dataOnStdout;
     InstallConsoleAnswers(options.overwrite);
 
     const std::string start = CurrentDirectory();
     if (options.command == Command::Decode)
-        OutDir = Absolute(OutDir, start);
+        Settings.OutDir = Absolute(Settings.OutDir, start);
     // The folder given for this run replaces the one the settings reported.
     if (options.outDir && !dataOnStdout)
         ReportOutDir();
 
-    const bool folderMade = !options.outDir || dataOnStdout || OutDir.empty() || MakeOutputFolder(OutDir);
+    const bool folderMade = !options.outDir || dataOnStdout || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir);
     bool allDone = folderMade;
     for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
         const std::string& file = options.files[i];

@@ -85,11 +85,11 @@ struct SWITCHOPTION {
 };
 
 const SWITCHOPTION SwitchOptions[] = {
-    {"table", "no-table", Command::Encode, &WriteTable},
-    {"size", "no-size", Command::Encode, &WriteFileSize},
-    {"backquote", "no-backquote", Command::Encode, &UseBackQuote},
-    {"check-size", "no-check-size", Command::Decode, &CheckFileSize},
-    {"checksums", "no-checksums", Command::Decode, &TestCheckSum},
+    {"table", "no-table", Command::Encode, &Settings.WriteTable},
+    {"size", "no-size", Command::Encode, &Settings.WriteFileSize},
+    {"backquote", "no-backquote", Command::Encode, &Settings.UseBackQuote},
+    {"check-size", "no-check-size", Command::Decode, &Settings.CheckFileSize},
+    {"checksums", "no-checksums", Command::Decode, &Settings.TestCheckSum},
 };
 constexpr int SwitchCount = sizeof SwitchOptions / sizeof SwitchOptions[0];
 

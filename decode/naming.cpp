@@ -101,7 +101,7 @@ std::string EncodedBeginName(const std::string& inPath)
 std::string EncodedOutputPath(const std::string& inPath)
 {
     // What follows the last '/' of OutDir is not part of the folder.
-    std::string folder = FolderOf(OutDir);
+    std::string folder = FolderOf(Settings.OutDir);
     if (folder.empty())
         folder = CurrentDirectory();
     return JoinPath(AbsolutePath(folder), LeafOf(inPath) + ".uue");

@@ -161,7 +161,7 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
 // begin line of the next section.
 bool TrailerMatches(INPUTSTREAM* input, char* line, long written, int* nextBegins)
 {
-    if (CheckFileSize) {
+    if (Settings.CheckFileSize) {
         int got = NextSectionLine(line, ScanLineSize, input);
         long recorded;
         if (got && ReadSizeLine(line, &recorded)) {
@@ -203,7 +203,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
         LogLine("ERROR: no usable file name in %s", shown.c_str());
         return SectionFailed;
     }
-    std::string folder = FolderOf(OutDir.empty() ? inputPath : OutDir);
+    std::string folder = FolderOf(Settings.OutDir.empty() ? inputPath : Settings.OutDir);
     std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
     std::string initialDir = PickerFolder(folder);
     std::string extension = PickerExtension(name);
@@ -311,7 +311,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     const Published published = PublishSection(output, &outputPath, replace, partial, writeFailed, input, &request);
     if (published != Published::Whole)
         return result | SectionFailed | nextBegins;
-    if (LaunchDecoded && !DecodeToStandardOutput)
+    if (Settings.LaunchDecoded && !DecodeToStandardOutput)
         LaunchDecodedFile(outputPath.c_str(), LaunchExtension(name).c_str());
     return result | nextBegins;
 }

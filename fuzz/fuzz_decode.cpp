@@ -82,10 +82,10 @@ const FUZZPLACE& Place()
         seam::AnswerPickers([](const seam::PickerRequest&) { return seam::PickerAnswer{}; });
         seam::AnswerMessageBoxes(
             [](const seam::MessageBoxRequest& r) { return r.type == MB_YESNO ? IDNO : IDCANCEL; });
-        OutDir = p.out + "/";
-        LaunchDecoded = 0;
-        CheckFileSize = 1;
-        TestCheckSum = 1;
+        Settings.OutDir = p.out + "/";
+        Settings.LaunchDecoded = 0;
+        Settings.CheckFileSize = 1;
+        Settings.TestCheckSum = 1;
         return p;
     }();
     return place;

@@ -17,14 +17,14 @@ struct PrefBox {
 };
 
 const PrefBox DecodeBoxes[] = {
-    {IDC_BOX1, &LaunchDecoded, "LaunchDecoded"},
-    {IDC_BOX2, &CheckFileSize, "CheckFileSize"},
-    {IDC_BOX3, &TestCheckSum, "TestCheckSum"},
+    {IDC_BOX1, &Settings.LaunchDecoded, "LaunchDecoded"},
+    {IDC_BOX2, &Settings.CheckFileSize, "CheckFileSize"},
+    {IDC_BOX3, &Settings.TestCheckSum, "TestCheckSum"},
 };
 const PrefBox EncodeBoxes[] = {
-    {IDC_BOX2, &WriteFileSize, "WriteFileSize"},
-    {IDC_BOX3, &UseBackQuote, "UseBackQuote"},
-    {IDC_BOX1, &WriteTable, "WriteTable"},
+    {IDC_BOX2, &Settings.WriteFileSize, "WriteFileSize"},
+    {IDC_BOX3, &Settings.UseBackQuote, "UseBackQuote"},
+    {IDC_BOX1, &Settings.WriteTable, "WriteTable"},
 };
 constexpr int PrefBoxCount = 3;
 
@@ -76,8 +76,8 @@ BOOL PrefsCommand(HWND dialog, int id, const PrefBox* boxes, int* clicked)
 BOOL InitDragDrop(HWND dialog)
 {
     DragDropChoiceMade = 0;
-    CheckDlgButton(dialog, IDC_DROPENCODE, DragDropDecode ? 0 : 1);
-    CheckDlgButton(dialog, IDC_DROPDECODE, DragDropDecode ? 1 : 0);
+    CheckDlgButton(dialog, IDC_DROPENCODE, Settings.DragDropDecode ? 0 : 1);
+    CheckDlgButton(dialog, IDC_DROPDECODE, Settings.DragDropDecode ? 1 : 0);
     return TRUE;
 }
 
@@ -91,7 +91,7 @@ BOOL DragDropCommand(HWND dialog, int id)
         return FALSE;
     case IDOK:
         if (DragDropChoiceMade) {
-            DragDropDecode = DragDropChoice;
+            Settings.DragDropDecode = DragDropChoice;
             WriteSwitch("DragDropDecode", DragDropChoice);
         }
         EndDialog(dialog, 0);

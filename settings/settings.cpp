@@ -9,14 +9,7 @@
 
 #include "log/log.h"
 
-int LaunchDecoded = 0;
-int CheckFileSize = 1;
-int TestCheckSum = 1;
-int WriteFileSize = 1;
-int WriteTable = 1;
-int UseBackQuote = 1;
-int DragDropDecode = 1;
-std::string OutDir;
+SETTINGS Settings;
 
 namespace {
 
@@ -77,26 +70,26 @@ std::string SettingsFilePath()
 void LoadSettings()
 {
     std::string path = SettingsFilePath();
-    OutDir = ReadProfileText("OutDir", path);
+    Settings.OutDir = ReadProfileText("OutDir", path);
     // A file that is there but cannot be taken is told once; the defaults
     // hold, as they do when there is no file.
     if (*GetProfileError())
         LogLine("ERROR: could not read settings from %s: %s", path.c_str(), GetProfileError());
     // A folder named without its '/' is that folder, not the one holding it.
-    if (!OutDir.empty() && OutDir.back() != '/' && IsFolder(OutDir))
-        OutDir += '/';
-    if (!OutDir.empty())
-        LogLine("Output directory set to %s", OutDir.c_str());
+    if (!Settings.OutDir.empty() && Settings.OutDir.back() != '/' && IsFolder(Settings.OutDir))
+        Settings.OutDir += '/';
+    if (!Settings.OutDir.empty())
+        LogLine("Output directory set to %s", Settings.OutDir.c_str());
     else
         LogLine("Output directory set to input directory.");
 
-    ReadSwitch("LaunchDecoded", LaunchDecoded, path);
-    ReadSwitch("WriteFileSize", WriteFileSize, path);
-    ReadSwitch("WriteTable", WriteTable, path);
-    ReadSwitch("UseBackQuote", UseBackQuote, path);
-    ReadSwitch("CheckFileSize", CheckFileSize, path);
-    ReadSwitch("TestCheckSum", TestCheckSum, path);
-    ReadSwitch("DragDropDecode", DragDropDecode, path);
+    ReadSwitch("LaunchDecoded", Settings.LaunchDecoded, path);
+    ReadSwitch("WriteFileSize", Settings.WriteFileSize, path);
+    ReadSwitch("WriteTable", Settings.WriteTable, path);
+    ReadSwitch("UseBackQuote", Settings.UseBackQuote, path);
+    ReadSwitch("CheckFileSize", Settings.CheckFileSize, path);
+    ReadSwitch("TestCheckSum", Settings.TestCheckSum, path);
+    ReadSwitch("DragDropDecode", Settings.DragDropDecode, path);
 }
 
 void WriteSwitch(const char* key, int value)
@@ -108,5 +101,5 @@ void WriteSwitch(const char* key, int value)
 
 void WriteOutDir()
 {
-    WriteKey("OutDir", OutDir.c_str());
+    WriteKey("OutDir", Settings.OutDir.c_str());
 }

@@ -4,16 +4,22 @@
 
 #include "platform/winapi.h"
 
-// Switches: only zero against non-zero counts.
-extern int LaunchDecoded;
-extern int CheckFileSize;
-extern int TestCheckSum;
-extern int WriteFileSize;
-extern int WriteTable;
-extern int UseBackQuote;
-extern int DragDropDecode;
-// Ends with '/' as the Output Directory command stores it; empty: beside the input.
-extern std::string OutDir;
+// The seven switches and the output directory, with their compiled-in
+// defaults. Switches: only zero against non-zero counts.
+struct SETTINGS {
+    int LaunchDecoded = 0;
+    int CheckFileSize = 1;
+    int TestCheckSum = 1;
+    int WriteFileSize = 1;
+    int WriteTable = 1;
+    int UseBackQuote = 1;
+    int DragDropDecode = 1;
+    // Ends with '/' as the Output Directory command stores it; empty: beside the input.
+    std::string OutDir;
+};
+
+// The program's settings, as loaded and as the dialogs change them.
+extern SETTINGS Settings;
 
 std::string SettingsFilePath();
 void LoadSettings();

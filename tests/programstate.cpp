@@ -104,9 +104,9 @@ void ResetBetweenTests()
     CmdLine.clear();
     AppIcon = nullptr;
 
-    LaunchDecoded = 0;
-    CheckFileSize = TestCheckSum = WriteFileSize = WriteTable = UseBackQuote = DragDropDecode = 1;
-    OutDir.clear();
+    Settings.LaunchDecoded = 0;
+    Settings.CheckFileSize = Settings.TestCheckSum = Settings.WriteFileSize = Settings.WriteTable = Settings.UseBackQuote = Settings.DragDropDecode = 1;
+    Settings.OutDir.clear();
     ScannerState = 0;
     BeginLineText.clear();
     BeginLineCut = false;

@@ -406,7 +406,7 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
 
         // A line that does not agree with its length has no checksum
         // character to test: what stands there is data or the line's end.
-        if (isShort || isLong || content == 1 + groupChars || IsBlank(text[4 * groups + 1]) || !TestCheckSum)
+        if (isShort || isLong || content == 1 + groupChars || IsBlank(text[4 * groups + 1]) || !Settings.TestCheckSum)
             continue;
         if (!ChecksumMatches(text, block, groups)) {
             if (runStart == 0)

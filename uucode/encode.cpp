@@ -220,7 +220,7 @@ void BuildEncodeTable()
 {
     for (int v = 0; v < 64; ++v)
         EncodeTable[v] = static_cast<char>(0x20 + v);
-    if (UseBackQuote)
+    if (Settings.UseBackQuote)
         for (char& c : EncodeTable)
             if (c == ' ')
                 c = '`';
@@ -341,7 +341,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     output.size = OutputBufferSize;
 
     std::string header;
-    if (WriteTable)
+    if (Settings.WriteTable)
         header = "table\r\n" + std::string(EncodeTable, 32) + "\r\n" + std::string(EncodeTable + 32, 32) + "\r\n";
     header += BeginLine(mode, name);
     PutText(&output, header);
@@ -353,7 +353,7 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
         return EncodeEnds(in, out, true, {Reason("ERROR: could not read ", inPath, input.readError)});
     if (!output.error) {
         PutText(&output, "end\r\n");
-        if (WriteFileSize)
+        if (Settings.WriteFileSize)
             PutText(&output, "size " + std::to_string(total) + "\r\n");
     }
     char done[128];

@@ -123,7 +123,7 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
     std::string before = CurrentDir();
     fs::create_directory(tmp / "out");
     std::string chosen = fs::canonical(tmp / "out").string();
-    OutDir = "/old/place/";
+    Settings.OutDir = "/old/place/";
     Confirm(chosen);
     int lines = LogLineCount;
     seam::StartRecording();
@@ -143,7 +143,7 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
     EXPECT_EQ(r.filters, AllFiles);
     EXPECT_FALSE(r.hasDefExt);
 
-    EXPECT_EQ(OutDir, chosen + "/");
+    EXPECT_EQ(Settings.OutDir, chosen + "/");
     EXPECT_EQ(CurrentDir(), chosen);
     EXPECT_EQ(LogLineCount, lines + 1);
     EXPECT_EQ(Last(), "Output directory set to " + chosen + "/");
@@ -163,7 +163,7 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
 // stays.
 TEST_F(Commands, OutputDirectoryCanGoBackToTheInputDirectory)
 {
-    OutDir = "/old/place/";
+    Settings.OutDir = "/old/place/";
     WriteOutDir();
     std::string cwd = CurrentDir();
     answers.push_back({true, ""});
@@ -173,7 +173,7 @@ TEST_F(Commands, OutputDirectoryCanGoBackToTheInputDirectory)
     seam::StopRecording();
 
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(OutDir, "");
+    EXPECT_EQ(Settings.OutDir, "");
     EXPECT_EQ(Last(), "Output directory set to input directory.");
     EXPECT_EQ(StoredOutDir(), "");
     EXPECT_EQ(CurrentDir(), cwd);
@@ -187,7 +187,7 @@ TEST_F(Commands, OutputDirectoryAtTheRootKeepsOneSlash)
 {
     Confirm("/");
     Command(IDM_OUTDIR);
-    EXPECT_EQ(OutDir, "/");
+    EXPECT_EQ(Settings.OutDir, "/");
     EXPECT_EQ(Last(), "Output directory set to /");
     EXPECT_EQ(StoredOutDir(), "/");
 }
@@ -197,11 +197,11 @@ TEST_F(Commands, CancelledOutputDirectoryChangesOnlyWherePickersOpen)
     fs::create_directory(tmp / "here");
     ASSERT_EQ(chdir((tmp / "here").c_str()), 0);
     std::string here = CurrentDir();
-    OutDir = "/old/place/";
+    Settings.OutDir = "/old/place/";
     int lines = LogLineCount;
     Command(IDM_OUTDIR);
 
-    EXPECT_EQ(OutDir, "/old/place/");
+    EXPECT_EQ(Settings.OutDir, "/old/place/");
     EXPECT_EQ(LogLineCount, lines);
     EXPECT_EQ(StoredOutDir(), "<none>");
     EXPECT_EQ(PickerStartDir, here);
@@ -235,7 +235,7 @@ TEST_F(Commands, EncodedOutputIsNamedFromTheInputAndOutDir)
     };
     for (const Case& c : cases) {
         WriteWholeFile(c.input, "some bytes of " + c.name);
-        OutDir = c.outDir;
+        Settings.OutDir = c.outDir;
         EncodeToOutDir(c.input.c_str());
         EXPECT_TRUE(LogHas("Encoding " + c.input + " as " + c.outPath + ".")) << c.input;
         std::string text = ReadWholeFile(c.written);
@@ -274,7 +274,7 @@ TEST_F(Commands, EncodeAsksBeforeAnExistingOutput)
     const std::string output = folder + "x.bin.uue";
     WriteWholeFile(input, "contents");
     WriteWholeFile(output, "old");
-    OutDir = folder;
+    Settings.OutDir = folder;
 
     EncodeToOutDir(input.c_str());
     ASSERT_EQ(requests.size(), 1u);
@@ -312,7 +312,7 @@ TEST_F(Commands, AnEncodeAfterTheLogIsFullIsLoggedAndInView)
         LogLine("line %i", i);
     ASSERT_EQ(LogLineCount, MaxLogLines);
     WriteWholeFile(tmp / "late.bin", "late");
-    OutDir = tmp.path + "/";
+    Settings.OutDir = tmp.path + "/";
     EncodeToOutDir((tmp / "late.bin").c_str());
 
     EXPECT_EQ(LogLineCount, MaxLogLines);
@@ -342,7 +342,7 @@ TEST_F(Commands, DroppedFilesAreDecodedOneAfterAnotherInOrder)
         inputs.push_back(folders[i] + "/" + names[i] + ".uue");
         WriteWholeFile(inputs.back(), UuText(names[i] + ".out", RandomBytes(300, names[i][0])));
     }
-    DragDropDecode = 1;
+    Settings.DragDropDecode = 1;
     Drop(inputs);
     int last = -1;
     for (const std::string& input : inputs) {
@@ -360,8 +360,8 @@ TEST_F(Commands, DroppedFilesAreEncodedWhenDropsDoNotDecode)
     std::vector<std::string> inputs = {tmp / "z.dat", tmp / "y.dat", tmp / "x.dat"};
     for (const std::string& input : inputs)
         WriteWholeFile(input, input);
-    OutDir = tmp.path + "/";
-    DragDropDecode = 0;
+    Settings.OutDir = tmp.path + "/";
+    Settings.DragDropDecode = 0;
     Drop(inputs);
     int last = -1;
     for (const std::string& input : inputs) {
@@ -379,7 +379,7 @@ TEST_F(Commands, DroppedFolderIsPassedOver)
 {
     fs::create_directory(tmp / "folder.uue");
     WriteWholeFile(tmp / "after.uue", UuText("after.bin", "after"));
-    DragDropDecode = 1;
+    Settings.DragDropDecode = 1;
     int lines = LogLineCount;
     Drop({tmp / "folder.uue", tmp / "after.uue"});
     ASSERT_GT(LogLineCount, lines);
@@ -412,7 +412,7 @@ TEST_F(Commands, NothingStartsWhileADecodeRuns)
             PostMessage(MainWindow, WM_COMMAND, IDM_HELPINDEX, 0);
         }
     });
-    DragDropDecode = 1;
+    Settings.DragDropDecode = 1;
     Confirm(tmp / "other.uue");
     Confirm(tmp / "other.uue");
     DecodeInputFile((tmp / "running.uue").c_str(), MainWindow, AppInstance);

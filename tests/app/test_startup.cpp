@@ -66,7 +66,7 @@ TEST(StartUp, FirstLineNamesTheStoredOutputDirectory)
     StartMainWindow();
     ASSERT_GE(LogLineCount, 1);
     EXPECT_STREQ(LogLineText[0], "Output directory set to /srv/zolt out/");
-    EXPECT_EQ(OutDir, "/srv/zolt out/");
+    EXPECT_EQ(Settings.OutDir, "/srv/zolt out/");
 }
 
 // A decode from the command line shows the window as an inactive icon, then

@@ -149,17 +149,17 @@ protected:
 
     void SetUp() override
     {
-        LaunchDecoded = 0;
-        CheckFileSize = 1;
-        TestCheckSum = 1;
-        OutDir.clear();
+        Settings.LaunchDecoded = 0;
+        Settings.CheckFileSize = 1;
+        Settings.TestCheckSum = 1;
+        Settings.OutDir.clear();
         PickerStartDir.clear();
     }
     void TearDown() override
     {
-        CheckFileSize = 1;
-        TestCheckSum = 1;
-        OutDir.clear();
+        Settings.CheckFileSize = 1;
+        Settings.TestCheckSum = 1;
+        Settings.OutDir.clear();
     }
 
     // Writes the input file and returns its path.

@@ -138,15 +138,15 @@ TEST_F(DecodeTest, ThreePartNewsPosting)
 
 TEST_F(DecodeTest, SectionsAmongMail)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     std::string in = Input("From: a@example.org\nSubject: two files\n\nHere they are.\n\n" +
                            UuSection("one.txt", "abc") + "\n-- \nsignature\n\nFrom: b@example.org\n\n" +
                            UuSection("two.txt", "abc", false) + "bye\n");
     DecodeInputFile(in.c_str(), nullptr, AppInstance);
     EXPECT_EQ(log.lines, Processing(in,
-                                    {" ", "Creating one.txt as " + OutDir + "one.txt", "Line count: 1",
+                                    {" ", "Creating one.txt as " + Settings.OutDir + "one.txt", "Line count: 1",
                                      "Size check matched 3 bytes.", "sums: 16556 1 3", " ",
-                                     "Creating two.txt as " + OutDir + "two.txt", "Line count: 1",
+                                     "Creating two.txt as " + Settings.OutDir + "two.txt", "Line count: 1",
                                      "Size check not done. No size data in input file.", "sums: 16556 1 3"},
                                     2));
 }
@@ -155,7 +155,7 @@ TEST_F(DecodeTest, EachInputStartsOutsideABody)
 {
     // The first input stops between two parts; the next one's first section
     // must not be taken for the rest of that body.
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     std::string first = Input("begin 644 a.bin\n" + UuLine(RandomBytes(45, 1)) + UuLine(RandomBytes(45, 2)) +
                                   "\n-- \nsig\n", "first.uue");
     std::string second = Input(UuSection("b.txt", "abc"), "second.uue");
@@ -163,15 +163,15 @@ TEST_F(DecodeTest, EachInputStartsOutsideABody)
     EXPECT_EQ(ScannerState, 6);
     log.lines.clear();
     DecodeInputFile(second.c_str(), nullptr, AppInstance);
-    Lines section{" ", "Creating b.txt as " + OutDir + "b.txt", "Line count: 1", "Size check matched 3 bytes.",
+    Lines section{" ", "Creating b.txt as " + Settings.OutDir + "b.txt", "Line count: 1", "Size check matched 3 bytes.",
                   "sums: 16556 1 3"};
     EXPECT_EQ(log.lines, Processing(second, section, 1));
-    EXPECT_EQ(ReadWholeFile(OutDir + "b.txt"), "abc");
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "b.txt"), "abc");
 }
 
 TEST_F(DecodeTest, BusyWhileTheInputIsOpen)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     std::string in = Input(UuSection("a.txt", "abc"));
     BusyAtLine.clear();
     SetLogObserver(RecordBusy);

@@ -152,19 +152,19 @@ TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
 {
     const std::string rec = Recorder("rec.sh");
     Profile("com exe", "TXT=" + rec + "\nGIF=" + rec + " gif\n");
-    LaunchDecoded = 1;
-    OutDir = Folder("out");
-    WriteWholeFile(OutDir + "PIC.GIF", "old");
+    Settings.LaunchDecoded = 1;
+    Settings.OutDir = Folder("out");
+    WriteWholeFile(Settings.OutDir + "PIC.GIF", "old");
     std::string bad = "begin 644 bad.txt\n#86)C\n`\nend\nsize 4\n";
     std::string in = Input(bad + UuSection("good.txt", "abc") + UuSection("PIC.GIF", "abc"));
-    answers.Choose(OutDir + "PIC.BMP");
+    answers.Choose(Settings.OutDir + "PIC.BMP");
     DecodeInputFile(in.c_str(), nullptr, AppInstance);
     const std::string sentinel = Recorder("zz-sentinel");
     ASSERT_GT(WinExec(sentinel.c_str(), SW_SHOWNORMAL), 31u);
     // The extension of the begin line chooses the program, whatever name the
     // file was saved under; the section that failed launches nothing.
-    EXPECT_EQ(TakeRuns(3), (Runs{{rec, OutDir + "PIC.BMP"}, {rec, OutDir + "good.txt"}, {sentinel}}));
-    LaunchDecoded = 0;
+    EXPECT_EQ(TakeRuns(3), (Runs{{rec, Settings.OutDir + "PIC.BMP"}, {rec, Settings.OutDir + "good.txt"}, {sentinel}}));
+    Settings.LaunchDecoded = 0;
 }
 
 TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
@@ -172,25 +172,25 @@ TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
     // The decoded file has no execute bit; Yes sets the owner's on that file
     // alone, and it runs.
     Profile("sh", "");
-    LaunchDecoded = 1;
-    OutDir = Folder("out");
+    Settings.LaunchDecoded = 1;
+    Settings.OutDir = Folder("out");
     const std::string marker = dir / "marker";
     const std::string script = "#!/bin/sh\necho ran > '" + marker + "'\n";
     std::string in = Input(UuSection("hello.sh", script) + UuSection("other.sh", script));
     answers.boxes.assign({IDYES, IDNO});
     DecodeInputFile(in.c_str(), nullptr, AppInstance);
-    LaunchDecoded = 0;
+    Settings.LaunchDecoded = 0;
 
     for (int i = 0; i < 1000 && !FileExists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadWholeFile(marker), "ran\n");
     struct stat info;
-    ASSERT_EQ(stat((OutDir + "hello.sh").c_str(), &info), 0);
+    ASSERT_EQ(stat((Settings.OutDir + "hello.sh").c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR);
-    ASSERT_EQ(stat((OutDir + "other.sh").c_str(), &info), 0);
+    ASSERT_EQ(stat((Settings.OutDir + "other.sh").c_str(), &info), 0);
     EXPECT_FALSE(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
     ASSERT_EQ(answers.boxRequests.size(), 2u);
-    EXPECT_EQ(answers.boxRequests[0].text, OutDir + "hello.sh is a program. Do you want to run it?");
+    EXPECT_EQ(answers.boxRequests[0].text, Settings.OutDir + "hello.sh is a program. Do you want to run it?");
     for (const std::string& line : log.lines)
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }

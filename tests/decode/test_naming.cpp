@@ -100,9 +100,9 @@ TEST(Naming, EncodeInputToOutput)
         {"sub/", "/data/r.doc", "r.doc", here + "/sub/r.doc.uue"},
     };
     for (const Case& c : cases) {
-        OutDir = c.outDir;
+        Settings.OutDir = c.outDir;
         EXPECT_EQ(EncodedBeginName(c.input), c.beginName) << c.input;
         EXPECT_EQ(EncodedOutputPath(c.input), c.output) << c.input;
     }
-    OutDir.clear();
+    Settings.OutDir.clear();
 }

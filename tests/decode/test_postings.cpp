@@ -94,7 +94,7 @@ std::string StrippedBody(std::string* bytes)
 TEST_F(DecodeTest, PostingsDecodeToTheOriginalOrSayWhatIsMissing)
 {
     const std::string out = Folder("out");
-    OutDir = out;
+    Settings.OutDir = out;
     const std::string a = RandomBytes(3000, 31);
     const std::string b = RandomBytes(500, 32);
     std::string stripped;

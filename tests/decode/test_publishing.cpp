@@ -54,12 +54,12 @@ protected:
 
 TEST_F(Publishing, AStopPublishesNothingOfTheFileBeingWritten)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     const std::string in = Input(UuSection("a.bin", RandomBytes(100000, 1)) + UuSection("b.bin", "abc"));
     When("Creating a.bin", [] { StopRequested = 1; });
     EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), DecodeStopped);
-    EXPECT_EQ(log.lines, Processing(in, {" ", "Creating a.bin as " + OutDir + "a.bin",
-                                         "Stopped by the user: " + OutDir + "a.bin not written."}, 1));
+    EXPECT_EQ(log.lines, Processing(in, {" ", "Creating a.bin as " + Settings.OutDir + "a.bin",
+                                         "Stopped by the user: " + Settings.OutDir + "a.bin not written."}, 1));
     EXPECT_TRUE(Listing(dir / "out").empty());
 
     // The encoder stops as well, and leaves no text behind.
@@ -67,17 +67,17 @@ TEST_F(Publishing, AStopPublishesNothingOfTheFileBeingWritten)
     WriteWholeFile(dir / "data", RandomBytes(100000, 2));
     When("Encoding ", [] { StopRequested = 1; });
     log.lines.clear();
-    EXPECT_EQ(EncodeFile("data", (dir / "data").c_str(), (OutDir + "data.uue").c_str()), 4);
-    EXPECT_EQ(log.lines.back(), "Stopped by the user: " + OutDir + "data.uue not written.");
+    EXPECT_EQ(EncodeFile("data", (dir / "data").c_str(), (Settings.OutDir + "data.uue").c_str()), 4);
+    EXPECT_EQ(log.lines.back(), "Stopped by the user: " + Settings.OutDir + "data.uue not written.");
     EXPECT_TRUE(Listing(dir / "out").empty());
 }
 
 TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     const std::string data = RandomBytes(5000, 3);
     const std::string in = Input(UuSection("a.bin", data));
-    const std::string name = OutDir + "a.bin";
+    const std::string name = Settings.OutDir + "a.bin";
     struct Case {
         const char* what;
         std::vector<seam::PickerAnswer> pickers;
@@ -87,8 +87,8 @@ TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
     } cases[] = {
         {"cancel passes the data over", {{false, ""}}, "File exists: " + name + ". User chose to bypass.",
          "planted", ""},
-        {"another name", {{true, OutDir + "other.bin"}}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
-         "planted", OutDir + "other.bin"},
+        {"another name", {{true, Settings.OutDir + "other.bin"}}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
+         "planted", Settings.OutDir + "other.bin"},
         {"the same name, replaced by choice", {{true, name}}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
          data, ""},
     };
@@ -118,11 +118,11 @@ TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
 // The window program's encode handles a name taken meanwhile as a decode does.
 TEST_F(Publishing, ANameTakenWhileTheEncodeRanIsAskedForAgain)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     const std::string data = RandomBytes(5000, 4);
     WriteWholeFile(dir / "data", data);
-    const std::string name = OutDir + "data.uue";
-    const std::string other = OutDir + "other.uue";
+    const std::string name = Settings.OutDir + "data.uue";
+    const std::string other = Settings.OutDir + "other.uue";
     struct Case {
         const char* what;
         seam::PickerAnswer picker;
@@ -163,8 +163,8 @@ TEST_F(Publishing, ANameTakenWhileTheEncodeRanIsAskedForAgain)
 
 TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)
 {
-    OutDir = Folder("out");
-    WriteWholeFile(OutDir + "taken.bin", "old");
+    Settings.OutDir = Folder("out");
+    WriteWholeFile(Settings.OutDir + "taken.bin", "old");
     struct Case {
         const char* what;
         std::string text;
@@ -182,6 +182,6 @@ TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)
         EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), c.result) << c.what;
     }
     EXPECT_EQ(DecodeInputFile((dir / "missing.uue").c_str(), nullptr, AppInstance), DecodeNotOpened);
-    EXPECT_EQ(ReadWholeFile(OutDir + "c.bin"), "abc") << "kept whole: checksums do not make a file partial";
-    EXPECT_EQ(ReadWholeFile(OutDir + "d.bin"), "abc") << "a partial file is kept under its free name";
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "c.bin"), "abc") << "kept whole: checksums do not make a file partial";
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "d.bin"), "abc") << "a partial file is kept under its free name";
 }

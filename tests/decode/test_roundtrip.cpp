@@ -23,24 +23,24 @@ class RoundTrip : public DecodeTest, public ::testing::WithParamInterface<std::t
 TEST_P(RoundTrip, DecodesWhatWasEncoded)
 {
     auto [table, size, backquote] = GetParam();
-    WriteTable = table;
-    WriteFileSize = size;
-    UseBackQuote = backquote;
-    OutDir = Folder("out");
+    Settings.WriteTable = table;
+    Settings.WriteFileSize = size;
+    Settings.UseBackQuote = backquote;
+    Settings.OutDir = Folder("out");
     for (size_t length : {0u, 1u, 2u, 3u, 44u, 45u, 46u, 89u, 90u, 91u, 1000u, 100000u}) {
         std::string data = RandomBytes(length, static_cast<unsigned>(length) + 1);
         std::string in = dir / "data.bin";
         std::string encoded = dir / "data.uue";
         WriteWholeFile(in, data);
-        std::filesystem::remove(OutDir + "data.bin");
+        std::filesystem::remove(Settings.OutDir + "data.bin");
         ASSERT_EQ(EncodeFile("data.bin", in.c_str(), encoded.c_str()), 0);
 
         log.lines.clear();
         EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr, AppInstance), 0);
-        EXPECT_EQ(ReadWholeFile(OutDir + "data.bin"), data) << length;
+        EXPECT_EQ(ReadWholeFile(Settings.OutDir + "data.bin"), data) << length;
         std::string count = std::to_string(length);
         EXPECT_EQ(log.lines, Processing(encoded,
-                                        {" ", "Creating data.bin as " + OutDir + "data.bin",
+                                        {" ", "Creating data.bin as " + Settings.OutDir + "data.bin",
                                          "Line count: " + std::to_string((length + 44) / 45),
                                          size ? "Size check matched " + count + " bytes."
                                               : "Size check not done. No size data in input file.",
@@ -49,7 +49,7 @@ TEST_P(RoundTrip, DecodesWhatWasEncoded)
                                         1))
             << length;
     }
-    WriteTable = WriteFileSize = UseBackQuote = 1;
+    Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySwitch, RoundTrip,
@@ -70,7 +70,7 @@ TEST_F(DecodeTest, NamesSurviveTheirOwnEncode)
         {"gr\xC3\xBC\xC3\x9F" "e.txt", "gr\xC3\xBC\xC3\x9F" "e.txt"},
         {"a\\b.txt", "b.txt"},
     };
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     Folder("in");
     for (const auto& c : cases) {
         const std::string in = dir / ("in/" + c.input);
@@ -79,6 +79,6 @@ TEST_F(DecodeTest, NamesSurviveTheirOwnEncode)
         EXPECT_EQ(LeafOf(encoded), c.input + ".uue");
         ASSERT_EQ(EncodeFile(EncodedBeginName(in).c_str(), in.c_str(), encoded.c_str()), 0) << c.input;
         EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr, AppInstance), 0) << c.input;
-        EXPECT_EQ(ReadWholeFile(OutDir + c.decoded), "bytes of " + c.input) << c.input;
+        EXPECT_EQ(ReadWholeFile(Settings.OutDir + c.decoded), "bytes of " + c.input) << c.input;
     }
 }

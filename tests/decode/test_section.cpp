@@ -75,7 +75,7 @@ TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
         {deep, "deep.txt", deep + "deep.txt"},
     };
     for (const Case& c : cases) {
-        OutDir = c.outDir;
+        Settings.OutDir = c.outDir;
         std::string in = Input(UuSection(c.name, "abc"), "PART1.UUE");
         log.lines.clear();
         EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
@@ -91,7 +91,7 @@ TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
 {
     // The section is counted and its body passed over; the next one is
     // decoded as usual.
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     const std::string tooLong = "begin 644 " + std::string(BeginLineLimit, 'x');
     struct Case {
         std::string beginLine, shown;
@@ -108,11 +108,11 @@ TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
         std::string in = Input(c.beginLine + "\n" + UuBody("abc") + "end\nsize 3\n" + UuSection("next.txt", "abc"));
         log.lines.clear();
         EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), DecodeIncomplete);
-        Lines sections{" ", "ERROR: no usable file name in " + c.shown, " ", "Creating next.txt as " + OutDir + "next.txt"};
+        Lines sections{" ", "ERROR: no usable file name in " + c.shown, " ", "Creating next.txt as " + Settings.OutDir + "next.txt"};
         sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.shown.substr(0, 40);
-        EXPECT_EQ(Listing(OutDir), std::set<std::string>{"next.txt"});
-        std::filesystem::remove(OutDir + "next.txt");
+        EXPECT_EQ(Listing(Settings.OutDir), std::set<std::string>{"next.txt"});
+        std::filesystem::remove(Settings.OutDir + "next.txt");
     }
     EXPECT_TRUE(answers.boxRequests.empty());
     EXPECT_TRUE(answers.pickerRequests.empty());
@@ -122,19 +122,19 @@ TEST_F(DecodeTest, LongBeginLinesAreReadWhole)
 {
     // A name far past one line piece, with its folders and blanks; the body's
     // lines after it are read as before.
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     const std::string name = std::string(200, 'n') + " and more.tar.gz";
     std::string in = Input("begin 644 /" + std::string(3000, 'd') + "/" + name + "  \r\n" + UuBody("abc") +
                            "end\nsize 3\n");
     EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), 0);
-    EXPECT_EQ(ReadWholeFile(OutDir + name), "abc");
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + name), "abc");
     EXPECT_EQ(log.lines.back(), "Processed 1 output file.");
 }
 
 TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
 {
-    OutDir = Folder("out");
-    WriteWholeFile(OutDir + "readme.txt", "old");
+    Settings.OutDir = Folder("out");
+    WriteWholeFile(Settings.OutDir + "readme.txt", "old");
     const std::string elsewhere = Folder("elsewhere") + "chosen.bin";
     std::string in = Input(UuSection("readme.txt", "abc") + "between\n" + UuSection("readme.txt", "abc") +
                            UuSection("other.txt", "abc"));
@@ -142,16 +142,16 @@ TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
     answers.Choose(elsewhere);
     DecodeInputFile(in.c_str(), nullptr, AppInstance);
 
-    Lines sections{" ", "File exists: " + OutDir + "readme.txt. User chose to bypass.",
+    Lines sections{" ", "File exists: " + Settings.OutDir + "readme.txt. User chose to bypass.",
                    " ", "Creating readme.txt as " + elsewhere};
     sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
     sections.push_back(" ");
-    sections.push_back("Creating other.txt as " + OutDir + "other.txt");
+    sections.push_back("Creating other.txt as " + Settings.OutDir + "other.txt");
     sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
     EXPECT_EQ(log.lines, Processing(in, sections, 3));
-    EXPECT_EQ(ReadWholeFile(OutDir + "readme.txt"), "old");
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "readme.txt"), "old");
     EXPECT_EQ(ReadWholeFile(elsewhere), "abc");
-    EXPECT_EQ(ReadWholeFile(OutDir + "other.txt"), "abc");
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "other.txt"), "abc");
 
     ASSERT_EQ(answers.pickerRequests.size(), 2u);
     ExpectSaveRequest(answers.pickerRequests[0], "readme.txt", dir / "out", ".txt");
@@ -160,10 +160,10 @@ TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
 
 TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     Folder("out/x.bin");  // a folder where the file should go
     // A link is never written through.
-    const std::string blocked = OutDir + "link.bin";
+    const std::string blocked = Settings.OutDir + "link.bin";
     std::filesystem::create_symlink(dir / "nowhere", blocked);
     std::string in = Input(UuSection("x.bin", "abc"));
     const std::string cannot = "Cannot open file for write: ";
@@ -176,13 +176,13 @@ TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
         std::vector<std::string> fileFields;
     } cases[] = {
         {"cancel", {IDCANCEL}, {},
-         {" ", cannot + OutDir + "x.bin.", " ",
-          "File could not be opened: " + OutDir + "x.bin. User chose to bypass."},
+         {" ", cannot + Settings.OutDir + "x.bin.", " ",
+          "File could not be opened: " + Settings.OutDir + "x.bin. User chose to bypass."},
          {}},
-        {"retry, dialog cancelled", {IDRETRY}, {{false, ""}}, {" ", cannot + OutDir + "x.bin."}, {"x.bin"}},
-        {"retry twice, then a good name", {IDRETRY, IDRETRY}, {{true, blocked}, {true, OutDir + "y.bin"}},
-         {" ", cannot + OutDir + "x.bin.", " ", cannot + blocked + ".", " ",
-          "Creating x.bin as " + OutDir + "y.bin", AbcTrailer[0], AbcTrailer[1], AbcTrailer[2]},
+        {"retry, dialog cancelled", {IDRETRY}, {{false, ""}}, {" ", cannot + Settings.OutDir + "x.bin."}, {"x.bin"}},
+        {"retry twice, then a good name", {IDRETRY, IDRETRY}, {{true, blocked}, {true, Settings.OutDir + "y.bin"}},
+         {" ", cannot + Settings.OutDir + "x.bin.", " ", cannot + blocked + ".", " ",
+          "Creating x.bin as " + Settings.OutDir + "y.bin", AbcTrailer[0], AbcTrailer[1], AbcTrailer[2]},
          {"x.bin", blocked}},
     };
     for (const Case& c : cases) {
@@ -198,15 +198,15 @@ TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
         for (size_t i = 0; i < c.fileFields.size(); ++i)
             ExpectSaveRequest(answers.pickerRequests[i], c.fileFields[i], dir / "out", ".bin", i == 0);
     }
-    EXPECT_EQ(ReadWholeFile(OutDir + "y.bin"), "abc");
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "y.bin"), "abc");
 }
 
 TEST_F(DecodeTest, TheInputBeingReadIsNeverTheOutput)
 {
     // The begin line names the input itself, and the save dialog is answered
     // with that same file: the input must survive both.
-    OutDir = Folder("in");
-    const std::string in = OutDir + "post.uue";
+    Settings.OutDir = Folder("in");
+    const std::string in = Settings.OutDir + "post.uue";
     const std::string text = UuSection("post.uue", "abc") + UuSection("next.txt", "abc");
     WriteWholeFile(in, text);
     answers.Choose(in);
@@ -215,20 +215,20 @@ TEST_F(DecodeTest, TheInputBeingReadIsNeverTheOutput)
 
     Lines sections{" ", "Cannot open file for write: " + in + ".", " ",
                    "File could not be opened: " + in + ". User chose to bypass.", " ",
-                   "Creating next.txt as " + OutDir + "next.txt"};
+                   "Creating next.txt as " + Settings.OutDir + "next.txt"};
     sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
     EXPECT_EQ(log.lines, Processing(in, sections, 2));
     EXPECT_EQ(ReadWholeFile(in), text);
-    EXPECT_EQ(ReadWholeFile(OutDir + "next.txt"), "abc");
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "next.txt"), "abc");
 }
 
 TEST_F(DecodeTest, TrailerChecks)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     const std::string data = RandomBytes(45, 9);
     const std::string body = "begin 644 t.bin\n" + UuBody(data);
     const std::string sums = "sums: " + std::to_string(BsdSum(data)) + " 1 45";
-    const std::string creating = "Creating t.bin as " + OutDir + "t.bin";
+    const std::string creating = "Creating t.bin as " + Settings.OutDir + "t.bin";
     struct Case {
         const char* what;
         int checkSize;
@@ -249,29 +249,29 @@ TEST_F(DecodeTest, TrailerChecks)
         {"something else than end", 1, "fin\nsize 45\n", {" ", creating, "Line count: 1", "ERROR: no `end' line"}},
     };
     for (const Case& c : cases) {
-        CheckFileSize = c.checkSize;
+        Settings.CheckFileSize = c.checkSize;
         std::string in = Input(body + c.trailer);
-        std::filesystem::remove(OutDir + "t.bin");
+        std::filesystem::remove(Settings.OutDir + "t.bin");
         log.lines.clear();
         DecodeInputFile(in.c_str(), nullptr, AppInstance);
         EXPECT_EQ(log.lines, Processing(in, c.sections, 1)) << c.what;
-        EXPECT_EQ(ReadWholeFile(OutDir + "t.bin"), data) << c.what;
+        EXPECT_EQ(ReadWholeFile(Settings.OutDir + "t.bin"), data) << c.what;
     }
 }
 
 TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     for (size_t size : {0u, 1u, 1024u, 1025u}) {
         std::string data = RandomBytes(size, 4);
         std::string in = Input(UuSection("s.bin", data));
-        std::filesystem::remove(OutDir + "s.bin");
+        std::filesystem::remove(Settings.OutDir + "s.bin");
         log.lines.clear();
         DecodeInputFile(in.c_str(), nullptr, AppInstance);
         ASSERT_EQ(log.lines.size(), 8u);
         EXPECT_EQ(log.lines[6], "sums: " + std::to_string(BsdSum(data)) + " " +
                                     std::to_string((size + 1023) / 1024) + " " + std::to_string(size));
-        EXPECT_EQ(ReadWholeFile(OutDir + "s.bin"), data);
+        EXPECT_EQ(ReadWholeFile(Settings.OutDir + "s.bin"), data);
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
     // The device that is always full takes the first buffers and refuses
     // their writing out: the failure shows when the body meets it, or when the
     // buffers are written out before the trailer is read.
-    OutDir = "/dev/";
+    Settings.OutDir = "/dev/";
     const std::string full = strerror(ENOSPC);
     const std::string big = RandomBytes(200000, 1);
     struct Case {
@@ -294,7 +294,7 @@ TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
         {"write fails in the body", 1, big, {"ERROR: error writing to full: " + full}},
     };
     for (const Case& c : cases) {
-        CheckFileSize = c.checkSize;
+        Settings.CheckFileSize = c.checkSize;
         std::string in = Input(UuSection("full", c.data));
         log.lines.clear();
         answers.Choose("/dev/full");
@@ -309,7 +309,7 @@ TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
 
 TEST_F(DecodeTest, BeginLineRightAfterTheTrailerStartsTheNextSection)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     const std::string full = UuLine(RandomBytes(45, 2));
     struct Case {
         const char* what;
@@ -322,41 +322,41 @@ TEST_F(DecodeTest, BeginLineRightAfterTheTrailerStartsTheNextSection)
          {"Line count: 1", "ERROR: no `end' line"}},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(OutDir + "a.txt");
-        std::filesystem::remove(OutDir + "b.txt");
+        std::filesystem::remove(Settings.OutDir + "a.txt");
+        std::filesystem::remove(Settings.OutDir + "b.txt");
         std::string in = Input(c.first + UuSection("b.txt", "abc"));
         log.lines.clear();
         DecodeInputFile(in.c_str(), nullptr, AppInstance);
-        Lines sections{" ", "Creating a.txt as " + OutDir + "a.txt"};
+        Lines sections{" ", "Creating a.txt as " + Settings.OutDir + "a.txt"};
         sections.insert(sections.end(), c.firstLog.begin(), c.firstLog.end());
         sections.push_back(" ");
-        sections.push_back("Creating b.txt as " + OutDir + "b.txt");
+        sections.push_back("Creating b.txt as " + Settings.OutDir + "b.txt");
         sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.what;
-        EXPECT_EQ(ReadWholeFile(OutDir + "b.txt"), "abc") << c.what;
+        EXPECT_EQ(ReadWholeFile(Settings.OutDir + "b.txt"), "abc") << c.what;
     }
 }
 
 TEST_F(DecodeTest, ShortLastLineFollowedByEnd)
 {
     // No zero-length line: "end" ends the body and is the end line.
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     for (size_t size : {1u, 3u, 44u, 100u}) {
         std::string data = RandomBytes(size, static_cast<unsigned>(size));
         std::string body = UuBody(data);
         body.erase(body.size() - 2);  // the zero-length line
         std::string in = Input("begin 644 s.bin\n" + body + "end\nsize " + std::to_string(size) + "\n");
-        std::filesystem::remove(OutDir + "s.bin");
+        std::filesystem::remove(Settings.OutDir + "s.bin");
         log.lines.clear();
         DecodeInputFile(in.c_str(), nullptr, AppInstance);
         std::string lines = std::to_string((size + 44) / 45);
         EXPECT_EQ(log.lines, Processing(in,
-                                        {" ", "Creating s.bin as " + OutDir + "s.bin", "Line count: " + lines,
+                                        {" ", "Creating s.bin as " + Settings.OutDir + "s.bin", "Line count: " + lines,
                                          "Size check matched " + std::to_string(size) + " bytes.",
                                          "sums: " + std::to_string(BsdSum(data)) + " 1 " + std::to_string(size)},
                                         1))
             << size;
-        EXPECT_EQ(ReadWholeFile(OutDir + "s.bin"), data) << size;
+        EXPECT_EQ(ReadWholeFile(Settings.OutDir + "s.bin"), data) << size;
     }
 }
 
@@ -364,18 +364,18 @@ TEST_F(DecodeTest, CompleteBodyAtTheEndOfTheInput)
 {
     // The scanner reads to the end of the input to see the body's end: the
     // body is complete all the same.
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     std::string in = Input("begin 644 a.txt\n#86)C\n \nend");
     DecodeInputFile(in.c_str(), nullptr, AppInstance);
     EXPECT_EQ(log.lines, Processing(in,
-                                    {" ", "Creating a.txt as " + OutDir + "a.txt", "Line count: 1",
+                                    {" ", "Creating a.txt as " + Settings.OutDir + "a.txt", "Line count: 1",
                                      "Size check not done. No size data in input file.", "sums: 16556 1 3"},
                                     1));
 }
 
 TEST_F(DecodeTest, SectionDecodedDirectlyLeavesTheLastLineRead)
 {
-    OutDir = Folder("out");
+    Settings.OutDir = Folder("out");
     std::string in = Input("begin 644 a.txt\n#86)C\n`\nend\nsize 3\nnext\n");
     INPUTSTREAM* input = OpenInputStream(in.c_str());
     char line[ScanLineSize];

@@ -37,20 +37,20 @@ inline SettingsRecord DefaultRecord()
 
 inline SettingsRecord CurrentRecord()
 {
-    return {LaunchDecoded, CheckFileSize, TestCheckSum, WriteFileSize,
-            WriteTable,    UseBackQuote,  DragDropDecode, OutDir};
+    return {Settings.LaunchDecoded, Settings.CheckFileSize, Settings.TestCheckSum, Settings.WriteFileSize,
+            Settings.WriteTable,    Settings.UseBackQuote,  Settings.DragDropDecode, Settings.OutDir};
 }
 
 inline void SetRecord(const SettingsRecord& r)
 {
-    LaunchDecoded = r.launchDecoded;
-    CheckFileSize = r.checkFileSize;
-    TestCheckSum = r.testCheckSum;
-    WriteFileSize = r.writeFileSize;
-    WriteTable = r.writeTable;
-    UseBackQuote = r.useBackQuote;
-    DragDropDecode = r.dragDropDecode;
-    OutDir = r.outDir;
+    Settings.LaunchDecoded = r.launchDecoded;
+    Settings.CheckFileSize = r.checkFileSize;
+    Settings.TestCheckSum = r.testCheckSum;
+    Settings.WriteFileSize = r.writeFileSize;
+    Settings.WriteTable = r.writeTable;
+    Settings.UseBackQuote = r.useBackQuote;
+    Settings.DragDropDecode = r.dragDropDecode;
+    Settings.OutDir = r.outDir;
 }
 
 inline void PrintTo(const SettingsRecord& r, std::ostream* os)

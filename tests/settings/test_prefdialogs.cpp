@@ -193,7 +193,7 @@ TEST_F(PrefDialogTest, KeyboardTicksABoxAndConfirms)
         seam::PressDialogKey(dialog, VK_RETURN);
         EXPECT_FALSE(seam::DialogIsOpen(dialog));
     });
-    EXPECT_EQ(LaunchDecoded, 1);
+    EXPECT_EQ(Settings.LaunchDecoded, 1);
     EXPECT_EQ(FileOrAbsent(), "[ZoltPrefs]\nLaunchDecoded=1\n");
 }
 
@@ -268,7 +268,7 @@ TEST_F(PrefDialogTest, FailedWriteIsReportedAndTheChangeHolds)
         EXPECT_FALSE(seam::DialogIsOpen(d));
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(CheckFileSize, 0);
+    EXPECT_EQ(Settings.CheckFileSize, 0);
     EXPECT_EQ(LoggedLines(),
               std::vector<std::string>{"ERROR: could not save settings to " + SettingsFile() +
                                        ": Not a directory"});

@@ -79,9 +79,9 @@ TEST_F(SettingsTest, LongOutDirIsKeptWhole)
     for (size_t length : {254u, 255u, 256u, 511u, 1500u}) {
         std::string dir = "/" + std::string(length - 2, 'd') + "/";
         WriteSettingsFile("[ZoltPrefs]\nOutDir=" + dir + "\n");
-        OutDir.clear();
+        Settings.OutDir.clear();
         LoadSettings();
-        EXPECT_EQ(OutDir, dir) << length;
+        EXPECT_EQ(Settings.OutDir, dir) << length;
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(SettingsTest, WritesKeepTheRestOfTheFile)
 
     WriteSwitch("CheckFileSize", 0);
     WriteSwitch("LaunchDecoded", 1);
-    OutDir = "/new dir/";
+    Settings.OutDir = "/new dir/";
     WriteOutDir();
 
     EXPECT_EQ(ReadWholeFile(SettingsFile()),
@@ -104,7 +104,7 @@ TEST_F(SettingsTest, WritesKeepTheRestOfTheFile)
 
 TEST_F(SettingsTest, WrittenValuesAreWhatTheNextStartLoads)
 {
-    OutDir = "/home/user/out/";
+    Settings.OutDir = "/home/user/out/";
     WriteOutDir();
     const char* keys[] = {"LaunchDecoded", "CheckFileSize", "TestCheckSum", "WriteFileSize",
                           "WriteTable",    "UseBackQuote",  "DragDropDecode"};
@@ -126,14 +126,14 @@ TEST_F(SettingsTest, OutDirNamingAFolderEndsWithASlash)
     TempDir dir;
     WriteSettingsFile("[ZoltPrefs]\nOutDir=" + dir.path + "\n");
     LoadSettings();
-    EXPECT_EQ(OutDir, dir.path + "/");
+    EXPECT_EQ(Settings.OutDir, dir.path + "/");
     EXPECT_EQ(LoggedLines(), std::vector<std::string>{"Output directory set to " + dir.path + "/"});
     EXPECT_EQ(ReadWholeFile(SettingsFile()), "[ZoltPrefs]\nOutDir=" + dir.path + "\n");
 
     WriteWholeFile(dir / "file", "");
     WriteSettingsFile("[ZoltPrefs]\nOutDir=" + dir / "file" + "\n");
     LoadSettings();
-    EXPECT_EQ(OutDir, dir / "file") << "a file stands for the folder that holds it";
+    EXPECT_EQ(Settings.OutDir, dir / "file") << "a file stands for the folder that holds it";
 }
 
 // What is under the settings file's name but cannot be taken as one counts as
@@ -206,7 +206,7 @@ TEST_F(SettingsTest, FailedWriteIsReported)
     WriteWholeFile(SettingsFolder(), "a file where the folder should be");
 
     WriteSwitch("TestCheckSum", 0);
-    OutDir = "/x/";
+    Settings.OutDir = "/x/";
     WriteOutDir();
 
     std::string line = "ERROR: could not save settings to " + SettingsFile() + ": Not a directory";
@@ -230,7 +230,7 @@ TEST_F(SettingsTest, DeepConfigFolderIsUsedWhole)
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     EXPECT_EQ(path, deep + "/zolterra/ZOLTWORK.INI");
     EXPECT_EQ(ReadWholeFile(path), "[ZoltPrefs]\nWriteTable=0\n");
-    EXPECT_EQ(WriteTable, 0);
+    EXPECT_EQ(Settings.WriteTable, 0);
     EXPECT_EQ(LoggedLines(), std::vector<std::string>{"Output directory set to input directory."});
 }
 

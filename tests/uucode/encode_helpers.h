@@ -21,11 +21,11 @@ inline std::string EncodeBytes(const std::string& bytes, ENCODESWITCHES switches
 {
     TempDir dir;
     WriteWholeFile(dir / "in", bytes);
-    WriteTable = switches.table;
-    WriteFileSize = switches.size;
-    UseBackQuote = switches.backQuote;
+    Settings.WriteTable = switches.table;
+    Settings.WriteFileSize = switches.size;
+    Settings.UseBackQuote = switches.backQuote;
     int result = EncodeFile(name.c_str(), (dir / "in").c_str(), (dir / "out.uue").c_str());
-    WriteTable = WriteFileSize = UseBackQuote = 1;
+    Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
     return result == 0 ? ReadWholeFile(dir / "out.uue") : "<failed>";
 }
 

@@ -92,7 +92,7 @@ std::string CheckedLine(const std::string& bytes, Check check)
 
 TEST(BodyDecoder, DecodesLinesWithSumAndCount)
 {
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     struct Case {
         const char* what;
         std::string text;
@@ -139,7 +139,7 @@ TEST(BodyDecoder, GroupsPastTheLineReadAsZero)
     // room up to position 84 reads as NUL, value 0. Where zero is written as
     // a space that is a line whose blanks were stripped; where it is a
     // backquote the line lost characters, and says so.
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     std::string data = RandomBytes(36, 3);
     struct Case {
         bool backquote;
@@ -161,7 +161,7 @@ TEST(BodyDecoder, LinesThatDisagreeWithTheirLengthAreNamed)
 {
     // Written with checksum characters or without, in both ways of writing
     // zero; one line short of its groups, one with characters past them.
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     // Lines 2 and 3 end in three zero bytes: their last group is all zeros,
     // the characters a mailer strips in the space form.
     std::string d = RandomBytes(45 * 8, 13);
@@ -218,22 +218,22 @@ TEST(BodyDecoder, ChecksumRunsAreReported)
                        line(7, Check::Chars) + line(8, Check::None) + line(9, Check::Wrong) +
                        line(10, Check::Wrong) + "`\r\nend\r\n";
 
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     BodyResult on = DecodeText(text);
     EXPECT_EQ(on.log, (Lines{"ERROR:Bad Checksum lines 2-3", "ERROR:Bad Checksum lines 5-6",
                              "ERROR:Bad Checksum lines 9-10", "Line count: 10"}));
     EXPECT_EQ(on.bytes, d);
 
-    TestCheckSum = 0;
+    Settings.TestCheckSum = 0;
     BodyResult off = DecodeText(text);
     EXPECT_EQ(off.log, (Lines{"Line count: 10"}));
     EXPECT_EQ(off.bytes, d);
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
 }
 
 TEST(BodyDecoder, ChecksumCountsFillerBytesAndOnlyGroupCharacters)
 {
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     // One byte, 'a', in a group whose filler encodes 'b' and 'c': the bytes'
     // sum is 0x61 + 0x62 + 0x63; the characters' sum leaves out the length.
     struct Case {
@@ -254,7 +254,7 @@ TEST(BodyDecoder, ChecksumCountsFillerBytesAndOnlyGroupCharacters)
 
 TEST(BodyDecoder, HowTheBodyEnds)
 {
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     const std::string full = UuLine(RandomBytes(45, 5));
     struct Case {
         const char* what;
@@ -295,7 +295,7 @@ TEST(BodyDecoder, LastLineWithoutLineFeedHasNoChecksum)
 {
     // A line cut off by the end of the input after its groups has no
     // checksum character: nothing is tested, whatever its sums are.
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     std::string line = UuLine(RandomBytes(45, 1));
     line.pop_back();
     BodyResult r = DecodeText(line);
@@ -305,7 +305,7 @@ TEST(BodyDecoder, LastLineWithoutLineFeedHasNoChecksum)
 
 TEST(BodyDecoder, CountsPastSixteenBits)
 {
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
     const std::string line = UuLine(std::string(45, '\x5a'));
     std::string text;
     for (int i = 0; i < 65537; ++i)
@@ -336,7 +336,7 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
     // (64 KiB) and copied otherwise; a run of odd lines is moved across the
     // buffer's edge one character at a time and must decode the same way
     // wherever it lies: as it does alone, at the start of the buffer.
-    TestCheckSum = 0;
+    Settings.TestCheckSum = 0;
     std::string odd = "M";
     for (int i = 0; i < 60; ++i)
         odd += "ab\x81\x05 `~_"[i % 8];
@@ -389,5 +389,5 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
             EXPECT_EQ(r.log, runLog(4 + static_cast<size_t>(fillers)));
         }
     }
-    TestCheckSum = 1;
+    Settings.TestCheckSum = 1;
 }

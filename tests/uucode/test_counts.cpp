@@ -39,9 +39,9 @@ const std::string AbcGroup = "86)C";
 
 TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
 {
-    WriteTable = 0;
-    WriteFileSize = 1;
-    UseBackQuote = 1;
+    Settings.WriteTable = 0;
+    Settings.WriteFileSize = 1;
+    Settings.UseBackQuote = 1;
 
     // The text goes to standard output, which is the sink meanwhile.
     PipeSource input("abc", Big);
@@ -75,7 +75,7 @@ TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
                     "@" + Repeat(AbcGroup, 10) + "86(`\n`\nend\nsize 4294967297\n", "begin 644 big\n");
     CountingSink output;
     DecodeToStandardOutput = 1;
-    CheckFileSize = 1;
+    Settings.CheckFileSize = 1;
     LogCapture log;
     {
         StandardOutputTo sink(output.WriteEnd());

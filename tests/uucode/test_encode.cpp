@@ -32,14 +32,14 @@ protected:
     {
         Logged.clear();
         SetLogObserver(Observe);
-        WriteTable = 0;
-        WriteFileSize = 1;
-        UseBackQuote = 1;
+        Settings.WriteTable = 0;
+        Settings.WriteFileSize = 1;
+        Settings.UseBackQuote = 1;
     }
     void TearDown() override
     {
         SetLogObserver(nullptr);
-        WriteTable = WriteFileSize = UseBackQuote = 1;
+        Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
     }
     int Encode(const std::string& name, const std::string& in, const std::string& out)
     {
