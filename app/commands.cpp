@@ -15,7 +15,7 @@
 #include "log/logview.h"
 #include "res/ids.h"
 #include "settings/settings.h"
-#include "uucode/encode.h"
+#include "decode/encode.h"
 
 namespace {
 

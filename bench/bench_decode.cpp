@@ -10,7 +10,7 @@
 
 #include "decode/inputfile.h"
 #include "settings/settings.h"
-#include "uucode/scanner.h"
+#include "decode/input.h"
 
 namespace {
 
@@ -86,9 +86,8 @@ void ScanSplitPosting(benchmark::State& state)
     char line[ScanLineSize];
     for (auto _ : state) {
         INPUTSTREAM* input = OpenInputStream(path.c_str());
-        ScannerState = 0;
         int64_t lines = 0;
-        while (NextSectionLine(line, ScanLineSize, input))
+        while (InputScanner(input).Next(line, ScanLineSize) != ScanResult::NoLine)
             ++lines;
         CloseInputStream(input);
         benchmark::DoNotOptimize(lines);

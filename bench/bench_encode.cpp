@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "log/log.h"
-#include "uucode/encode.h"
+#include "decode/encode.h"
 
 namespace {
 

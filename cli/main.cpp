@@ -18,7 +18,7 @@
 #include "log/log.h"
 #include "log/stop.h"
 #include "settings/settings.h"
-#include "uucode/encode.h"
+#include "decode/encode.h"
 
 namespace {
 

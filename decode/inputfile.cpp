@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "decode/input.h"
 #include "decode/naming.h"
 #include "decode/paths.h"
 #include "decode/picker.h"
@@ -15,7 +16,6 @@
 #include "log/log.h"
 #include "log/stop.h"
 #include "res/ids.h"
-#include "uucode/scanner.h"
 
 namespace {
 
@@ -42,8 +42,6 @@ bool PickInputFile(std::string* path, HWND owner)
 
 int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
 {
-    // Each input is scanned from outside a body, whatever the last one left.
-    ScannerState = 0;
     long sectionCount = 0;
     std::string path = inputPath;
 
@@ -74,9 +72,11 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
     char line[ScanLineSize];
     int beginPending = 0;
     int sections = 0;
-    int got = ScanNoLine;
-    while (beginPending || (got = NextSectionLine(line, ScanLineSize, input)) != ScanNoLine) {
-        const bool begins = beginPending || got == ScanBeginLine;
+    // Each input is scanned from outside a body, whatever the last one left.
+    SECTIONSCANNER& scanner = InputScanner(input);
+    ScanResult got = ScanResult::NoLine;
+    while (beginPending || (got = scanner.Next(line, ScanLineSize)) != ScanResult::NoLine) {
+        const bool begins = beginPending || got == ScanResult::BeginLine;
         beginPending = 0;
         if (begins) {
             ++sectionCount;

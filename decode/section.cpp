@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/body.h"
+#include "core/names.h"
+#include "decode/input.h"
 #include "decode/launch.h"
 #include "decode/naming.h"
 #include "decode/paths.h"
@@ -18,7 +21,6 @@
 #include "log/stop.h"
 #include "res/ids.h"
 #include "settings/settings.h"
-#include "uucode/body.h"
 
 int DecodeToStandardOutput = 0;
 const char LateNameTitle[] = "Save As: the name was taken meanwhile";
@@ -159,12 +161,12 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
 // when asked for, and the written size against the decoded count. False when
 // a check failed (logged); *nextBegins when the line read for the size is the
 // begin line of the next section.
-bool TrailerMatches(INPUTSTREAM* input, char* line, long written, int* nextBegins)
+bool TrailerMatches(INPUTSTREAM* input, char* line, long written, long decoded, int* nextBegins)
 {
     if (Settings.CheckFileSize) {
-        int got = NextSectionLine(line, ScanLineSize, input);
+        const ScanResult got = InputScanner(input).Next(line, ScanLineSize);
         long recorded;
-        if (got && ReadSizeLine(line, &recorded)) {
+        if (got != ScanResult::NoLine && ReadSizeLine(line, &recorded)) {
             if (recorded != written) {
                 LogLine("ERROR: file should have been %ld bytes long but was %ld.", recorded, written);
                 return false;
@@ -172,11 +174,11 @@ bool TrailerMatches(INPUTSTREAM* input, char* line, long written, int* nextBegin
             LogLine("Size check matched %ld bytes.", written);
         } else {
             LogLine("Size check not done. No size data in input file.");
-            *nextBegins = got == ScanBeginLine;
+            *nextBegins = got == ScanResult::BeginLine;
         }
     }
-    if (written != DecodeByteCount) {
-        LogLine("Size Error:file=%ld data=%ld", written, DecodeByteCount);
+    if (written != decoded) {
+        LogLine("Size Error:file=%ld data=%ld", written, decoded);
         return false;
     }
     return true;
@@ -186,13 +188,14 @@ bool TrailerMatches(INPUTSTREAM* input, char* line, long written, int* nextBegin
 
 int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner, HINSTANCE)
 {
-    std::string beginName = BeginLineName(BeginLineText);
+    SECTIONSCANNER& scanner = InputScanner(input);
+    std::string beginName = BeginLineName(scanner.BeginLineText());
     // Only the name's last component counts: a begin line can never send its
     // file into another folder.
-    std::string name = BeginLineCut ? std::string() : DecodedFileName(beginName);
+    std::string name = scanner.BeginLineCut() ? std::string() : DecodedFileName(beginName);
     if (name.empty()) {
         // Shown as the name would be: no control byte reaches the log.
-        std::string shown = BeginLineText;
+        std::string shown = scanner.BeginLineText();
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' '
                                   || shown.back() == '\t'))
             shown.pop_back();
@@ -266,8 +269,10 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     int result = 0;
     bool partial = false;
     int nextBegins = 0;
-    const int endLine = DecodeBody(input, output, beginName.c_str());
-    if (DecodeBadChecksumRuns)
+    FILESINK sink(output);
+    JOBLISTENER listener;
+    const BODYRESULT body = DecodeBody(scanner, sink, beginName, Settings.TestCheckSum, listener);
+    if (body.badChecksumRuns)
         result |= SectionBadChecksums;
     if (StopRequested) {
         DiscardOutputFile(output);
@@ -277,7 +282,7 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
     // A write that failed ends the section, whether the body met it or it
     // shows when the buffers are written out (with what a close would report)
     // before the trailer is read.
-    bool writeFailed = DecodeWriteError != 0;
+    bool writeFailed = body.writeError != 0;
     if (!writeFailed && FlushOutputFile(output) == HFILE_ERROR) {
         LogLine("ERROR: error writing to %s: %s", beginName.c_str(), strerror(errno));
         writeFailed = true;
@@ -288,26 +293,26 @@ int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND ow
         result |= SectionReadError;
     } else if (writeFailed) {
         partial = true;
-    } else if (!endLine) {
-        int got = NextSectionLine(line, ScanLineSize, input);
-        if (!got || !StartsWith(line, "end")) {
+    } else if (!body.endLine) {
+        const ScanResult got = scanner.Next(line, ScanLineSize);
+        if (got == ScanResult::NoLine || !StartsWith(line, "end")) {
             LogLine("ERROR: no `end' line");
             partial = true;
             // A section that lost its end line must not take the next one with it.
-            nextBegins = got == ScanBeginLine;
+            nextBegins = got == ScanResult::BeginLine;
         }
     }
     if (!partial) {
         const long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
-        partial = !TrailerMatches(input, line, written, &nextBegins);
+        partial = !TrailerMatches(input, line, written, body.byteCount, &nextBegins);
     }
     // Lines that lost characters, or skipped text that may have held data,
     // leave a file that may be whole in size and still is not the original.
-    if (DecodeDisagreeingRuns || ScanSkippedData)
+    if (body.disagreeingRuns || scanner.SkippedData())
         partial = true;
     if (!partial)
-        LogLine("sums: %u %ld %ld", static_cast<unsigned>(DecodeSum), (DecodeByteCount + 1023) / 1024,
-                DecodeByteCount);
+        LogLine("sums: %u %ld %ld", static_cast<unsigned>(body.sum), (body.byteCount + 1023) / 1024,
+                body.byteCount);
     const Published published = PublishSection(output, &outputPath, replace, partial, writeFailed, input, &request);
     if (published != Published::Whole)
         return result | SectionFailed | nextBegins;

@@ -25,7 +25,7 @@
 #include "log/logview.h"
 #include "platform/seam.h"
 #include "settings/settings.h"
-#include "uucode/scanner.h"
+#include "decode/input.h"
 
 namespace fs = std::filesystem;
 

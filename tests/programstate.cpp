@@ -24,9 +24,9 @@
 #include "platform/wndimpl.h"
 #include "settings/settings.h"
 #include "testutil.h"
-#include "uucode/body.h"
-#include "uucode/encode.h"
-#include "uucode/scanner.h"
+#include "core/body.h"
+#include "decode/encode.h"
+#include "decode/input.h"
 
 namespace {
 
@@ -107,15 +107,7 @@ void ResetBetweenTests()
     Settings.LaunchDecoded = 0;
     Settings.CheckFileSize = Settings.TestCheckSum = Settings.WriteFileSize = Settings.WriteTable = Settings.UseBackQuote = Settings.DragDropDecode = 1;
     Settings.OutDir.clear();
-    ScannerState = 0;
-    BeginLineText.clear();
-    BeginLineCut = false;
-    DecodeSum = 0;
-    DecodeByteCount = 0;
-    DecodeWriteError = 0;
-    DecodeBadChecksumRuns = 0;
     DecodeToStandardOutput = 0;
-    EncodedLineCount = 0;
     StopRequested = 0;
     ProgressName = nullptr;
     ProgressDone = 0;

@@ -2,6 +2,8 @@
 // around them, the count, and the busy state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@
 #include "decode/decodetest.h"
 #include "decode/inputfile.h"
 #include "decode/picker.h"
-#include "uucode/scanner.h"
+#include "decode/input.h"
 
 namespace {
 
@@ -160,7 +162,7 @@ TEST_F(DecodeTest, EachInputStartsOutsideABody)
                                   "\n-- \nsig\n", "first.uue");
     std::string second = Input(UuSection("b.txt", "abc"), "second.uue");
     DecodeInputFile(first.c_str(), nullptr, AppInstance);
-    EXPECT_EQ(ScannerState, 6);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "ERROR: Input ended unexpectedly!"), log.lines.end());
     log.lines.clear();
     DecodeInputFile(second.c_str(), nullptr, AppInstance);
     Lines section{" ", "Creating b.txt as " + Settings.OutDir + "b.txt", "Line count: 1", "Size check matched 3 bytes.",

@@ -8,7 +8,7 @@
 #include "decode/decodetest.h"
 #include "decode/inputfile.h"
 #include "log/progress.h"
-#include "uucode/encode.h"
+#include "decode/encode.h"
 
 namespace {
 

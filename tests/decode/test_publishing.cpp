@@ -11,7 +11,7 @@
 #include "decode/naming.h"
 #include "decode/section.h"
 #include "log/stop.h"
-#include "uucode/encode.h"
+#include "decode/encode.h"
 
 namespace {
 

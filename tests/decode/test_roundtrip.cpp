@@ -11,7 +11,7 @@
 #include "decode/inputfile.h"
 #include "decode/naming.h"
 #include "decode/paths.h"
-#include "uucode/encode.h"
+#include "decode/encode.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "decode/inputfile.h"
 #include "decode/picker.h"
 #include "decode/section.h"
-#include "uucode/scanner.h"
+#include "decode/input.h"
 
 namespace {
 
@@ -379,11 +379,10 @@ TEST_F(DecodeTest, SectionDecodedDirectlyLeavesTheLastLineRead)
     std::string in = Input("begin 644 a.txt\n#86)C\n`\nend\nsize 3\nnext\n");
     INPUTSTREAM* input = OpenInputStream(in.c_str());
     char line[ScanLineSize];
-    ScannerState = 0;
-    ASSERT_EQ(NextSectionLine(line, ScanLineSize, input), ScanBeginLine);
+    ASSERT_EQ(InputScanner(input).Next(line, ScanLineSize), ScanResult::BeginLine);
     EXPECT_EQ(DecodeSection(input, line, in.c_str(), nullptr, AppInstance), 0);
     EXPECT_STREQ(line, "size 3\n");
-    ASSERT_EQ(NextSectionLine(line, ScanLineSize, input), 1);
+    ASSERT_EQ(InputScanner(input).Next(line, ScanLineSize), ScanResult::Line);
     EXPECT_STREQ(line, "next\n");
     CloseInputStream(input);
 }

@@ -1,21 +1,9 @@
-// The text the encoder writes, line by line, and the reading rule.
+// The text the encoder writes, line by line.
 #include <gtest/gtest.h>
 
 #include "encode_helpers.h"
 
 namespace {
-
-TEST(DecodeChar, ReadsPrintableCodesModulo64AndEverythingElseAsZero)
-{
-    const struct {
-        int code, value;
-    } cases[] = {
-        {0x20, 0}, {0x60, 0}, {'!', 1}, {'M', 45}, {'_', 63}, {0x61, 1}, {0x7F, 31},
-        {0x00, 0}, {0x09, 0}, {0x1F, 0}, {0x80, 0}, {0xFF, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DecodeChar(static_cast<unsigned char>(c.code)), c.value) << c.code;
-}
 
 TEST(EncodedText, LayoutOfSmallFiles)
 {

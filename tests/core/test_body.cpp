@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/body.h"
+#include "core/coretest.h"
+#include "core/format.h"
 #include "decode/decodetest.h"
-#include "settings/settings.h"
-#include "testutil.h"
-#include "uucode/body.h"
-#include "uucode/format.h"
-#include "uucode/scanner.h"
 
 namespace {
 
@@ -26,36 +24,35 @@ struct BodyResult {
     int endLine;
     unsigned sum;
     long count;
-    int stateAfter;
+    ScanState stateAfter;
     std::string nextLine;  // what the scanner hands over after the body
+    BODYRESULT body;
 };
 
-// Decodes text as the lines after a begin line into a file of its own.
-BodyResult DecodeText(const std::string& text, const std::string& outPath = "")
+int TestCheckSum = 1;
+
+// Decodes text as the lines after a begin line; with failAt, the write that
+// would take the bytes past it fails with ENOSPC.
+BodyResult DecodeText(const std::string& text, long failAt = -1)
 {
-    TempDir dir;
-    WriteWholeFile(dir / "in.txt", text);
-    INPUTSTREAM* input = OpenInputStream((dir / "in.txt").c_str());
-    OFSTRUCT record{};
-    std::string out = outPath.empty() ? dir / "out.bin" : outPath;
-    HFILE output = OpenFile(out.c_str(), &record, OF_CREATE | OF_WRITE);
-    EXPECT_NE(output, HFILE_ERROR);
-    ScannerState = 1;
+    STRINGSOURCE source(text);
+    LINEREADER reader(source);
+    RECORDER listener;
+    SECTIONSCANNER scanner(reader, listener);
+    STRINGSINK output;
+    if (failAt >= 0)
+        output.FailAt(static_cast<size_t>(failAt), ENOSPC);
+    scanner.SetState(ScanState::Body);
     BodyResult r;
-    {
-        LogCapture log;
-        r.endLine = DecodeBody(input, output, "name.bin");
-        r.log = log.lines;
-    }
-    _lclose(output);
-    r.sum = DecodeSum;
-    r.count = DecodeByteCount;
-    r.stateAfter = ScannerState;
+    r.body = DecodeBody(scanner, output, "name.bin", TestCheckSum, listener);
+    r.log = listener.log;
+    r.endLine = r.body.endLine;
+    r.sum = r.body.sum;
+    r.count = r.body.byteCount;
+    r.stateAfter = scanner.State();
     char line[ScanLineSize];
-    r.nextLine = NextSectionLine(line, ScanLineSize, input) ? line : "(none)";
-    CloseInputStream(input);
-    if (outPath.empty())
-        r.bytes = ReadWholeFile(out);
+    r.nextLine = scanner.Next(line, ScanLineSize) != ScanResult::NoLine ? line : "(none)";
+    r.bytes = output.bytes;
     return r;
 }
 
@@ -92,7 +89,7 @@ std::string CheckedLine(const std::string& bytes, Check check)
 
 TEST(BodyDecoder, DecodesLinesWithSumAndCount)
 {
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     struct Case {
         const char* what;
         std::string text;
@@ -139,7 +136,7 @@ TEST(BodyDecoder, GroupsPastTheLineReadAsZero)
     // room up to position 84 reads as NUL, value 0. Where zero is written as
     // a space that is a line whose blanks were stripped; where it is a
     // backquote the line lost characters, and says so.
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     std::string data = RandomBytes(36, 3);
     struct Case {
         bool backquote;
@@ -153,7 +150,7 @@ TEST(BodyDecoder, GroupsPastTheLineReadAsZero)
         BodyResult r = DecodeText(line + UuLine("", c.backquote) + "end\n");
         EXPECT_EQ(r.bytes, data + std::string(27, '\0'));
         EXPECT_EQ(r.log, c.log) << c.backquote;
-        EXPECT_EQ(DecodeDisagreeingRuns, c.backquote ? 1 : 0);
+        EXPECT_EQ(r.body.disagreeingRuns, c.backquote ? 1 : 0);
     }
 }
 
@@ -161,7 +158,7 @@ TEST(BodyDecoder, LinesThatDisagreeWithTheirLengthAreNamed)
 {
     // Written with checksum characters or without, in both ways of writing
     // zero; one line short of its groups, one with characters past them.
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     // Lines 2 and 3 end in three zero bytes: their last group is all zeros,
     // the characters a mailer strips in the space form.
     std::string d = RandomBytes(45 * 8, 13);
@@ -218,22 +215,22 @@ TEST(BodyDecoder, ChecksumRunsAreReported)
                        line(7, Check::Chars) + line(8, Check::None) + line(9, Check::Wrong) +
                        line(10, Check::Wrong) + "`\r\nend\r\n";
 
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     BodyResult on = DecodeText(text);
     EXPECT_EQ(on.log, (Lines{"ERROR:Bad Checksum lines 2-3", "ERROR:Bad Checksum lines 5-6",
                              "ERROR:Bad Checksum lines 9-10", "Line count: 10"}));
     EXPECT_EQ(on.bytes, d);
 
-    Settings.TestCheckSum = 0;
+    TestCheckSum = 0;
     BodyResult off = DecodeText(text);
     EXPECT_EQ(off.log, (Lines{"Line count: 10"}));
     EXPECT_EQ(off.bytes, d);
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
 }
 
 TEST(BodyDecoder, ChecksumCountsFillerBytesAndOnlyGroupCharacters)
 {
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     // One byte, 'a', in a group whose filler encodes 'b' and 'c': the bytes'
     // sum is 0x61 + 0x62 + 0x63; the characters' sum leaves out the length.
     struct Case {
@@ -254,7 +251,7 @@ TEST(BodyDecoder, ChecksumCountsFillerBytesAndOnlyGroupCharacters)
 
 TEST(BodyDecoder, HowTheBodyEnds)
 {
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     const std::string full = UuLine(RandomBytes(45, 5));
     struct Case {
         const char* what;
@@ -295,7 +292,7 @@ TEST(BodyDecoder, LastLineWithoutLineFeedHasNoChecksum)
 {
     // A line cut off by the end of the input after its groups has no
     // checksum character: nothing is tested, whatever its sums are.
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     std::string line = UuLine(RandomBytes(45, 1));
     line.pop_back();
     BodyResult r = DecodeText(line);
@@ -305,7 +302,7 @@ TEST(BodyDecoder, LastLineWithoutLineFeedHasNoChecksum)
 
 TEST(BodyDecoder, CountsPastSixteenBits)
 {
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
     const std::string line = UuLine(std::string(45, '\x5a'));
     std::string text;
     for (int i = 0; i < 65537; ++i)
@@ -320,14 +317,13 @@ TEST(BodyDecoder, WriteErrorEndsTheBodyAtOnce)
     std::string text;
     for (int i = 0; i < 3000; ++i)
         text += UuLine(RandomBytes(45, static_cast<unsigned>(i)));
-    BodyResult r = DecodeText(text + "`\nend\n", "/dev/full");
+    BodyResult r = DecodeText(text + "`\nend\n", 1000 * 45 + 10);
     EXPECT_EQ(r.log, (Lines{std::string("ERROR: error writing to name.bin: ") + strerror(ENOSPC)}));
-    EXPECT_EQ(DecodeWriteError, ENOSPC);
+    EXPECT_EQ(r.body.writeError, ENOSPC);
     EXPECT_EQ(r.endLine, 0);
-    EXPECT_GT(r.count, 0);
-    EXPECT_LT(r.count, 3000L * 45);
-    EXPECT_EQ(r.count % 45, 0);
-    EXPECT_EQ(r.stateAfter, 1);
+    // The line that failed is counted, and nothing after it is read.
+    EXPECT_EQ(r.count, 1001L * 45);
+    EXPECT_EQ(r.stateAfter, ScanState::Body);
 }
 
 TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
@@ -336,7 +332,7 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
     // (64 KiB) and copied otherwise; a run of odd lines is moved across the
     // buffer's edge one character at a time and must decode the same way
     // wherever it lies: as it does alone, at the start of the buffer.
-    Settings.TestCheckSum = 0;
+    TestCheckSum = 0;
     std::string odd = "M";
     for (int i = 0; i < 60; ++i)
         odd += "ab\x81\x05 `~_"[i % 8];
@@ -389,5 +385,5 @@ TEST(BodyDecoder, LinesAcrossTheInputBufferEdgeDecodeAlike)
             EXPECT_EQ(r.log, runLog(4 + static_cast<size_t>(fillers)));
         }
     }
-    Settings.TestCheckSum = 1;
+    TestCheckSum = 1;
 }

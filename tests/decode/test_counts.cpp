@@ -13,9 +13,9 @@
 #include "log/log.h"
 #include "settings/settings.h"
 #include "testutil.h"
-#include "uucode/body.h"
-#include "uucode/encode.h"
-#include "uucode/scanner.h"
+#include "core/body.h"
+#include "decode/encode.h"
+#include "decode/input.h"
 
 namespace {
 
@@ -64,7 +64,6 @@ TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
     EXPECT_EQ(output.Tail().substr(output.Tail().size() - ending.size()), ending);
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.back(), "Encoding complete. 95443718 lines, 4294967297 bytes.");
-    EXPECT_EQ(EncodedLineCount, 95443718);
 }
 
 TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
@@ -95,7 +94,6 @@ TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
                              [](const std::string& line) { return line.rfind("sums: ", 0) == 0; });
     ASSERT_NE(sums, log.lines.end());
     EXPECT_EQ(sums->substr(sums->find(' ', 6)), " 4194305 4294967297");
-    EXPECT_EQ(DecodeByteCount, static_cast<long>(Big));
 }
 
 }  // namespace

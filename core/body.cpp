@@ -1,5 +1,5 @@
 // The body decoder.
-#include "uucode/body.h"
+#include "core/body.h"
 
 #include <algorithm>
 #include <array>
@@ -12,16 +12,7 @@
 #define ZOLT_VECTOR_LINES 1
 #endif
 
-#include "log/log.h"
-#include "log/stop.h"
-#include "settings/settings.h"
-#include "uucode/format.h"
-
-uint16_t DecodeSum = 0;
-long DecodeByteCount = 0;
-int DecodeWriteError = 0;
-int DecodeBadChecksumRuns = 0;
-int DecodeDisagreeingRuns = 0;
+#include "core/format.h"
 
 namespace {
 
@@ -200,7 +191,7 @@ bool ChecksumMatches(const unsigned char* text, const unsigned char* block, int 
 // wait for it.
 class LENGTHREPORT {
 public:
-    explicit LENGTHREPORT(const char* name) : name_(name) {}
+    LENGTHREPORT(const std::string& name, CODELISTENER& listener) : name_(name), listener_(listener) {}
 
     bool FormKnown() const { return form_ != Form::Unknown; }
 
@@ -269,12 +260,14 @@ private:
 
     void Report()
     {
-        LogLine("ERROR: lines %lu-%lu of %s do not agree with their length characters", first_, last_, name_);
+        CODEEVENT event{CodeMessage::DisagreeingLines, first_, last_, name_};
+        listener_.Report(event);
         ++runs_;
         open_ = false;
     }
 
-    const char* name_;
+    const std::string& name_;
+    CODELISTENER& listener_;
     Form form_ = Form::Unknown;
     std::vector<unsigned long> waiting_;
     bool open_ = false;
@@ -302,9 +295,15 @@ bool RunsPastItsGroups(const unsigned char* text, size_t content, size_t groupCh
     return false;
 }
 
+void ReportRun(CODELISTENER& listener, unsigned long first, unsigned long last)
+{
+    listener.Report(CODEEVENT{CodeMessage::BadChecksumLines, first, last});
+}
+
 }  // namespace
 
-int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
+BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
+                      CODELISTENER& listener)
 {
 #ifdef ZOLT_VECTOR_LINES
     VectorLines = __builtin_cpu_supports("avx2");
@@ -315,12 +314,9 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
     // never waits for memory; stored on every way out.
     uint16_t sum = 0;
     long byteCount = 0;
-    DecodeWriteError = 0;
-    DecodeBadChecksumRuns = 0;
-    DecodeDisagreeingRuns = 0;
-    ScanSectionName = name;
-    ScanSkippedData = false;
-    LENGTHREPORT lengths(name);
+    BODYRESULT result;
+    scanner.StartBody(name);
+    LENGTHREPORT lengths(name, listener);
     unsigned char zeroLine = 0;
 
     alignas(16) char line[BodyLineSize];
@@ -332,15 +328,14 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
     alignas(32) uint16_t widened[2][WordsSize];
     int current = 0;
     PENDINGSUM pending;
-    int gotLine;
-    int endLine = 0;
+    ScanResult gotLine = ScanResult::NoLine;
     for (;;) {
         unsigned char* block = blocks[current];
         uint16_t* words = widened[current];
         sum = SumThird(sum, pending);
         int length;
         const unsigned char* text =
-            reinterpret_cast<const unsigned char*>(NextDataLineInPlace(input, &length));
+            reinterpret_cast<const unsigned char*>(scanner.NextDataLineInPlace(&length));
         int count, groups;
         size_t content;
         if (text && length >= FullLineReach) {
@@ -355,14 +350,12 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
             ClearLine(line);
             if (text) {
                 std::memcpy(line, text, static_cast<size_t>(length));
-                gotLine = 1;
+                gotLine = ScanResult::Line;
             } else {
-                gotLine = NextSectionLine(line, ScanLineSize, input);
+                gotLine = scanner.Next(line, ScanLineSize);
             }
-            if (gotLine == ScanNoLine)
-                break;
             // A begin line after this one cut the body short.
-            if (gotLine == ScanBodyCut)
+            if (gotLine == ScanResult::NoLine || gotLine == ScanResult::BodyCut)
                 break;
             text = reinterpret_cast<const unsigned char*>(line);
             count = CharValue[text[0]];
@@ -376,14 +369,14 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
             // is the end of a body whose short last line had no zero-length
             // line after it, not data.
             if (StartsWith(line, "end") && static_cast<int>(std::strcspn(line, "\r\n")) < 1 + 4 * groups) {
-                endLine = 1;
+                result.endLine = true;
                 break;
             }
             UnpackGroups(text, block, groups);
             if (count == FullLineBytes)
                 WidenFullLine(block, words);
         }
-        gotLine = 1;
+        gotLine = ScanResult::Line;
         ++lineCount;
         const size_t groupChars = 4 * static_cast<size_t>(groups);
         const bool isShort = content < 1 + groupChars;
@@ -393,12 +386,13 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
         lengths.Line(lineCount, isShort, isLong);
 
         byteCount += count;
-        if (_lwrite(output, block, static_cast<UINT>(count)) < static_cast<UINT>(count)) {
-            DecodeWriteError = errno ? errno : EIO;
-            DecodeSum = SumBytes(SumRest(sum, pending), block, count);
-            DecodeByteCount = byteCount;
-            LogLine("ERROR: error writing to %s: %s", name, strerror(DecodeWriteError));
-            return 0;
+        if (const int error = output.Write(block, static_cast<size_t>(count))) {
+            result.writeError = error;
+            result.sum = SumBytes(SumRest(sum, pending), block, count);
+            result.byteCount = byteCount;
+            result.lines = lineCount;
+            listener.Report(CODEEVENT{CodeMessage::WriteError, 0, 0, name, error});
+            return result;
         }
         sum = SumRest(sum, pending);
         pending = {block, words, count, 0};
@@ -406,29 +400,30 @@ int DecodeBody(INPUTSTREAM* input, HFILE output, const char* name)
 
         // A line that does not agree with its length has no checksum
         // character to test: what stands there is data or the line's end.
-        if (isShort || isLong || content == 1 + groupChars || IsBlank(text[4 * groups + 1]) || !Settings.TestCheckSum)
+        if (isShort || isLong || content == 1 + groupChars || IsBlank(text[4 * groups + 1]) || !testCheckSum)
             continue;
         if (!ChecksumMatches(text, block, groups)) {
             if (runStart == 0)
                 runStart = lineCount;
         } else if (runStart != 0) {
-            LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount - 1);
-            ++DecodeBadChecksumRuns;
+            ReportRun(listener, runStart, lineCount - 1);
+            ++result.badChecksumRuns;
             runStart = 0;
         }
     }
-    DecodeSum = SumRest(sum, pending);
-    DecodeByteCount = byteCount;
+    result.sum = SumRest(sum, pending);
+    result.byteCount = byteCount;
+    result.lines = lineCount;
     if (runStart != 0) {
-        LogLine("ERROR:Bad Checksum lines %lu-%lu", runStart, lineCount);
-        ++DecodeBadChecksumRuns;
+        ReportRun(listener, runStart, lineCount);
+        ++result.badChecksumRuns;
     }
-    DecodeDisagreeingRuns = lengths.End(zeroLine);
+    result.disagreeingRuns = lengths.End(zeroLine);
     // Only a body that ran out of lines is cut short; one whose end the
     // scanner recognised at the end of the input is complete.
-    if (gotLine)
-        LogLine("Line count: %lu", lineCount);
-    else if (!InputStreamError(input) && !StopRequested)
-        LogLine("ERROR: Input ended unexpectedly!");
-    return endLine;
+    if (gotLine != ScanResult::NoLine)
+        listener.Report(CODEEVENT{CodeMessage::LineCount, lineCount});
+    else if (!scanner.Reader().Error() && !listener.StopRequested())
+        listener.Report(CODEEVENT{CodeMessage::InputEndedUnexpectedly});
+    return result;
 }

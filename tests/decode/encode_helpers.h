@@ -6,8 +6,8 @@
 
 #include "settings/settings.h"
 #include "testutil.h"
-#include "uucode/encode.h"
-#include "uucode/format.h"
+#include "decode/encode.h"
+#include "core/format.h"
 
 struct ENCODESWITCHES {
     int table = 0;

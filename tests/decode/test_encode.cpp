@@ -64,7 +64,6 @@ TEST_F(Encoder, ReportsLinesAndBytesWhileBusy)
         const std::string encoding = "Encoding " + (dir / "in") + " as " + (dir / "in.uue") + ".";
         EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{{encoding, 1}, {c.complete, 0}}));
         EXPECT_EQ(BusyFlag, 0);
-        EXPECT_EQ(EncodedLineCount, static_cast<long>((c.size + 44) / 45));
     }
 }
 

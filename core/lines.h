@@ -1,0 +1,41 @@
+// An input as lines, by the standard line reader's rule, over the buffers a
+// source lends; lines that lie whole in a buffer can be taken in place.
+#pragma once
+#include <cstddef>
+
+#include "core/codec.h"
+
+class LINEREADER {
+public:
+    explicit LINEREADER(BYTESOURCE& source) : source_(source) {}
+
+    // At most room - 1 bytes into buffer, stopping after a line feed (kept),
+    // NUL-ended; a last line without a line feed still comes. The count
+    // (NULs included), 0 at the end of the input and from a read error on.
+    size_t ReadPiece(char* buffer, size_t room);
+    // The unread bytes of the current buffer, without taking them; empty
+    // when the buffer is used up (the next ReadPiece then borrows another).
+    const char* Unread(size_t* count) const;
+    // Takes count bytes of Unread as one piece.
+    void Take(size_t count);
+
+    // The input line the last piece read belongs to, counting from 1.
+    unsigned long LineNumber() const { return lines_; }
+    bool Failed() const { return failed_; }
+    // The errno of the read error that ended the input, 0 when none did.
+    int Error() const { return error_; }
+
+private:
+    bool Fill();
+    void Count(const char* piece, size_t count);
+
+    BYTESOURCE& source_;
+    const char* data_ = nullptr;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+    int error_ = 0;
+    unsigned long lines_ = 0;
+    bool lineEnded_ = true;
+};

@@ -1,0 +1,464 @@
+// The section scanner.
+#include "core/scanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "core/format.h"
+
+namespace {
+
+// Copies a held or replayed line into a caller's buffer of size bytes.
+void CopyLine(char* to, const char* from, int size)
+{
+    size_t length = strnlen(from, static_cast<size_t>(size - 1));
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
+
+// How many blank lines after a begin line its confirmation looks past.
+constexpr size_t ConfirmBlankLines = 1000;
+
+bool InAlphabet(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x60;
+}
+
+bool IsBlankChar(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A line's length without its line end (LF, or CR LF).
+size_t ContentLength(const char* line)
+{
+    size_t n = std::strlen(line);
+    if (n && line[n - 1] == '\n')
+        --n;
+    if (n && line[n - 1] == '\r')
+        --n;
+    return n;
+}
+
+bool IsBlankLine(const char* line)
+{
+    const size_t n = ContentLength(line);
+    for (size_t i = 0; i < n; ++i)
+        if (!IsBlankChar(static_cast<unsigned char>(line[i])))
+            return false;
+    return true;
+}
+
+// The characters of the groups a line's length character asks for.
+size_t GroupChars(const char* line)
+{
+    return static_cast<size_t>(4 * ((DecodeChar(static_cast<unsigned char>(line[0])) + 2) / 3));
+}
+
+// A data line holding every character of its groups, and not the
+// zero-length line: one that carries data whatever follows it.
+bool IsCompleteDataLine(const char* line)
+{
+    return IsDataLine(line) && !IsZeroLengthLine(line) && ContentLength(line) >= 1 + GroupChars(line);
+}
+
+// A header, "Name:" at the start of the line.
+bool IsHeaderLine(const char* line)
+{
+    size_t i = 0;
+    while (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '-')
+        ++i;
+    return i > 0 && line[i] == ':';
+}
+
+// A skipped line that looks like a damaged data line: "M" and the length of
+// a full line (with or without its checksum character), yet no data line.
+bool MayHaveBeenData(const char* line)
+{
+    const size_t n = ContentLength(line);
+    return line[0] == 'M' && (n == 61 || n == 62) && !IsDataLine(line) && !IsHeaderLine(line);
+}
+
+}  // namespace
+
+void SECTIONSCANNER::StartBody(const std::string& name)
+{
+    sectionName_ = name;
+    skippedData_ = false;
+}
+
+void SECTIONSCANNER::SetHeldLine(int which, const char* line)
+{
+    CopyLine(which == 0 ? heldA_ : heldB_, line, ScanLineSize);
+}
+
+void SECTIONSCANNER::Hold(int which, const char* line, unsigned long number)
+{
+    SetHeldLine(which, line);
+    (which == 0 ? heldNumberA_ : heldNumberB_) = number;
+}
+
+// A line given up as text between parts; one that may have been data is
+// named, and the section counts as missing data.
+void SECTIONSCANNER::Skip(const char* line, unsigned long number)
+{
+    if (!MayHaveBeenData(line))
+        return;
+    skippedData_ = true;
+    CODEEVENT event{CodeMessage::MayBeMissingData};
+    event.name = sectionName_;
+    event.first = number;
+    listener_.Report(event);
+}
+
+// A held line, once the body goes on or is cut: a complete data line is one
+// of the body's lines and is handed over; anything else was text.
+void SECTIONSCANNER::KeepOrSkip(const char* held, unsigned long number)
+{
+    if (IsCompleteDataLine(held))
+        replay_.emplace_back(held);
+    else
+        Skip(held, number);
+}
+
+// The next line in the order the input holds it, read ahead ones first.
+bool SECTIONSCANNER::TakeLine(LINE* line)
+{
+    if (!ahead_.empty()) {
+        *line = std::move(ahead_.front());
+        ahead_.pop_front();
+        return true;
+    }
+    char piece[ScanLineSize];
+    const size_t got = reader_.ReadPiece(piece, ScanLineSize);
+    if (got == 0)
+        return false;
+    line->text.assign(piece, got);
+    line->number = reader_.LineNumber();
+    line->whole = false;
+    line->cut = false;
+    return true;
+}
+
+// The line at position i after those taken, read ahead when needed; nullptr
+// past the end of the input.
+const SECTIONSCANNER::LINE* SECTIONSCANNER::PeekLine(size_t i)
+{
+    while (ahead_.size() <= i) {
+        char piece[ScanLineSize];
+        const size_t got = reader_.ReadPiece(piece, ScanLineSize);
+        if (got == 0)
+            return nullptr;
+        ahead_.push_back({std::string(piece, got), reader_.LineNumber(), false, false});
+    }
+    return &ahead_[i];
+}
+
+// A line that starts like a begin line, read to its end whatever its length,
+// so that no piece of it is taken for a line of its own; each further piece
+// yields once. Up to BeginLineLimit bytes are kept, *cut says when there were
+// more. Each piece counts up to a NUL in it.
+std::string SECTIONSCANNER::ReadWholeLine(LINE* line, bool* cut)
+{
+    std::string text = line->text.c_str();
+    *cut = line->cut;
+    if (line->whole)
+        return text;
+    bool ended = std::memchr(line->text.data(), '\n', line->text.size()) != nullptr;
+    char piece[4096];
+    while (!ended) {
+        listener_.Yield();
+        std::string more;
+        if (!ahead_.empty()) {
+            more = std::move(ahead_.front().text);
+            ahead_.pop_front();
+        } else {
+            // Cleared first: a NUL in the line must not hide its line feed.
+            std::memset(piece, 0, sizeof piece);
+            const size_t got = reader_.ReadPiece(piece, sizeof piece);
+            if (got == 0)
+                break;
+            more.assign(piece, got);
+        }
+        ended = std::memchr(more.data(), '\n', more.size()) != nullptr;
+        if (*cut)
+            continue;
+        text += more.c_str();
+        if (text.size() > BeginLineLimit) {
+            text.resize(BeginLineLimit);
+            *cut = true;
+        }
+    }
+    line->whole = true;
+    line->cut = *cut;
+    line->text = text;
+    return text;
+}
+
+// Whether the lines after a begin line make it one: the first that holds
+// more than blanks is a zero-length line or "end", or a data line followed
+// by a data line, a zero-length line (a blank line before "end" is one) or
+// "end". The lines looked at stay to be taken in order.
+bool SECTIONSCANNER::BodyConfirms()
+{
+    size_t i = 0;
+    const LINE* first;
+    while ((first = PeekLine(i)) && IsBlankLine(first->text.c_str()))
+        if (++i > ConfirmBlankLines)
+            return false;
+    if (!first)
+        return false;
+    const char* x = first->text.c_str();
+    if (StartsWith(x, "end") || IsZeroLengthLine(x))
+        return true;
+    if (!IsDataLine(x))
+        return false;
+    const LINE* second = PeekLine(i + 1);
+    if (!second)
+        return false;
+    const char* y = second->text.c_str();
+    if (IsDataLine(y) || StartsWith(y, "end"))
+        return true;
+    if (!IsBlankLine(y))
+        return false;
+    const LINE* third = PeekLine(i + 2);
+    return third && StartsWith(third->text.c_str(), "end");
+}
+
+// A full data line after held lines: the body goes on with the held lines
+// that are data and then this line, which is judged again in a body.
+void SECTIONSCANNER::Resume(LINE* line)
+{
+    KeepOrSkip(heldA_, heldNumberA_);
+    if (state_ == ScanState::HeldTwo)
+        KeepOrSkip(heldB_, heldNumberB_);
+    ahead_.push_front(std::move(*line));
+    state_ = ScanState::Body;
+}
+
+// A confirmed begin line inside a body: the held lines that are data end the
+// body, the body hears that it was cut, and the begin line comes next.
+void SECTIONSCANNER::Cut(LINE* begin)
+{
+    if (state_ == ScanState::HeldOne || state_ == ScanState::HeldTwo)
+        KeepOrSkip(heldA_, heldNumberA_);
+    if (state_ == ScanState::HeldTwo)
+        KeepOrSkip(heldB_, heldNumberB_);
+    ahead_.push_front(std::move(*begin));
+    cutPending_ = true;
+    state_ = ScanState::Outside;
+}
+
+// Whether the data line just taken ends the data: the zero-length line
+// itself before "end", or a line before the zero-length line and "end".
+bool SECTIONSCANNER::NextLinesEndTheData(const char* taken)
+{
+    size_t at = 0;
+    if (!IsZeroLengthLine(taken)) {
+        const LINE* zero = PeekLine(at++);
+        if (!zero || !IsZeroLengthLine(zero->text.c_str()))
+            return false;
+    }
+    const LINE* end = PeekLine(at);
+    return end && StartsWith(end->text.c_str(), "end");
+}
+
+bool IsDataLine(const char* line)
+{
+    const size_t n = ContentLength(line);
+    if (n == 0 || !InAlphabet(static_cast<unsigned char>(line[0])))
+        return false;
+    const size_t groups = GroupChars(line);
+    size_t i = 1;
+    for (; i < n && i <= groups; ++i)
+        if (!InAlphabet(static_cast<unsigned char>(line[i])))
+            return false;
+    int further = 0;
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (IsBlankChar(c))
+            continue;
+        if (!InAlphabet(c) || ++further > 1)
+            return false;
+    }
+    return true;
+}
+
+bool IsZeroLengthLine(const char* line)
+{
+    return IsDataLine(line) && DecodeChar(static_cast<unsigned char>(line[0])) == 0;
+}
+
+bool IsFullDataLine(const char* line)
+{
+    // A line of "M" and 59 characters with its line feed always resumed a
+    // body: a full line whose last blank a mailer stripped.
+    return line[0] == 'M' && IsDataLine(line) && (ContentLength(line) >= 61 || std::strlen(line) > 60);
+}
+
+bool HasBeginForm(const char* line)
+{
+    if (!StartsWith(line, "begin "))
+        return false;
+    const char* p = line + 5;
+    while (IsBlankChar(static_cast<unsigned char>(*p)))
+        ++p;
+    return *p >= '0' && *p <= '7';
+}
+
+int StartsWith(const char* line, const char* prefix)
+{
+    for (; *prefix; ++line, ++prefix)
+        if (*line != *prefix)
+            return 0;
+    return 1;
+}
+
+ScanResult SECTIONSCANNER::Next(char* buffer, int size)
+{
+    listener_.Yield();
+    if (listener_.StopRequested())
+        return ScanResult::NoLine;
+
+    if (state_ == ScanState::ReplayEnd) {
+        CopyLine(buffer, "end", size);
+        state_ = ScanState::Outside;
+        return ScanResult::Line;
+    }
+    if (state_ == ScanState::ReplayHeld) {
+        CopyLine(buffer, heldB_, size);
+        state_ = ScanState::ReplayEnd;
+        return ScanResult::Line;
+    }
+
+    LINE line;
+    for (;;) {
+        if (!replay_.empty()) {
+            CopyLine(buffer, replay_.front().c_str(), size);
+            replay_.pop_front();
+            return ScanResult::Line;
+        }
+        if (cutPending_) {
+            cutPending_ = false;
+            return ScanResult::BodyCut;
+        }
+        if (!TakeLine(&line))
+            return ScanResult::NoLine;
+        // As read, NULs and all, as far as the caller's buffer goes.
+        const size_t length = std::min(line.text.size(), static_cast<size_t>(size - 1));
+        std::memcpy(buffer, line.text.data(), length);
+        buffer[length] = '\0';
+
+        if (StartsWith(buffer, "begin ")) {
+            bool cut;
+            std::string whole = ReadWholeLine(&line, &cut);
+            if (HasBeginForm(whole.c_str()) && BodyConfirms()) {
+                if (state_ != ScanState::Outside) {
+                    Cut(&line);
+                    continue;
+                }
+                beginLine_ = std::move(whole);
+                beginCut_ = cut;
+                state_ = ScanState::Body;
+                return ScanResult::BeginLine;
+            }
+        }
+
+        switch (state_) {
+        case ScanState::Outside:
+            return ScanResult::Line;
+        case ScanState::Body:
+            if (buffer[0] == 'M')
+                return ScanResult::Line;
+            if (buffer[0] == '`') {
+                state_ = ScanState::Outside;
+                return ScanResult::Line;
+            }
+            // Perhaps the short last line, perhaps the start of the text
+            // between two parts: hold it until the next lines tell.
+            Hold(0, buffer, line.number);
+            state_ = ScanState::HeldOne;
+            break;
+        case ScanState::HeldOne:
+            if (StartsWith(buffer, "end")) {
+                CopyLine(buffer, heldA_, size);
+                state_ = ScanState::ReplayEnd;
+                return ScanResult::Line;
+            }
+            if (IsFullDataLine(buffer)) {
+                Resume(&line);
+                break;
+            }
+            Hold(1, buffer, line.number);
+            state_ = ScanState::HeldTwo;
+            break;
+        case ScanState::HeldTwo:
+            if (StartsWith(buffer, "end")) {
+                CopyLine(buffer, heldA_, size);
+                state_ = ScanState::ReplayHeld;
+                return ScanResult::Line;
+            }
+            if (IsFullDataLine(buffer)) {
+                Resume(&line);
+                break;
+            }
+            // The second held line directly followed by the zero-length line
+            // is the short last line; the data ends with that line.
+            if (IsZeroLengthLine(buffer) && IsDataLine(heldB_) && !IsZeroLengthLine(heldB_)) {
+                KeepOrSkip(heldA_, heldNumberA_);
+                replay_.emplace_back(heldB_);
+                replay_.emplace_back(buffer);
+                state_ = ScanState::Outside;
+                break;
+            }
+            // The held lines are given up; this line is judged as the text
+            // between parts is.
+            Skip(heldA_, heldNumberA_);
+            Skip(heldB_, heldNumberB_);
+            ahead_.push_front(std::move(line));
+            state_ = ScanState::BetweenParts;
+            break;
+        default:  // BetweenParts; the replay states read nothing
+            // Between parts a full data line resumes the body, and so does
+            // the end of the data: a short line that the zero-length line and
+            // "end" follow, or the zero-length line and "end".
+            if (IsFullDataLine(buffer) || (IsDataLine(buffer) && NextLinesEndTheData(buffer))) {
+                state_ = ScanState::Body;
+                return ScanResult::Line;
+            }
+            Skip(buffer, line.number);
+            break;
+        }
+    }
+}
+
+const char* SECTIONSCANNER::NextDataLineInPlace(int* length)
+{
+    if (state_ != ScanState::Body || !ahead_.empty() || !replay_.empty() || cutPending_)
+        return nullptr;
+    size_t available;
+    const char* line = reader_.Unread(&available);
+    if (available == 0)
+        return nullptr;
+    if (line[0] != 'M')
+        return nullptr;
+    // The piece ReadPiece would take: up to the line feed, at most 79
+    // characters; one that runs on past the buffer needs the next read.
+    size_t room = ScanLineSize - 1;
+    size_t look = available < room ? available : room;
+    const char* lineFeed = static_cast<const char*>(std::memchr(line, '\n', look));
+    size_t take;
+    if (lineFeed)
+        take = static_cast<size_t>(lineFeed - line) + 1;
+    else if (available >= room)
+        take = room;
+    else
+        return nullptr;
+    listener_.Yield();
+    if (listener_.StopRequested())
+        return nullptr;
+    reader_.Take(take);
+    *length = static_cast<int>(take);
+    return line;
+}

@@ -1,0 +1,125 @@
+// The section scanner, the decoder's only source of lines: outside a body it
+// hands over every line, inside one only the data lines, dropping the text
+// between the parts of a split body. Its guesses are checked against the
+// line rules below, so that no data line is dropped untested and no other
+// line is taken for data.
+#pragma once
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "core/codec.h"
+#include "core/lines.h"
+
+// Every caller passes a buffer of this size.
+constexpr int ScanLineSize = 80;
+// A begin line is read whole, up to this many bytes with its line end; data
+// lines and every other line come in pieces of ScanLineSize - 1 characters.
+constexpr size_t BeginLineLimit = 64 * 1024;
+
+enum class ScanState {
+    Outside,       // every line goes to the caller
+    Body,          // data lines go to the caller
+    HeldOne,       // a line that may end the body is held
+    HeldTwo,       // two such lines are held
+    ReplayHeld,    // the body ended after two held lines: the second and "end" to come
+    ReplayEnd,     // the body ended: the synthetic "end" to come
+    BetweenParts,  // lines are dropped until a data line resumes the body
+};
+
+enum class ScanResult {
+    NoLine,     // the input has no more, or the user asked to stop
+    Line,       // a line is in the buffer
+    BeginLine,  // a begin line that its body confirms (outside a body only)
+    BodyCut,    // inside a body: a confirmed begin line follows, so the body was
+                // cut short; the begin line comes with the next call
+};
+
+// The line rules. A line is given as read, with its line end (LF, CR LF) or
+// without one at the end of the input. A data line has only characters of
+// 0x20 to 0x60 and the groups its length character asks for, or fewer
+// (trailing blanks a mailer stripped), with at most one further character
+// that is not blank (its checksum character) after them.
+bool IsDataLine(const char* line);
+// A data line of length 0: the line that ends the data.
+bool IsZeroLengthLine(const char* line);
+// A data line that starts with "M" and has the 60 characters of its groups
+// (or, stripped, the length that always resumed a body).
+bool IsFullDataLine(const char* line);
+// "begin", blanks and the octal digits of a mode: what the name after them
+// is worth is the section's to judge.
+bool HasBeginForm(const char* line);
+// 1 when line begins with every byte of prefix, else 0.
+int StartsWith(const char* line, const char* prefix);
+
+class SECTIONSCANNER {
+public:
+    SECTIONSCANNER(LINEREADER& reader, CODELISTENER& listener) : reader_(reader), listener_(listener) {}
+
+    // The next line for the caller, after one yield.
+    ScanResult Next(char* buffer, int size);
+    // The body decoder's way to skip the copy: in a body, when the next line
+    // starts with "M" and lies whole in the input buffer, it is taken as Next
+    // would take it (with its yield) and handed over in place, without a NUL
+    // after it, its length in *length. Otherwise (also while lines read ahead
+    // wait to be judged) nothing happens and the result is nullptr.
+    const char* NextDataLineInPlace(int* length);
+
+    ScanState State() const { return state_; }
+    void SetState(ScanState state) { state_ = state; }
+    // The begin line of the current body, as far as BeginLineLimit bytes of
+    // it; BeginLineCut when the line went on beyond them.
+    const std::string& BeginLineText() const { return beginLine_; }
+    bool BeginLineCut() const { return beginCut_; }
+    // While a body is decoded: the name skipped-data reports name, and
+    // whether text skipped between its parts may have held data (each such
+    // line is reported).
+    void StartBody(const std::string& name);
+    bool SkippedData() const { return skippedData_; }
+    // The held lines, as the states that hold them keep them.
+    const char* HeldLine(int which) const { return which == 0 ? heldA_ : heldB_; }
+    void SetHeldLine(int which, const char* line);
+
+    LINEREADER& Reader() { return reader_; }
+
+private:
+    // A line read but not yet judged or handed over, with the input line it
+    // is (or begins) and, for a begin line read whole, that nothing of it is
+    // left to read.
+    struct LINE {
+        std::string text;
+        unsigned long number = 0;
+        bool whole = false;
+        bool cut = false;
+    };
+
+    bool TakeLine(LINE* line);
+    const LINE* PeekLine(size_t i);
+    std::string ReadWholeLine(LINE* line, bool* cut);
+    bool BodyConfirms();
+    bool NextLinesEndTheData(const char* taken);
+    void Skip(const char* line, unsigned long number);
+    void KeepOrSkip(const char* held, unsigned long number);
+    void Resume(LINE* line);
+    void Cut(LINE* begin);
+    void Hold(int which, const char* line, unsigned long number);
+
+    LINEREADER& reader_;
+    CODELISTENER& listener_;
+    ScanState state_ = ScanState::Outside;
+    char heldA_[ScanLineSize] = {};
+    char heldB_[ScanLineSize] = {};
+    unsigned long heldNumberA_ = 0;
+    unsigned long heldNumberB_ = 0;
+    std::string beginLine_;
+    bool beginCut_ = false;
+    std::string sectionName_;
+    bool skippedData_ = false;
+    // Lines read to confirm a begin line, judged before anything more is read.
+    std::deque<LINE> ahead_;
+    // Lines already judged, handed over in order before anything else.
+    std::deque<std::string> replay_;
+    // A confirmed begin line cut the body: the body hears of it once the
+    // replayed lines have been handed over.
+    bool cutPending_ = false;
+};

@@ -1,3 +1,0 @@
-#include "uucode/format.h"
-
-char EncodeTable[64] = {};
