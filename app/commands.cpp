@@ -7,15 +7,15 @@
 
 #include "app/app.h"
 #include "app/appstate.h"
-#include "decode/inputfile.h"
-#include "decode/naming.h"
-#include "decode/paths.h"
-#include "decode/picker.h"
+#include "jobs/inputfile.h"
+#include "jobs/naming.h"
+#include "jobs/paths.h"
+#include "jobs/picker.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "res/ids.h"
 #include "settings/settings.h"
-#include "decode/encode.h"
+#include "jobs/encode.h"
 
 namespace {
 

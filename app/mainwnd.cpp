@@ -2,7 +2,7 @@
 // cursor and the command-line decode; the log view, the commands and drops
 // are handled by their own modules.
 #include "app/app.h"
-#include "decode/inputfile.h"
+#include "jobs/inputfile.h"
 #include "app/appstate.h"
 #include "log/log.h"
 #include "log/logview.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/appstate.h"
-#include "decode/paths.h"
+#include "jobs/paths.h"
 #include "log/progress.h"
 #include "res/ids.h"
 #include "settings/settings.h"

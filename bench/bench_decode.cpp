@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "decode/inputfile.h"
+#include "jobs/inputfile.h"
 #include "settings/settings.h"
-#include "decode/input.h"
+#include "jobs/input.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "log/log.h"
-#include "decode/encode.h"
+#include "jobs/encode.h"
 
 namespace {
 

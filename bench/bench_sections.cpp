@@ -17,7 +17,7 @@
 #include "app/app.h"
 #include "app/appstate.h"
 #include "bench/benchutil.h"
-#include "decode/inputfile.h"
+#include "jobs/inputfile.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "platform/seam.h"

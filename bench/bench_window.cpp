@@ -23,7 +23,7 @@
 #include "log/log.h"
 #include "platform/seam.h"
 #include "res/ids.h"
-#include "decode/encode.h"
+#include "jobs/encode.h"
 
 namespace {
 

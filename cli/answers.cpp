@@ -2,8 +2,8 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "decode/section.h"
-#include "decode/paths.h"
+#include "jobs/section.h"
+#include "jobs/paths.h"
 #include "platform/seam.h"
 
 namespace {

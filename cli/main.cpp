@@ -11,14 +11,14 @@
 
 #include "app/appstate.h"
 #include "cli/cli.h"
-#include "decode/inputfile.h"
-#include "decode/naming.h"
-#include "decode/paths.h"
-#include "decode/section.h"
+#include "jobs/inputfile.h"
+#include "jobs/naming.h"
+#include "jobs/paths.h"
+#include "jobs/section.h"
 #include "log/log.h"
 #include "log/stop.h"
 #include "settings/settings.h"
-#include "decode/encode.h"
+#include "jobs/encode.h"
 
 namespace {
 

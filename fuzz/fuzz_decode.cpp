@@ -21,11 +21,11 @@
 #include <unistd.h>
 
 #include "app/appstate.h"
-#include "decode/inputfile.h"
+#include "jobs/inputfile.h"
 #include "log/logview.h"
 #include "platform/seam.h"
 #include "settings/settings.h"
-#include "decode/input.h"
+#include "jobs/input.h"
 
 namespace fs = std::filesystem;
 

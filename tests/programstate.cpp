@@ -13,7 +13,7 @@
 
 #include "app/app.h"
 #include "app/appstate.h"
-#include "decode/section.h"
+#include "jobs/section.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "log/progress.h"
@@ -25,8 +25,8 @@
 #include "settings/settings.h"
 #include "testutil.h"
 #include "core/body.h"
-#include "decode/encode.h"
-#include "decode/input.h"
+#include "jobs/encode.h"
+#include "jobs/input.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "app/app.h"
 #include "cli/cli.h"
-#include "decode/inputfile.h"
-#include "decode/paths.h"
+#include "jobs/inputfile.h"
+#include "jobs/paths.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "apptest.h"
-#include "decode/inputfile.h"
+#include "jobs/inputfile.h"
 #include "res/ids.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "apptest.h"
-#include "decode/inputfile.h"
+#include "jobs/inputfile.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 

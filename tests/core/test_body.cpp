@@ -12,7 +12,7 @@
 #include "core/body.h"
 #include "core/coretest.h"
 #include "core/format.h"
-#include "decode/decodetest.h"
+#include "jobs/decodetest.h"
 
 namespace {
 

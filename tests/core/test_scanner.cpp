@@ -7,7 +7,7 @@
 
 #include "core/coretest.h"
 #include "core/scanner.h"
-#include "decode/decodetest.h"
+#include "jobs/decodetest.h"
 
 namespace {
 

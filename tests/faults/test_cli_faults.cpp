@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "decode/decodetest.h"
+#include "jobs/decodetest.h"
 #include "fsvariants.h"
 #include "testutil.h"
 

@@ -1,5 +1,5 @@
 // Decoding every section of one input file.
-#include "decode/inputfile.h"
+#include "jobs/inputfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/appstate.h"
-#include "decode/input.h"
-#include "decode/naming.h"
-#include "decode/paths.h"
-#include "decode/picker.h"
-#include "decode/section.h"
+#include "jobs/input.h"
+#include "jobs/naming.h"
+#include "jobs/paths.h"
+#include "jobs/picker.h"
+#include "jobs/section.h"
 #include "log/log.h"
 #include "log/stop.h"
 #include "res/ids.h"

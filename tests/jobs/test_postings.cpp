@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/decodetest.h"
-#include "decode/inputfile.h"
+#include "jobs/decodetest.h"
+#include "jobs/inputfile.h"
 
 namespace {
 

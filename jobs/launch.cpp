@@ -1,6 +1,6 @@
 // Opening a decoded file with the program the profile associates with its
 // extension, or running it, once the user agrees, when it is a program.
-#include "decode/launch.h"
+#include "jobs/launch.h"
 
 #include <cerrno>
 #include <cstring>

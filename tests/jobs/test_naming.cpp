@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "decode/naming.h"
-#include "decode/paths.h"
+#include "jobs/naming.h"
+#include "jobs/paths.h"
 #include "settings/settings.h"
 #include "testutil.h"
 

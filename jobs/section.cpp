@@ -1,6 +1,6 @@
 // Decoding one section: where its file goes, the create with its questions,
 // the body, and the trailer checks.
-#include "decode/section.h"
+#include "jobs/section.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,11 +11,11 @@
 
 #include "core/body.h"
 #include "core/names.h"
-#include "decode/input.h"
-#include "decode/launch.h"
-#include "decode/naming.h"
-#include "decode/paths.h"
-#include "decode/picker.h"
+#include "jobs/input.h"
+#include "jobs/launch.h"
+#include "jobs/naming.h"
+#include "jobs/paths.h"
+#include "jobs/picker.h"
 #include "log/log.h"
 #include "log/outputerror.h"
 #include "log/stop.h"

@@ -7,11 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "decode/decodetest.h"
-#include "decode/inputfile.h"
-#include "decode/naming.h"
-#include "decode/paths.h"
-#include "decode/encode.h"
+#include "jobs/decodetest.h"
+#include "jobs/inputfile.h"
+#include "jobs/naming.h"
+#include "jobs/paths.h"
+#include "jobs/encode.h"
 
 namespace {
 

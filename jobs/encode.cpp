@@ -1,6 +1,6 @@
 // Encoding one file: its checks, the encoder over the file and its text,
 // and the text published under its name only when it is whole.
-#include "decode/encode.h"
+#include "jobs/encode.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include "app/appstate.h"
 #include "core/encoder.h"
-#include "decode/input.h"
+#include "jobs/input.h"
 #include "log/log.h"
 #include "log/outputerror.h"
 #include "log/progress.h"

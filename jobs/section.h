@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/winapi.h"
-#include "decode/input.h"
+#include "jobs/input.h"
 
 // Set for the console's -o -: the bytes of every section go to standard
 // output one after another; no file is created, asked about or launched.

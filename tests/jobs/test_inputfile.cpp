@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/decodetest.h"
-#include "decode/inputfile.h"
-#include "decode/picker.h"
-#include "decode/input.h"
+#include "jobs/decodetest.h"
+#include "jobs/inputfile.h"
+#include "jobs/picker.h"
+#include "jobs/input.h"
 
 namespace {
 

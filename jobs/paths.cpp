@@ -1,5 +1,5 @@
 // The current directory, and paths made absolute under it.
-#include "decode/paths.h"
+#include "jobs/paths.h"
 
 #include <cstdlib>
 #include <unistd.h>

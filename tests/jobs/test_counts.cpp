@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/appstate.h"
-#include "decode/decodetest.h"
-#include "decode/inputfile.h"
-#include "decode/section.h"
+#include "jobs/decodetest.h"
+#include "jobs/inputfile.h"
+#include "jobs/section.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "testutil.h"
 #include "core/body.h"
-#include "decode/encode.h"
-#include "decode/input.h"
+#include "jobs/encode.h"
+#include "jobs/input.h"
 
 namespace {
 

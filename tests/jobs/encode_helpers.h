@@ -6,7 +6,7 @@
 
 #include "settings/settings.h"
 #include "testutil.h"
-#include "decode/encode.h"
+#include "jobs/encode.h"
 #include "core/format.h"
 
 struct ENCODESWITCHES {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "decode/paths.h"
-#include "decode/picker.h"
+#include "jobs/paths.h"
+#include "jobs/picker.h"
 #include "res/ids.h"
 #include "testutil.h"
 

@@ -1,4 +1,4 @@
-#include "decode/input.h"
+#include "jobs/input.h"
 
 #include <cerrno>
 #include <cstring>

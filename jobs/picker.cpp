@@ -1,5 +1,5 @@
 // The pickers' filter lists and request records.
-#include "decode/picker.h"
+#include "jobs/picker.h"
 
 #include <cstring>
 

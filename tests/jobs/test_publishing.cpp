@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "decode/decodetest.h"
-#include "decode/inputfile.h"
-#include "decode/naming.h"
-#include "decode/section.h"
+#include "jobs/decodetest.h"
+#include "jobs/inputfile.h"
+#include "jobs/naming.h"
+#include "jobs/section.h"
 #include "log/stop.h"
-#include "decode/encode.h"
+#include "jobs/encode.h"
 
 namespace {
 

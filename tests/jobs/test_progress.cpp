@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/decodetest.h"
-#include "decode/inputfile.h"
+#include "jobs/decodetest.h"
+#include "jobs/inputfile.h"
 #include "log/progress.h"
-#include "decode/encode.h"
+#include "jobs/encode.h"
 
 namespace {
 

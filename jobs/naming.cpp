@@ -1,5 +1,5 @@
 // Naming decoded and encoded files.
-#include "decode/naming.h"
+#include "jobs/naming.h"
 
 #include "core/names.h"
 #include "core/paths.h"
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/appstate.h"
-#include "decode/paths.h"
-#include "decode/picker.h"
-#include "decode/section.h"
+#include "jobs/paths.h"
+#include "jobs/picker.h"
+#include "jobs/section.h"
 #include "log/log.h"
 #include "res/ids.h"
 #include "settings/settings.h"

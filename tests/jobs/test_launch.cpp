@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "decode/decodetest.h"
-#include "decode/inputfile.h"
-#include "decode/launch.h"
+#include "jobs/decodetest.h"
+#include "jobs/inputfile.h"
+#include "jobs/launch.h"
 
 namespace {
 
