@@ -2,13 +2,15 @@
 #pragma once
 #include <string>
 
+#include "jobs/inputfile.h"
 #include "platform/winapi.h"
 
 // The command line as the program was given it: one path, kept whole and
 // made absolute; empty when there is none.
 extern std::string CmdLine;
-// What DecodeInputFile answered for the command line's file; -1 before it ran.
-extern int CmdLineResult;
+// What DecodeInputFile answered for the command line's file; NotOpened
+// before it ran.
+extern DecodeResult CmdLineResult;
 // Icon 301 as this instance loaded it for the class; 0 when it registered none.
 extern HICON AppIcon;
 

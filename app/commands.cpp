@@ -125,7 +125,7 @@ void DecodeCommand()
         RefreshLog(MainWindow);
         return;
     }
-    DecodeInputFile(chosen.data(), MainWindow, AppInstance);
+    DecodeInputFile(chosen.data(), MainWindow);
 }
 
 }  // namespace
@@ -200,7 +200,7 @@ void DroppedFiles(HDROP drop, HWND window)
             continue;
         }
         if (Settings.DragDropDecode)
-            DecodeInputFile(name.data(), window, AppInstance);
+            DecodeInputFile(name.data(), window);
         else
             EncodeToOutDir(name.data());
     }

@@ -55,7 +55,7 @@ LRESULT OnMouseMove()
 LRESULT OnDecodeCmdLine(HWND window)
 {
     // The whole command line is one path, blanks and quotes included.
-    CmdLineResult = DecodeInputFile(CmdLine.c_str(), window, AppInstance);
+    CmdLineResult = DecodeInputFile(CmdLine.c_str(), window);
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "settings/settings.h"
 
 std::string CmdLine;
-int CmdLineResult = -1;
+DecodeResult CmdLineResult = DecodeResult::NotOpened;
 HICON AppIcon = nullptr;
 
 namespace {

@@ -64,7 +64,7 @@ void DecodeIntoPageCache(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(folder / "bench.bin");
         state.ResumeTiming();
-        DecodeInputFile(path.c_str(), nullptr, nullptr);
+        DecodeInputFile(path.c_str(), nullptr);
     }
     std::filesystem::remove_all(folder);
     Settings.OutDir.clear();

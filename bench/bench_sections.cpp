@@ -73,7 +73,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         Settings.TestCheckSum = 1;
         Settings.OutDir = out;
         auto start = std::chrono::steady_clock::now();
-        DecodeInputFile(input.c_str(), window, instance);
+        DecodeInputFile(input.c_str(), window);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         FreeLogLines();
         DestroyWindow(window);

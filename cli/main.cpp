@@ -127,7 +127,7 @@ bool DecodeOne(const std::string& file, const std::string& start)
                     Settings.OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : Settings.OutDir);
     bool done = false;
     if (CanRead(path))
-        done = DecodeInputFile(path.c_str(), MainWindow, AppInstance) == DecodeComplete;
+        done = DecodeInputFile(path.c_str(), MainWindow) == DecodeResult::Complete;
     Settings.OutDir = outDir;
     return done;
 }

@@ -262,7 +262,7 @@ void CheckTextBetweenParts(const FUZZPLACE& p, const uint8_t* data, size_t size)
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), nullptr, AppInstance);
+    DecodeInputFile(p.input.c_str(), nullptr);
     Watched = nullptr;
     std::string decoded;
     if (FILE* out = fopen((p.out + "/parts.bin").c_str(), "rb")) {
@@ -288,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), nullptr, AppInstance);
+    DecodeInputFile(p.input.c_str(), nullptr);
     Watched = nullptr;
     CheckNothingEscaped(p);
     // Each input's report is given back, as a closing window gives back its log.

@@ -38,26 +38,58 @@ bool PickInputFile(std::string* path, HWND owner)
     return true;
 }
 
+// "-" is standard input, which is always there; a missing input may be
+// chosen in the Open picker. False (logged) when the decode is cancelled.
+bool FindInput(std::string* path, HWND owner)
+{
+    OFSTRUCT record{};
+    if (*path == "-" || OpenFile(path->c_str(), &record, OF_EXIST) != HFILE_ERROR || PickInputFile(path, owner))
+        return true;
+    LogLine("Decode cancelled.");
+    RefreshLog(owner);
+    return false;
+}
+
+// What the sections of one input came to.
+struct SECTIONS {
+    long count = 0;
+    bool failed = false;
+    bool readError = false;
+    bool badChecksums = false;
+};
+
+// Every section of the input, each decoded as its begin line comes.
+SECTIONS DecodeSections(INPUTSTREAM* input, const std::string& path, HWND owner)
+{
+    SECTIONS sections;
+    char line[ScanLineSize];
+    bool beginPending = false;
+    // Each input is scanned from outside a body, whatever the last one left.
+    SECTIONSCANNER& scanner = InputScanner(input);
+    ScanResult got = ScanResult::NoLine;
+    while (beginPending || (got = scanner.Next(line, ScanLineSize)) != ScanResult::NoLine) {
+        const bool begins = beginPending || got == ScanResult::BeginLine;
+        beginPending = false;
+        if (!begins)
+            continue;
+        ++sections.count;
+        const SECTIONRESULT section = DecodeSection(input, line, path.c_str(), owner);
+        beginPending = section.nextBegins;
+        sections.failed |= section.failed;
+        sections.readError |= section.readError;
+        sections.badChecksums |= section.badChecksums;
+        RefreshLog(owner);
+    }
+    return sections;
+}
+
 }  // namespace
 
-int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
+DecodeResult DecodeInputFile(const char* inputPath, HWND owner)
 {
-    long sectionCount = 0;
     std::string path = inputPath;
-
-    HGLOBAL recordMemory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OFSTRUCT));
-    OFSTRUCT* record = static_cast<OFSTRUCT*>(GlobalLock(recordMemory));
-    // "-" is standard input, which is always there.
-    bool exists = path == "-" || OpenFile(path.c_str(), record, OF_EXIST) != HFILE_ERROR;
-    if (!exists && !PickInputFile(&path, owner)) {
-        LogLine("Decode cancelled.");
-        RefreshLog(owner);
-        GlobalUnlock(recordMemory);
-        GlobalFree(recordMemory);
-        return DecodeNotOpened;
-    }
-    GlobalUnlock(recordMemory);
-    GlobalFree(recordMemory);
+    if (!FindInput(&path, owner))
+        return DecodeResult::NotOpened;
 
     LogLine(" ");
     LogLine("Processing input file: %s", path.c_str());
@@ -65,47 +97,30 @@ int DecodeInputFile(const char* inputPath, HWND owner, HINSTANCE instance)
     if (!input) {
         LogLine("Could not open file for read.");
         RefreshLog(owner);
-        return DecodeNotOpened;
+        return DecodeResult::NotOpened;
     }
     BusyFlag = 1;
-
-    char line[ScanLineSize];
-    int beginPending = 0;
-    int sections = 0;
-    // Each input is scanned from outside a body, whatever the last one left.
-    SECTIONSCANNER& scanner = InputScanner(input);
-    ScanResult got = ScanResult::NoLine;
-    while (beginPending || (got = scanner.Next(line, ScanLineSize)) != ScanResult::NoLine) {
-        const bool begins = beginPending || got == ScanResult::BeginLine;
-        beginPending = 0;
-        if (begins) {
-            ++sectionCount;
-            const int section = DecodeSection(input, line, path.c_str(), owner, instance);
-            beginPending = section & SectionNextBegins;
-            sections |= section;
-            RefreshLog(owner);
-        }
-    }
+    const SECTIONS sections = DecodeSections(input, path, owner);
     // A read error between sections ends the input as its end would, but the
     // sections after it are lost: it is reported and the decode fails.
     const int readError = InputStreamError(input);
-    if (readError && !(sections & SectionReadError))
+    if (readError && !sections.readError)
         LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(readError));
     CloseInputStream(input);
 
-    if (sectionCount == 0)
+    if (sections.count == 0)
         LogLine("No encoded file found in %s.", path.c_str());
-    if (sectionCount == 1)
-        LogLine("Processed %ld output file.", sectionCount);
+    if (sections.count == 1)
+        LogLine("Processed %ld output file.", sections.count);
     else
-        LogLine("Processed %ld output files.", sectionCount);
+        LogLine("Processed %ld output files.", sections.count);
     BusyFlag = 0;
     RefreshLog(owner);
     if (StopRequested)
-        return DecodeStopped;
+        return DecodeResult::Stopped;
     if (readError)
-        return DecodeReadError;
-    if (sectionCount == 0 || (sections & SectionFailed))
-        return DecodeIncomplete;
-    return (sections & SectionBadChecksums) ? DecodeBadChecksums : DecodeComplete;
+        return DecodeResult::ReadError;
+    if (sections.count == 0 || sections.failed)
+        return DecodeResult::Incomplete;
+    return sections.badChecksums ? DecodeResult::BadChecksums : DecodeResult::Complete;
 }

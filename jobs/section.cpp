@@ -65,12 +65,6 @@ HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath)
     return CreateOutputFile(outputPath.c_str());
 }
 
-void ReleaseRecord(HGLOBAL memory)
-{
-    GlobalUnlock(memory);
-    GlobalFree(memory);
-}
-
 // True when something is there under the name: a file, a link, a folder.
 bool NameTaken(const std::string& path)
 {
@@ -184,139 +178,184 @@ bool TrailerMatches(INPUTSTREAM* input, char* line, long written, long decoded, 
     return true;
 }
 
-}  // namespace
-
-int DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner, HINSTANCE)
+// The name of the section's file from its begin line; empty (with the
+// report) when the line gives none that can be used. Only the name's last
+// component counts: a begin line can never send its file into another folder.
+std::string UsableName(const SECTIONSCANNER& scanner, const std::string& beginName)
 {
-    SECTIONSCANNER& scanner = InputScanner(input);
-    std::string beginName = BeginLineName(scanner.BeginLineText());
-    // Only the name's last component counts: a begin line can never send its
-    // file into another folder.
     std::string name = scanner.BeginLineCut() ? std::string() : DecodedFileName(beginName);
-    if (name.empty()) {
-        // Shown as the name would be: no control byte reaches the log.
-        std::string shown = scanner.BeginLineText();
-        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' '
-                                  || shown.back() == '\t'))
-            shown.pop_back();
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '_';
-        LogLine(" ");
-        LogLine("ERROR: no usable file name in %s", shown.c_str());
-        return SectionFailed;
-    }
-    std::string folder = FolderOf(Settings.OutDir.empty() ? inputPath : Settings.OutDir);
-    std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
-    std::string initialDir = PickerFolder(folder);
-    std::string extension = PickerExtension(name);
+    if (!name.empty())
+        return name;
+    // Shown as the name would be: no control byte reaches the log.
+    std::string shown = scanner.BeginLineText();
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == ' '
+                              || shown.back() == '\t'))
+        shown.pop_back();
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    LogLine(" ");
+    LogLine("ERROR: no usable file name in %s", shown.c_str());
+    return std::string();
+}
 
-    std::vector<char> fileName(PickerRoom, '\0');
-    std::memcpy(fileName.data(), name.data(), name.size());
-    char filter[256];
-    LoadFilter(IDS_ALLFILES_FILTER, filter);
+// The save dialog of one section: one request serves every dialog of the
+// section, so a later one shows what the earlier one left in the file field.
+struct SAVEREQUEST {
+    std::vector<char> fileName = std::vector<char>(PickerRoom, '\0');
+    std::string initialDir;
+    std::string extension;
+    char filter[256] = {};
+    OPENFILENAME record{};
+};
 
-    HGLOBAL recordMemory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(OFSTRUCT));
-    OFSTRUCT* record = static_cast<OFSTRUCT*>(GlobalLock(recordMemory));
+void PrepareSaveRequest(SAVEREQUEST* save, const std::string& name, const std::string& folder, HWND owner)
+{
+    save->initialDir = PickerFolder(folder);
+    save->extension = PickerExtension(name);
+    std::memcpy(save->fileName.data(), name.data(), name.size());
+    LoadFilter(IDS_ALLFILES_FILTER, save->filter);
+    save->record = PickerRecord(owner, save->filter, save->fileName.data(), save->initialDir.c_str(),
+                                OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, save->extension.c_str());
+}
 
-    // One request serves every save dialog of the section, so a later one
-    // shows what the earlier one left in the file field.
-    OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
-                                        OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                                        extension.c_str());
-
-    // A name the save dialog gives that is taken is one the user chose to
-    // replace (the dialog asked). Standard output is never asked about.
-    bool replace = false;
-    if (!DecodeToStandardOutput && OpenFile(outputPath.c_str(), record, OF_EXIST) != HFILE_ERROR) {
-        if (!GetSaveFileName(&request)) {
-            ReleaseRecord(recordMemory);
+// The section's output, created without a name, after the questions: the
+// save dialog when the file exists, Retry/Cancel when it cannot be created.
+// A name the save dialog gives that is taken is one the user chose to
+// replace (the dialog asked). Standard output is never asked about.
+// HFILE_ERROR (reported) when the section is passed over.
+HFILE OpenSectionOutput(INPUTSTREAM* input, HWND owner, SAVEREQUEST* save, std::string* outputPath, bool* replace)
+{
+    *replace = false;
+    OFSTRUCT record{};
+    if (!DecodeToStandardOutput && OpenFile(outputPath->c_str(), &record, OF_EXIST) != HFILE_ERROR) {
+        if (!GetSaveFileName(&save->record)) {
             LogLine(" ");
-            LogLine("File exists: %s. User chose to bypass.", outputPath.c_str());
-            return SectionFailed;
+            LogLine("File exists: %s. User chose to bypass.", outputPath->c_str());
+            return HFILE_ERROR;
         }
-        outputPath = fileName.data();
-        replace = NameTaken(outputPath);
+        *outputPath = save->fileName.data();
+        *replace = NameTaken(*outputPath);
     }
-
     HFILE output;
-    while ((output = CreateOutput(input, outputPath)) == HFILE_ERROR) {
+    while ((output = CreateOutput(input, *outputPath)) == HFILE_ERROR) {
         OutputCreateError = errno;
         LogLine(" ");
-        LogLine("Cannot open file for write: %s.", outputPath.c_str());
-        std::string message = "Cannot open file for write: " + outputPath + ".";
+        LogLine("Cannot open file for write: %s.", outputPath->c_str());
+        std::string message = "Cannot open file for write: " + *outputPath + ".";
         if (MessageBox(owner, message.c_str(), "Error", MB_RETRYCANCEL) != IDRETRY) {
             LogLine(" ");
-            LogLine("File could not be opened: %s. User chose to bypass.", outputPath.c_str());
-            ReleaseRecord(recordMemory);
-            return SectionFailed;
+            LogLine("File could not be opened: %s. User chose to bypass.", outputPath->c_str());
+            return HFILE_ERROR;
         }
-        if (!GetSaveFileName(&request)) {
-            ReleaseRecord(recordMemory);
-            return SectionFailed;
-        }
-        outputPath = fileName.data();
-        replace = NameTaken(outputPath);
+        if (!GetSaveFileName(&save->record))
+            return HFILE_ERROR;
+        *outputPath = save->fileName.data();
+        *replace = NameTaken(*outputPath);
     }
-    ReleaseRecord(recordMemory);
-    LogLine(" ");
-    LogLine("Creating %s as %s", beginName.c_str(), outputPath.c_str());
+    return output;
+}
 
-    // A section that ends without its end line, with a size that does not
-    // match, with lines that lost characters, with skipped text that may have
-    // been data, or with a read or write error is partial; bad checksums
-    // alone are not.
-    int result = 0;
+// What the checks after the body found.
+struct SECTIONCHECK {
     bool partial = false;
-    int nextBegins = 0;
-    FILESINK sink(output);
-    JOBLISTENER listener;
-    const BODYRESULT body = DecodeBody(scanner, sink, beginName, Settings.TestCheckSum, listener);
-    if (body.badChecksumRuns)
-        result |= SectionBadChecksums;
-    if (StopRequested) {
-        DiscardOutputFile(output);
-        LogLine("Stopped by the user: %s not written.", outputPath.c_str());
-        return SectionFailed;
-    }
-    // A write that failed ends the section, whether the body met it or it
-    // shows when the buffers are written out (with what a close would report)
-    // before the trailer is read.
-    bool writeFailed = body.writeError != 0;
-    if (!writeFailed && FlushOutputFile(output) == HFILE_ERROR) {
+    bool writeFailed = false;
+    bool readError = false;
+    bool nextBegins = false;
+};
+
+// The checks after the body: a write that failed (whether the body met it or
+// it shows when the buffers are written out, with what a close would
+// report), a read error, the end line, the size line and the written size.
+// A section that ends without its end line, with a size that does not match,
+// with lines that lost characters, with skipped text that may have been
+// data, or with a read or write error is partial; bad checksums alone are not.
+SECTIONCHECK CheckSection(INPUTSTREAM* input, HFILE output, char* line, const char* inputPath,
+                          const std::string& beginName, const BODYRESULT& body)
+{
+    SECTIONCHECK check;
+    SECTIONSCANNER& scanner = InputScanner(input);
+    check.writeFailed = body.writeError != 0;
+    if (!check.writeFailed && FlushOutputFile(output) == HFILE_ERROR) {
         LogLine("ERROR: error writing to %s: %s", beginName.c_str(), strerror(errno));
-        writeFailed = true;
+        check.writeFailed = true;
     }
+    int nextBegins = 0;
     if (int err = InputStreamError(input)) {
         LogLine("ERROR: could not read %s: %s", inputPath, strerror(err));
-        partial = true;
-        result |= SectionReadError;
-    } else if (writeFailed) {
-        partial = true;
+        check.partial = true;
+        check.readError = true;
+    } else if (check.writeFailed) {
+        check.partial = true;
     } else if (!body.endLine) {
         const ScanResult got = scanner.Next(line, ScanLineSize);
         if (got == ScanResult::NoLine || !StartsWith(line, "end")) {
             LogLine("ERROR: no `end' line");
-            partial = true;
+            check.partial = true;
             // A section that lost its end line must not take the next one with it.
             nextBegins = got == ScanResult::BeginLine;
         }
     }
-    if (!partial) {
+    if (!check.partial) {
         const long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
-        partial = !TrailerMatches(input, line, written, body.byteCount, &nextBegins);
+        check.partial = !TrailerMatches(input, line, written, body.byteCount, &nextBegins);
     }
     // Lines that lost characters, or skipped text that may have held data,
     // leave a file that may be whole in size and still is not the original.
     if (body.disagreeingRuns || scanner.SkippedData())
-        partial = true;
-    if (!partial)
+        check.partial = true;
+    check.nextBegins = nextBegins != 0;
+    return check;
+}
+
+}  // namespace
+
+SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner)
+{
+    SECTIONRESULT result;
+    SECTIONSCANNER& scanner = InputScanner(input);
+    const std::string beginName = BeginLineName(scanner.BeginLineText());
+    const std::string name = UsableName(scanner, beginName);
+    if (name.empty()) {
+        result.failed = true;
+        return result;
+    }
+    const std::string folder = FolderOf(Settings.OutDir.empty() ? inputPath : Settings.OutDir);
+    std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
+    SAVEREQUEST save;
+    PrepareSaveRequest(&save, name, folder, owner);
+    bool replace;
+    const HFILE output = OpenSectionOutput(input, owner, &save, &outputPath, &replace);
+    if (output == HFILE_ERROR) {
+        result.failed = true;
+        return result;
+    }
+    LogLine(" ");
+    LogLine("Creating %s as %s", beginName.c_str(), outputPath.c_str());
+
+    FILESINK sink(output);
+    JOBLISTENER listener;
+    const BODYRESULT body = DecodeBody(scanner, sink, beginName, Settings.TestCheckSum, listener);
+    result.badChecksums = body.badChecksumRuns != 0;
+    if (StopRequested) {
+        DiscardOutputFile(output);
+        LogLine("Stopped by the user: %s not written.", outputPath.c_str());
+        result.failed = true;
+        return result;
+    }
+    const SECTIONCHECK check = CheckSection(input, output, line, inputPath, beginName, body);
+    result.readError = check.readError;
+    result.nextBegins = check.nextBegins;
+    if (!check.partial)
         LogLine("sums: %u %ld %ld", static_cast<unsigned>(body.sum), (body.byteCount + 1023) / 1024,
                 body.byteCount);
-    const Published published = PublishSection(output, &outputPath, replace, partial, writeFailed, input, &request);
-    if (published != Published::Whole)
-        return result | SectionFailed | nextBegins;
+    const Published published =
+        PublishSection(output, &outputPath, replace, check.partial, check.writeFailed, input, &save.record);
+    if (published != Published::Whole) {
+        result.failed = true;
+        return result;
+    }
     if (Settings.LaunchDecoded && !DecodeToStandardOutput)
         LaunchDecodedFile(outputPath.c_str(), LaunchExtension(name).c_str());
-    return result | nextBegins;
+    return result;
 }

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
                          SW_SHOWNORMAL);
     if (headless) {
         FlushConsoleLog();
-        if (status == 0 && CmdLineResult != DecodeComplete)
+        if (status == 0 && CmdLineResult != DecodeResult::Complete)
             status = 1;
     }
     return status;

@@ -415,7 +415,7 @@ TEST_F(Commands, NothingStartsWhileADecodeRuns)
     Settings.DragDropDecode = 1;
     Confirm(tmp / "other.uue");
     Confirm(tmp / "other.uue");
-    DecodeInputFile((tmp / "running.uue").c_str(), MainWindow, AppInstance);
+    DecodeInputFile((tmp / "running.uue").c_str(), MainWindow);
     SetLogObserver(nullptr);
 
     EXPECT_EQ(boxes, 1);

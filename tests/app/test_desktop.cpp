@@ -256,7 +256,7 @@ TEST_F(Desktop, TitleShowsProgressAndDropsAreRefusedWhileBusy)
     });
     TitleWatch watch;
     zplat::WidgetOf(MainWindow)->installEventFilter(&watch);
-    DecodeInputFile((tmp / "big input.uue").c_str(), MainWindow, AppInstance);
+    DecodeInputFile((tmp / "big input.uue").c_str(), MainWindow);
     zplat::WidgetOf(MainWindow)->removeEventFilter(&watch);
     SetLogObserver(nullptr);
 

@@ -250,7 +250,7 @@ TEST(StartUp, CloseDuringADecodeWaitsForItsEnd)
         }
     });
     seam::StartRecording();
-    DecodeInputFile((tmp / "in.uue").c_str(), MainWindow, AppInstance);
+    DecodeInputFile((tmp / "in.uue").c_str(), MainWindow);
     Calls record = seam::TakeRecording();
     SetLogObserver(nullptr);
 

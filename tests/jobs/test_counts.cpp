@@ -78,7 +78,7 @@ TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
     LogCapture log;
     {
         StandardOutputTo sink(output.WriteEnd());
-        EXPECT_EQ(DecodeInputFile(text.Path().c_str(), nullptr, AppInstance), DecodeComplete);
+        EXPECT_EQ(DecodeInputFile(text.Path().c_str(), nullptr), DecodeResult::Complete);
     }
     text.CloseOwnEnd();
     output.Finish();

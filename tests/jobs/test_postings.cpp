@@ -116,65 +116,65 @@ TEST_F(DecodeTest, PostingsDecodeToTheOriginalOrSayWhatIsMissing)
         Files files;
         Lines sections;
         int sectionCount;
-        int result;
+        DecodeResult result;
     } cases[] = {
         {"prose that starts like a begin line, with a mode",
          "From: a@example.org\n\nPlease come.\nbegin 10 minutes early please.\nThanks.\n\n" +
              UuSection("agenda.pdf", a),
-         {{"agenda.pdf", a}}, Whole("agenda.pdf", out, a, true), 1, DecodeComplete},
+         {{"agenda.pdf", a}}, Whole("agenda.pdf", out, a, true), 1, DecodeResult::Complete},
         {"prose that starts like a begin line, without one",
          "begin with the agenda, then we talk.\n\n" + UuSection("agenda.pdf", a), {{"agenda.pdf", a}},
-         Whole("agenda.pdf", out, a, true), 1, DecodeComplete},
+         Whole("agenda.pdf", out, a, true), 1, DecodeResult::Complete},
         {"one separator between two parts, no size line",
          "begin 644 two.bin\n" + SplitBody(a, 30, "--- cut here: part 2 ---\n") + "end\n", {{"two.bin", a}},
-         Whole("two.bin", out, a, false), 1, DecodeComplete},
+         Whole("two.bin", out, a, false), 1, DecodeResult::Complete},
         {"a blank line and a separator between two parts",
          "begin 644 two.bin\n" + SplitBody(a, 30, "\n--- cut here: part 2 ---\n") + "end\nsize 3000\n",
-         {{"two.bin", a}}, Whole("two.bin", out, a, true), 1, DecodeComplete},
+         {{"two.bin", a}}, Whole("two.bin", out, a, true), 1, DecodeResult::Complete},
         {"a separator of data characters between two parts",
          "begin 644 two.bin\n" + SplitBody(a, 30, "=== PART 2 ===\n") + "end\nsize 3000\n", {{"two.bin", a}},
-         Whole("two.bin", out, a, true), 1, DecodeComplete},
+         Whole("two.bin", out, a, true), 1, DecodeResult::Complete},
         {"headers, a signature and lines that start with M between parts",
          "begin 644 two.bin\n" +
              SplitBody(a, 30,
                        "\n-- \nMike\nMobile: 555 0100\n\nMIME-Version: 1.0\nMessage-Id: <" + std::string(60, 'm') +
                            "@example.org>\nSubject: two.bin (2/2)\n\n") +
              "end\nsize 3000\n",
-         {{"two.bin", a}}, Whole("two.bin", out, a, true), 1, DecodeComplete},
+         {{"two.bin", a}}, Whole("two.bin", out, a, true), 1, DecodeResult::Complete},
         {"a section cut short, then a whole one",
          "begin 644 cut.bin\n" + Join(aLines, 0, 10) + UuSection("next.bin", b),
          {{"cut.bin", a.substr(0, 450)}, {"next.bin", b}},
          Concat({{" ", "Creating cut.bin as " + out + "cut.bin", "Line count: 10", "ERROR: no `end' line"},
                  Whole("next.bin", out, b, true)}),
-         2, DecodeIncomplete},
+         2, DecodeResult::Incomplete},
         {"a section cut short between its parts, then a whole one",
          "begin 644 cut.bin\n" + Join(aLines, 0, 10) + "\n-- \nsig\n" + UuSection("next.bin", b),
          {{"cut.bin", a.substr(0, 450)}, {"next.bin", b}},
          Concat({{" ", "Creating cut.bin as " + out + "cut.bin", "Line count: 10", "ERROR: no `end' line"},
                  Whole("next.bin", out, b, true)}),
-         2, DecodeIncomplete},
+         2, DecodeResult::Incomplete},
         {"a short line in a backquote text without checksums",
          "begin 644 short.bin\n" + Join(shortLines) + "end\nsize 3000\n",
          {{"short.bin", a.substr(0, 447) + std::string(3, '\0') + a.substr(450)}},
          {" ", "Creating short.bin as " + out + "short.bin",
           "ERROR: lines 10-10 of short.bin do not agree with their length characters", "Line count: 67",
           "Size check matched 3000 bytes."},
-         1, DecodeIncomplete},
+         1, DecodeResult::Incomplete},
         {"a space text with checksums whose blanks were stripped",
          "begin 644 stripped.bin\n" + strippedBody + "size 270\n", {{"stripped.bin", stripped}},
-         Whole("stripped.bin", out, stripped, true), 1, DecodeComplete},
+         Whole("stripped.bin", out, stripped, true), 1, DecodeResult::Complete},
         {"a damaged data line between parts",
          "begin 644 damaged.bin\n" + damagedText + "end\nsize 3000\n",
          {{"damaged.bin", a.substr(0, 90) + a.substr(135)}},
          {" ", "Creating damaged.bin as " + out + "damaged.bin",
           "ERROR: damaged.bin may be missing data: line 7 between parts was skipped", "Line count: 66",
           "ERROR: file should have been 3000 bytes long but was 2955."},
-         1, DecodeIncomplete},
+         1, DecodeResult::Incomplete},
     };
     for (const Case& c : cases) {
         const std::string in = Input(c.text);
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), c.result) << c.what;
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr), c.result) << c.what;
         EXPECT_EQ(log.lines, Processing(in, c.sections, c.sectionCount)) << c.what;
         std::set<std::string> names;
         for (const auto& [name, bytes] : c.files) {

@@ -62,7 +62,7 @@ TEST_F(Progress, DecodeReportsTheBytesOfItsInputRead)
     const std::string bytes(300000, 'x');
     const std::string text = UuSection("a.bin", bytes) + UuSection("b.bin", bytes);
     const std::string input = Input(text);
-    DecodeInputFile(input.c_str(), nullptr, AppInstance);
+    DecodeInputFile(input.c_str(), nullptr);
     ASSERT_EQ(ReadWholeFile(dir / "b.bin"), bytes);
     ExpectWholeRun(input, static_cast<long long>(text.size()));
 }
@@ -80,7 +80,7 @@ TEST_F(Progress, NothingIsReportedWithoutAHook)
 {
     SetProgressHook(nullptr);
     const std::string input = Input(UuSection("c.bin", "abc"));
-    DecodeInputFile(input.c_str(), nullptr, AppInstance);
+    DecodeInputFile(input.c_str(), nullptr);
     ASSERT_EQ(ReadWholeFile(dir / "c.bin"), "abc");
     EXPECT_TRUE(Reports.empty());
     EXPECT_EQ(ProgressName, nullptr);

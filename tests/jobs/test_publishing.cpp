@@ -57,7 +57,7 @@ TEST_F(Publishing, AStopPublishesNothingOfTheFileBeingWritten)
     Settings.OutDir = Folder("out");
     const std::string in = Input(UuSection("a.bin", RandomBytes(100000, 1)) + UuSection("b.bin", "abc"));
     When("Creating a.bin", [] { StopRequested = 1; });
-    EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), DecodeStopped);
+    EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr), DecodeResult::Stopped);
     EXPECT_EQ(log.lines, Processing(in, {" ", "Creating a.bin as " + Settings.OutDir + "a.bin",
                                          "Stopped by the user: " + Settings.OutDir + "a.bin not written."}, 1));
     EXPECT_TRUE(Listing(dir / "out").empty());
@@ -99,8 +99,8 @@ TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
         answers.pickerRequests.clear();
         answers.pickers.assign(c.pickers.begin(), c.pickers.end());
         When("Creating a.bin", [name] { WriteWholeFile(name, "planted"); });
-        const int result = DecodeInputFile(in.c_str(), nullptr, AppInstance);
-        EXPECT_EQ(result, c.pickers[0].confirmed ? DecodeComplete : DecodeIncomplete) << c.what;
+        const DecodeResult result = DecodeInputFile(in.c_str(), nullptr);
+        EXPECT_EQ(result, c.pickers[0].confirmed ? DecodeResult::Complete : DecodeResult::Incomplete) << c.what;
         ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
         EXPECT_EQ(answers.pickerRequests[0].title, LateNameTitle) << c.what;
         ASSERT_GE(log.lines.size(), 2u);
@@ -168,20 +168,20 @@ TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)
     struct Case {
         const char* what;
         std::string text;
-        int result;
+        DecodeResult result;
     } cases[] = {
-        {"two whole sections", UuSection("a.bin", "abc") + UuSection("b.bin", "de"), DecodeComplete},
+        {"two whole sections", UuSection("a.bin", "abc") + UuSection("b.bin", "de"), DecodeResult::Complete},
         // The file is kept whole, but a check failed.
-        {"bad checksums alone", "begin 644 c.bin\n#86)CX\n`\nend\nsize 3\n", DecodeBadChecksums},
-        {"a name passed over", UuSection("taken.bin", "abc"), DecodeIncomplete},
-        {"a size that does not match", "begin 644 d.bin\n#86)C\n`\nend\nsize 4\n", DecodeIncomplete},
-        {"no end line", "begin 644 e.bin\n#86)C\n", DecodeIncomplete},
+        {"bad checksums alone", "begin 644 c.bin\n#86)CX\n`\nend\nsize 3\n", DecodeResult::BadChecksums},
+        {"a name passed over", UuSection("taken.bin", "abc"), DecodeResult::Incomplete},
+        {"a size that does not match", "begin 644 d.bin\n#86)C\n`\nend\nsize 4\n", DecodeResult::Incomplete},
+        {"no end line", "begin 644 e.bin\n#86)C\n", DecodeResult::Incomplete},
     };
     for (const Case& c : cases) {
         const std::string in = Input(c.text);
-        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr, AppInstance), c.result) << c.what;
+        EXPECT_EQ(DecodeInputFile(in.c_str(), nullptr), c.result) << c.what;
     }
-    EXPECT_EQ(DecodeInputFile((dir / "missing.uue").c_str(), nullptr, AppInstance), DecodeNotOpened);
+    EXPECT_EQ(DecodeInputFile((dir / "missing.uue").c_str(), nullptr), DecodeResult::NotOpened);
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "c.bin"), "abc") << "kept whole: checksums do not make a file partial";
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "d.bin"), "abc") << "a partial file is kept under its free name";
 }

@@ -36,7 +36,7 @@ TEST_P(RoundTrip, DecodesWhatWasEncoded)
         ASSERT_EQ(EncodeFile("data.bin", in.c_str(), encoded.c_str()), 0);
 
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr, AppInstance), 0);
+        EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr), DecodeResult::Complete);
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "data.bin"), data) << length;
         std::string count = std::to_string(length);
         EXPECT_EQ(log.lines, Processing(encoded,
@@ -78,7 +78,7 @@ TEST_F(DecodeTest, NamesSurviveTheirOwnEncode)
         const std::string encoded = EncodedOutputPath(in);
         EXPECT_EQ(LeafOf(encoded), c.input + ".uue");
         ASSERT_EQ(EncodeFile(EncodedBeginName(in).c_str(), in.c_str(), encoded.c_str()), 0) << c.input;
-        EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr, AppInstance), 0) << c.input;
+        EXPECT_EQ(DecodeInputFile(encoded.c_str(), nullptr), DecodeResult::Complete) << c.input;
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + c.decoded), "bytes of " + c.input) << c.input;
     }
 }
