@@ -20,7 +20,7 @@
 #include "jobs/inputfile.h"
 #include "log/log.h"
 #include "log/logview.h"
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 

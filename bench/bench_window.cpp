@@ -21,7 +21,7 @@
 #include "app/appstate.h"
 #include "bench/benchutil.h"
 #include "log/log.h"
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 #include "res/ids.h"
 #include "jobs/encode.h"
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 
 // The windows need a Qt application; it stays for the rest of the process.
 inline void EnsureQt()

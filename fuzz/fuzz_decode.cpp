@@ -23,7 +23,7 @@
 #include "app/appstate.h"
 #include "jobs/inputfile.h"
 #include "log/logview.h"
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 #include "settings/settings.h"
 #include "jobs/input.h"
 

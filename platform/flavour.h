@@ -6,8 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/seam.h"
+#include "platform/questions.h"
 #include "platform/winapi.h"
 
 namespace zplat {
@@ -33,10 +34,27 @@ int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // ---- file pickers ---------------------------------------------------------
 // Lets a person choose; nothing when no dialog can be shown or it was cancelled.
-std::optional<std::string> ShowPicker(const seam::PickerRequest& request);
+std::optional<std::string> ShowPicker(const PickerRequest& request);
 // Where a picker opens: the initial folder, or the current directory.
-std::string PickerStartFolder(const seam::PickerRequest& request);
+std::string PickerStartFolder(const PickerRequest& request);
 // The default extension without its leading dot.
 std::string PickerSuffix(const std::string& defExt);
+
+// ---- dialog boxes, worked as a person would ---------------------------------
+// A click on the control with this id, through the control itself.
+void ClickDialogControl(HWND dialog, int id);
+// A key press (VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB, the arrows) delivered to the dialog's focus.
+void PressDialogKey(HWND dialog, int virtualKey);
+// A click on the title bar's close button; false when the dialog has none.
+bool CloseDialogByTitleBar(HWND dialog);
+bool DialogIsOpen(HWND dialog);
+// The control's text; "" when there is no such control.
+std::string DialogControlText(HWND dialog, int id);
+// The id of the control that has the focus, or 0.
+int DialogFocusId(HWND dialog);
+
+// ---- drops ----------------------------------------------------------------
+// A drop of these paths on the window, delivered as the desktop would.
+void DropFiles(HWND window, const std::vector<std::string>& paths);
 
 }  // namespace zplat

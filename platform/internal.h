@@ -1,12 +1,13 @@
 // What the parts of the API layer share among themselves (and what the layer's
 // own tests reach): the message queue, the window registry, the Qt event pump,
-// the config folder and the call record. Not for the program.
+// the config folder, the answerers and the call record. Not for the program.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/questions.h"
 #include "platform/winapi.h"
 
 class QIcon;
@@ -103,14 +104,22 @@ void SetUnpublishedName(HFILE file, const std::string& path);
 // empty or not an absolute path. Not created here.
 std::string ConfigFolder();
 
-// For the tests: while set, a profile write stops as a crash would, after the
-// temporary file is complete and before it is renamed over the old file.
-void SetProfileWriteFailpoint(bool crashBeforeRename);
-// For the tests of the reader's cache: how many times a profile's text was
-// read from its file, and a shift of the clock by which the reader judges
-// whether a file's times could still hide a change.
-long ProfileTextReads();
-void SetProfileClockOffset(long seconds);
+// ---- profiles -------------------------------------------------------------
+// While set, a profile write stops as a crash would, after the temporary file
+// is complete and before it is renamed over the old file.
+bool ProfileWriteStopsBeforeRename();
+// Seconds added to the clock by which the reader judges whether a file's
+// times could still hide a change.
+long ProfileClockOffset();
+// Counts a read of a profile's text from its file.
+void CountProfileTextRead();
+
+// ---- answerers ------------------------------------------------------------
+// The answerer of each kind of modal question, or an empty function while a
+// person (or the cancel answer) decides.
+const MessageBoxAnswerer& MessageBoxAnswers();
+const PickerAnswerer& PickerAnswers();
+const DialogAnswerer& DialogAnswers();
 
 // ---- file pickers ---------------------------------------------------------
 // A picker's pattern list ("*.txt;*.doc") as Qt name patterns ("*.txt *.doc"),

@@ -1,12 +1,10 @@
-// Message boxes: the test seam's answer when an answerer is set, else a box
+// Message boxes: the answerer's answer when one is set, else a box
 // shown by the flavour; a box that cannot be shown or closes without a button
 // gives the cancel answer.
 #include "platform/flavour.h"
-#include "platform/seam.h"
+#include "platform/internal.h"
 
 namespace {
-
-seam::MessageBoxAnswerer Answerer;
 
 int CancelAnswer(UINT type)
 {
@@ -20,11 +18,10 @@ int CancelAnswer(UINT type)
 
 }  // namespace
 
-void seam::AnswerMessageBoxes(MessageBoxAnswerer answerer) { Answerer = std::move(answerer); }
-
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    if (Answerer) return Answerer({owner, text ? text : "", caption ? caption : "Error", type});
+    if (const zplat::MessageBoxAnswerer& answerer = zplat::MessageBoxAnswers())
+        return answerer({owner, text ? text : "", caption ? caption : "Error", type});
     int pressed = zplat::ShowMessageBox(owner, text, caption, type);
     return pressed ? pressed : CancelAnswer(type);
 }

@@ -1,5 +1,5 @@
-// GetOpenFileName, GetSaveFileName and GetFolderName over the answerer of the
-// seam when one is set, else over the flavour's file dialog.
+// GetOpenFileName, GetSaveFileName and GetFolderName over the pickers'
+// answerer when one is set, else over the flavour's file dialog.
 //
 // Whoever chooses, the choice then goes through the same steps: the checks
 // the flags ask for, the default extension, the copy into the caller's room
@@ -15,12 +15,9 @@
 
 #include "platform/flavour.h"
 #include "platform/internal.h"
-#include "platform/seam.h"
 #include "platform/winapi.h"
 
 namespace {
-
-seam::PickerAnswerer Answerer;
 
 std::vector<std::pair<std::string, std::string>> ParseFilters(LPCSTR list)
 {
@@ -37,9 +34,9 @@ std::vector<std::pair<std::string, std::string>> ParseFilters(LPCSTR list)
     return pairs;
 }
 
-seam::PickerRequest BuildRequest(seam::PickerKind kind, const OPENFILENAME& record)
+zplat::PickerRequest BuildRequest(zplat::PickerKind kind, const OPENFILENAME& record)
 {
-    seam::PickerRequest request{};
+    zplat::PickerRequest request{};
     request.kind = kind;
     request.record = record;
     request.filters = ParseFilters(record.lpstrFilter);
@@ -94,10 +91,10 @@ bool Exists(const std::string& path)
 
 // Takes a choice as the dialog would: refuses what the flags forbid, adds the
 // default extension, fills the caller's record and enters the folder.
-BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::string path)
+BOOL TakeChoice(const zplat::PickerRequest& request, LPOPENFILENAME record, std::string path)
 {
     // The folder chooser's choice of no folder: confirmed, nothing entered.
-    if (path.empty() && request.kind == seam::PickerKind::Folder && (record->Flags & OFN_OFFERNOFOLDER) &&
+    if (path.empty() && request.kind == zplat::PickerKind::Folder && (record->Flags & OFN_OFFERNOFOLDER) &&
         record->lpstrFile && record->nMaxFile > 0) {
         record->lpstrFile[0] = '\0';
         record->nFileOffset = 0;
@@ -117,14 +114,14 @@ BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::
         path.pop_back();
 
     DWORD flags = record->Flags;
-    if (request.kind == seam::PickerKind::Folder) {
+    if (request.kind == zplat::PickerKind::Folder) {
         if (!IsFolder(path))
             return FALSE;
     } else {
         std::string ext = zplat::PickerSuffix(request.defExt);
         // An open dialog takes an existing name as it stands; only a name
         // that is not there gets the default extension.
-        bool addExt = request.kind == seam::PickerKind::Save || !Exists(path);
+        bool addExt = request.kind == zplat::PickerKind::Save || !Exists(path);
         if (!ext.empty() && !HasExtension(path) && addExt)
             path += "." + ext;
         if (IsFolder(path))
@@ -132,7 +129,7 @@ BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::
         if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(FolderOf(path)))
             return FALSE;
         struct stat st;
-        if ((flags & OFN_FILEMUSTEXIST) && request.kind == seam::PickerKind::Open && stat(path.c_str(), &st) != 0)
+        if ((flags & OFN_FILEMUSTEXIST) && request.kind == zplat::PickerKind::Open && stat(path.c_str(), &st) != 0)
             return FALSE;
     }
 
@@ -140,7 +137,7 @@ BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::
     if (!record->lpstrFile || path.size() >= record->nMaxFile)
         return FALSE;
     if (!(flags & OFN_NOCHANGEDIR)) {
-        std::string folder = request.kind == seam::PickerKind::Folder ? path : FolderOf(path);
+        std::string folder = request.kind == zplat::PickerKind::Folder ? path : FolderOf(path);
         if (chdir(folder.c_str()) != 0)
             return FALSE;
     }
@@ -155,14 +152,14 @@ BOOL TakeChoice(const seam::PickerRequest& request, LPOPENFILENAME record, std::
     return TRUE;
 }
 
-BOOL RunPicker(seam::PickerKind kind, LPOPENFILENAME record)
+BOOL RunPicker(zplat::PickerKind kind, LPOPENFILENAME record)
 {
     if (!record)
         return FALSE;
-    seam::PickerRequest request = BuildRequest(kind, *record);
+    zplat::PickerRequest request = BuildRequest(kind, *record);
     std::optional<std::string> chosen;
-    if (Answerer) {
-        seam::PickerAnswer answer = Answerer(request);
+    if (const zplat::PickerAnswerer& answerer = zplat::PickerAnswers()) {
+        zplat::PickerAnswer answer = answerer(request);
         if (answer.confirmed)
             chosen = answer.path;
     } else {
@@ -177,7 +174,7 @@ BOOL RunPicker(seam::PickerKind kind, LPOPENFILENAME record)
 
 namespace zplat {
 
-std::string PickerStartFolder(const seam::PickerRequest& request)
+std::string PickerStartFolder(const PickerRequest& request)
 {
     return request.initialDir.empty() ? CurrentDirectory() : request.initialDir;
 }
@@ -209,14 +206,8 @@ std::string PickerPatterns(const std::string& windowsPatterns)
 
 }  // namespace zplat
 
-namespace seam {
+BOOL GetOpenFileName(LPOPENFILENAME request) { return RunPicker(zplat::PickerKind::Open, request); }
 
-void AnswerPickers(PickerAnswerer answerer) { Answerer = std::move(answerer); }
+BOOL GetSaveFileName(LPOPENFILENAME request) { return RunPicker(zplat::PickerKind::Save, request); }
 
-}  // namespace seam
-
-BOOL GetOpenFileName(LPOPENFILENAME request) { return RunPicker(seam::PickerKind::Open, request); }
-
-BOOL GetSaveFileName(LPOPENFILENAME request) { return RunPicker(seam::PickerKind::Save, request); }
-
-BOOL GetFolderName(LPOPENFILENAME request) { return RunPicker(seam::PickerKind::Folder, request); }
+BOOL GetFolderName(LPOPENFILENAME request) { return RunPicker(zplat::PickerKind::Folder, request); }

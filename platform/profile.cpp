@@ -18,7 +18,6 @@
 // for byte as it was, and replaces the file in one rename so that a crash
 // leaves either the old file or the new one. A settings file that is a link
 // is written at the link's target, so it stays a link.
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -46,10 +45,6 @@ constexpr time_t kSettledSeconds = 2;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr char kNotRegular[] = "not a regular file";
 constexpr char kTooLarge[] = "larger than 1 MiB";
-
-bool CrashBeforeRename = false;
-time_t ClockOffset = 0;
-std::atomic<long> TextReads{0};
 
 // Per thread, like the system's errno.
 thread_local std::string LastError;
@@ -216,7 +211,7 @@ bool Settled(const FileState& state)
 {
     timespec bound;
     clock_gettime(CLOCK_REALTIME, &bound);
-    bound.tv_sec += ClockOffset - kSettledSeconds;
+    bound.tv_sec += static_cast<time_t>(zplat::ProfileClockOffset()) - kSettledSeconds;
     return Before(state.modified, bound) && Before(state.changed, bound);
 }
 
@@ -283,7 +278,7 @@ ReadResult ReadProfile(const char* path, std::shared_ptr<const Profile>& profile
             // Reads of a regular file block as they should.
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             std::string content;
-            ++TextReads;
+            zplat::CountProfileTextRead();
             if (!ReadAll(fd, content)) {
                 LastError = SystemReason(errno);
             } else if (content.size() > kLargestProfile) {
@@ -460,7 +455,7 @@ bool ReplaceFile(const std::string& path, const std::string& content, mode_t mod
         LastError = SystemReason(errno);
         ok = false;
     }
-    if (ok && CrashBeforeRename)
+    if (ok && zplat::ProfileWriteStopsBeforeRename())
         return false;
     if (ok && rename(temp.c_str(), path.c_str()) != 0) {
         LastError = SystemReason(errno);
@@ -538,12 +533,6 @@ std::string ConfigFolder()
     }
     return homeDir + "/.config/zolterra";
 }
-
-void SetProfileWriteFailpoint(bool crashBeforeRename) { CrashBeforeRename = crashBeforeRename; }
-
-long ProfileTextReads() { return TextReads; }
-
-void SetProfileClockOffset(long seconds) { ClockOffset = static_cast<time_t>(seconds); }
 
 }  // namespace zplat
 

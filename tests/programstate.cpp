@@ -20,7 +20,7 @@
 #include "log/stop.h"
 #include "platform/flavour.h"
 #include "platform/internal.h"
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 #include "platform/wndimpl.h"
 #include "settings/settings.h"
 #include "testutil.h"

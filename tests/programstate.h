@@ -3,6 +3,9 @@
 #pragma once
 #include <string>
 
+// The hooks that the reset puts back, at hand in every test.
+#include "platform/testhooks.h"
+
 // Puts back what the program holds program-wide: no windows, an empty queue
 // and log, the switches' defaults, no answerers or recording, an empty
 // config folder, and the test program's starting folder.

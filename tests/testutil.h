@@ -8,6 +8,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// The API layer's hooks, at hand in every test (some include only
+// platform/seam.h, the answerer part).
+#include "platform/testhooks.h"
+
 // The config folder ($XDG_CONFIG_HOME) that this test program uses.
 std::string& TestConfigDir();
 

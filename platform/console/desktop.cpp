@@ -14,4 +14,4 @@ HWND zplat::WindowToPaint(HWND)
 
 int zplat::ShowMessageBox(HWND, LPCSTR, LPCSTR, UINT) { return 0; }
 
-std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest&) { return std::nullopt; }
+std::optional<std::string> zplat::ShowPicker(const PickerRequest&) { return std::nullopt; }

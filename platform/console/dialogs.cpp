@@ -1,7 +1,7 @@
 // The console flavour's dialog boxes: a dialog window cannot be made, so
 // DialogBox fails with -1 (whether or not an answerer is set, since the
 // answerer works a real dialog) and there is never an open dialog to work.
-#include "platform/seam.h"
+#include "platform/flavour.h"
 #include "platform/winapi.h"
 
 int DialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) { return -1; }
@@ -10,10 +10,9 @@ BOOL CheckDlgButton(HWND, int, UINT) { return FALSE; }
 UINT IsDlgButtonChecked(HWND, int) { return BST_UNCHECKED; }
 BOOL SetDlgItemText(HWND, int, LPCSTR) { return FALSE; }
 
-void seam::AnswerDialogs(DialogAnswerer) {}
-void seam::ClickDialogControl(HWND, int) {}
-void seam::PressDialogKey(HWND, int) {}
-bool seam::CloseDialogByTitleBar(HWND) { return false; }
-bool seam::DialogIsOpen(HWND) { return false; }
-std::string seam::DialogControlText(HWND, int) { return ""; }
-int seam::DialogFocusId(HWND) { return 0; }
+void zplat::ClickDialogControl(HWND, int) {}
+void zplat::PressDialogKey(HWND, int) {}
+bool zplat::CloseDialogByTitleBar(HWND) { return false; }
+bool zplat::DialogIsOpen(HWND) { return false; }
+std::string zplat::DialogControlText(HWND, int) { return ""; }
+int zplat::DialogFocusId(HWND) { return 0; }

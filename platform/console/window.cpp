@@ -1,7 +1,7 @@
 // The console flavour's windows: without a display no window can be made, so
 // every call on a window, its painting, scroll bars, cursor, icon, drops, menus,
 // clipboard or accessibility finds none and does nothing.
-#include "platform/seam.h"
+#include "platform/flavour.h"
 #include "platform/winapi.h"
 
 BOOL RegisterClass(const WNDCLASS*) { return FALSE; }
@@ -59,7 +59,7 @@ HCURSOR LoadCursor(HINSTANCE, LPCSTR) { return nullptr; }
 HCURSOR SetCursor(HCURSOR) { return nullptr; }
 
 void DragAcceptFiles(HWND, BOOL) {}
-void seam::DropFiles(HWND, const std::vector<std::string>&) {}
+void zplat::DropFiles(HWND, const std::vector<std::string>&) {}
 BOOL SetWindowText(HWND, LPCSTR) { return FALSE; }
 
 HMENU CreatePopupMenu() { return nullptr; }

@@ -22,9 +22,9 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/flavour.h"
 #include "platform/internal.h"
 #include "platform/resource.h"
-#include "platform/seam.h"
 
 namespace {
 
@@ -51,7 +51,6 @@ struct OpenDialog {
 };
 
 std::map<HWND, OpenDialog*> OpenDialogs;
-seam::DialogAnswerer Answerer;
 
 OpenDialog* FindDialog(HWND dialog)
 {
@@ -378,9 +377,9 @@ int DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc)
     if (!state->ended && state->widget) {
         state->widget->show();
         state->widget->activateWindow();
-        if (Answerer) {
+        if (zplat::DialogAnswers()) {
             zplat::ProcessQtEvents(false);
-            seam::DialogAnswerer answerer = Answerer;
+            zplat::DialogAnswerer answerer = zplat::DialogAnswers();
             answerer(state->handle, layout->name);
             if (!state->ended)
                 EndDialog(state->handle, -1);
@@ -441,12 +440,7 @@ BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text)
     return TRUE;
 }
 
-namespace seam {
-
-void AnswerDialogs(DialogAnswerer answerer)
-{
-    Answerer = std::move(answerer);
-}
+namespace zplat {
 
 // A person's click: the control takes the focus as the mouse gives it, then
 // clicks.
@@ -524,4 +518,4 @@ int DialogFocusId(HWND dialog)
     return 0;
 }
 
-}  // namespace seam
+}  // namespace zplat

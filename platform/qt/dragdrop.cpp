@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "platform/flavour.h"
 #include "platform/internal.h"
-#include "platform/seam.h"
 #include "platform/wndimpl.h"
 
 namespace zplat {
@@ -51,7 +51,7 @@ void DragAcceptFiles(HWND window, BOOL accept)
 
 // The same road as a drop from the desktop: Qt's drag-enter and drop events
 // on the window when there is one, else straight to the queue.
-void seam::DropFiles(HWND window, const std::vector<std::string>& paths)
+void zplat::DropFiles(HWND window, const std::vector<std::string>& paths)
 {
     QWidget* top = WidgetOf(window);
     if (!top || !HaveQtApp()) {

@@ -30,7 +30,7 @@ bool HasExtension(const QString& name)
 
 class PickerDialog : public QFileDialog {
 public:
-    PickerDialog(QWidget* owner, const seam::PickerRequest& request)
+    PickerDialog(QWidget* owner, const PickerRequest& request)
         : QFileDialog(owner), request_(request),
           suffix_(QString::fromLocal8Bit(PickerSuffix(request.defExt)))
     {
@@ -67,34 +67,34 @@ private:
         if (suffix_.isEmpty() || typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) return;
         QString full = directory().absoluteFilePath(typed);
         QString extended = typed + QLatin1Char('.') + suffix_;
-        if (request_.kind == seam::PickerKind::Open) {
+        if (request_.kind == PickerKind::Open) {
             if (!QFileInfo::exists(full) && QFileInfo::exists(directory().absoluteFilePath(extended)))
                 edit->setText(extended);
-        } else if (request_.kind == seam::PickerKind::Save && !HasExtension(typed)) {
+        } else if (request_.kind == PickerKind::Save && !HasExtension(typed)) {
             edit->setText(extended);
         }
     }
 
-    const seam::PickerRequest& request_;
+    const PickerRequest& request_;
     QString suffix_;
 };
 
-void SetUp(PickerDialog& dialog, const seam::PickerRequest& request, const QString& fileField)
+void SetUp(PickerDialog& dialog, const PickerRequest& request, const QString& fileField)
 {
     if (request.hasTitle) dialog.setWindowTitle(QString::fromLocal8Bit(request.title));
     dialog.setDirectory(QFile::decodeName(PickerStartFolder(request).c_str()));
     DWORD flags = request.record.Flags;
     switch (request.kind) {
-    case seam::PickerKind::Open:
+    case PickerKind::Open:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(flags & OFN_FILEMUSTEXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         break;
-    case seam::PickerKind::Save:
+    case PickerKind::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!(flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
         break;
-    case seam::PickerKind::Folder:
+    case PickerKind::Folder:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -102,7 +102,7 @@ void SetUp(PickerDialog& dialog, const seam::PickerRequest& request, const QStri
             dialog.OfferNoFolder(QString::fromUtf8(request.record.lpstrFileTitle));
         break;
     }
-    if (request.kind != seam::PickerKind::Folder && !request.filters.empty()) {
+    if (request.kind != PickerKind::Folder && !request.filters.empty()) {
         // The names show as the program wrote them; Qt reads the patterns
         // from the parentheses added at the end.
         QStringList filters;
@@ -114,12 +114,12 @@ void SetUp(PickerDialog& dialog, const seam::PickerRequest& request, const QStri
         dialog.selectNameFilter(
             filters.value(index >= 1 && index <= filters.size() ? static_cast<int>(index - 1) : 0));
     }
-    if (request.kind != seam::PickerKind::Folder && !fileField.isEmpty()) dialog.selectFile(fileField);
+    if (request.kind != PickerKind::Folder && !fileField.isEmpty()) dialog.selectFile(fileField);
 }
 
 }  // namespace
 
-std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest& request)
+std::optional<std::string> zplat::ShowPicker(const PickerRequest& request)
 {
     if (!HaveQtApp()) return std::nullopt;
     QString fileField = QFile::decodeName(request.fileField.c_str());
@@ -137,7 +137,7 @@ std::optional<std::string> zplat::ShowPicker(const seam::PickerRequest& request)
         // here, and a name that then turns out to exist is asked about.
         bool nativeUsed = !dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QString suffix = QString::fromLocal8Bit(PickerSuffix(request.defExt));
-        if (nativeUsed && request.kind == seam::PickerKind::Save && !suffix.isEmpty() &&
+        if (nativeUsed && request.kind == PickerKind::Save && !suffix.isEmpty() &&
             !HasExtension(path)) {
             path += QLatin1Char('.') + suffix;
             if ((request.record.Flags & OFN_OVERWRITEPROMPT) && QFileInfo::exists(path)) {

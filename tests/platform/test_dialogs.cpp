@@ -15,7 +15,7 @@
 
 #include "platform/internal.h"
 #include "platform/resource.h"
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 #include "platform/winapi.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "platform/internal.h"
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 #include "platform/winapi.h"
 #include "testutil.h"
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/internal.h"
+#include "platform/testhooks.h"
 #include "platform/winapi.h"
 #include "testutil.h"
 
@@ -341,17 +342,17 @@ TEST(PrivateProfile, ReadsAFileOnceUntilItChanges)
 
     // As if the files had been written a minute before.
     struct ClockShift {
-        ClockShift() { zplat::SetProfileClockOffset(60); }
-        ~ClockShift() { zplat::SetProfileClockOffset(0); }
+        ClockShift() { seam::SetProfileClockOffset(60); }
+        ~ClockShift() { seam::SetProfileClockOffset(0); }
     };
     auto shift = std::make_unique<ClockShift>();
     writeOld(file, "[S]\nA=1\nB=2\n", anHourAgo);
-    long reads = zplat::ProfileTextReads();
+    long reads = seam::ProfileTextReads();
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(read("A"), 1u);
         EXPECT_EQ(read("B"), 2u);
     }
-    EXPECT_EQ(zplat::ProfileTextReads(), reads + 1);
+    EXPECT_EQ(seam::ProfileTextReads(), reads + 1);
 
     writeOld(file, "[S]\nA=3\nB=4\n", anHourAgo + 1);
     EXPECT_EQ(read("A"), 3u) << "an edit of the same size";
@@ -396,9 +397,9 @@ TEST(PrivateProfile, ACrashBeforeTheRenameLeavesTheOldFile)
     const std::string old = "; keep\r\n[S]\r\nA=1\r\n";
     WriteWholeFile(file, old);
 
-    zplat::SetProfileWriteFailpoint(true);
+    seam::SetProfileWriteFailpoint(true);
     EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", file.c_str()));
-    zplat::SetProfileWriteFailpoint(false);
+    seam::SetProfileWriteFailpoint(false);
     EXPECT_EQ(ReadWholeFile(file), old);
     EXPECT_EQ(GetPrivateProfileInt("S", "A", 0, file.c_str()), 1u);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/internal.h"
-#include "platform/seam.h"
+#include "platform/testhooks.h"
 #include "platform/winapi.h"
 
 struct Seen {

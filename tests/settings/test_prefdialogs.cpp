@@ -14,8 +14,8 @@
 
 #include "app/appstate.h"
 #include "platform/internal.h"
-#include "platform/seam.h"
 #include "platform/resource.h"
+#include "platform/testhooks.h"
 #include "res/ids.h"
 #include "settingsfixture.h"
 
