@@ -9,7 +9,7 @@
 #include <vector>
 
 // The API layer's hooks, at hand in every test (some include only
-// platform/seam.h, the answerer part).
+// platform/seam.h, the answerers alone).
 #include "platform/testhooks.h"
 
 // The config folder ($XDG_CONFIG_HOME) that this test program uses.

@@ -1,6 +1,6 @@
 // The layer's test hooks stay out of the program: of its sources only the
 // hooks' own source includes testhooks.h, and only the console program's
-// answers reach the answerer part, seam.h, until it has a host interface.
+// answers include seam.h, the answerers alone, until it has a host interface.
 #include <gtest/gtest.h>
 
 #include <filesystem>
