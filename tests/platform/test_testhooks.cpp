@@ -17,7 +17,7 @@ std::set<std::string> ProgramIncluders(const std::string& header)
     const fs::path root = ZOLT_SOURCE_DIR;
     const std::string directive = "#include \"" + header + "\"";
     std::set<std::string> found;
-    for (const char* folder : {"app", "cli", "decode", "log", "platform", "res", "settings", "uucode"})
+    for (const char* folder : {"app", "cli", "core", "jobs", "log", "platform", "res", "settings"})
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
             std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
