@@ -11,6 +11,7 @@
 
 #include "app/appstate.h"
 #include "cli/cli.h"
+#include "console/console.h"
 #include "jobs/inputfile.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "cli/cli.h"
+#include "console/console.h"
 #include "jobs/inputfile.h"
 #include "jobs/paths.h"
 

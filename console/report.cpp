@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "cli/cli.h"
+#include "console/console.h"
 #include "log/log.h"
 #include "log/outputerror.h"
 

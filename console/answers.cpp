@@ -1,7 +1,7 @@
 // The console's answers to the questions the window program asks a person.
 #include <string>
 
-#include "cli/cli.h"
+#include "console/console.h"
 #include "jobs/section.h"
 #include "jobs/paths.h"
 #include "platform/seam.h"

@@ -8,7 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "cli/cli.h"
+#include "console/console.h"
 #include "log/progress.h"
 
 namespace {

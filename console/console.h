@@ -1,0 +1,45 @@
+// The console host: the log on a standard stream, failures on standard error,
+// the console's answers to the modal questions and the progress line. The
+// console program runs every job in it, and so does the window program when
+// it decodes a file without a display.
+#pragma once
+#include <string>
+
+// Answers pickers and message boxes as a person who keeps existing files
+// would; with overwrite, a save picker is answered by choosing the same file.
+void InstallConsoleAnswers(bool overwrite);
+
+// The log goes to fd (standard output, or standard error while standard
+// output carries data), or nowhere when quiet; failures always reach
+// standard error, once.
+void StartConsoleLog(int fd, bool quiet);
+// Writes out what the log still holds.
+void FlushConsoleLog();
+// The input of the job about to run, as the user named it (for the reports)
+// and as the log names it; then its output ("-": standard output), or for a
+// decode into files the folder they go to, where each file is noted as it is
+// created.
+void SetReportInput(const std::string& shown, const std::string& logged);
+void SetReportOutput(const std::string& output, const std::string& folder);
+// Writes "zoltwork-cli: FILE: reason" on standard error, unless the log is
+// already there and has just said it.
+void ReportFailure(const std::string& file, const std::string& reason);
+// Writes out what the log holds back, from a signal handler that is about to
+// end the program.
+void FlushLogFromSignal();
+// The program that names itself in those lines: "zoltwork-cli" (whose option
+// hints they carry) unless another is set here.
+void SetReportProgram(const char* name);
+// Failures reported since the last call.
+int TakeReportedFailures();
+
+// A terminal shows bytes, never commands: control characters (and C1 controls
+// in UTF-8, and bytes that are no UTF-8) become \xHH.
+std::string EscapeForTerminal(const std::string& text);
+// Writes all of text to fd; false when the stream is gone.
+bool WriteAllTo(int fd, const std::string& text);
+
+// The progress line on standard error, when that is a terminal.
+void StartProgressLine();
+// Erases the line if it is shown, before anything else is written there.
+void EraseProgressLine();
