@@ -1,5 +1,5 @@
 // The layer's test hooks stay out of the program: of its sources only the
-// hooks' own source includes testhooks.h, and only the console program's
+// hooks' own source includes testhooks.h, and only the console host's
 // answers include seam.h, the answerers alone, until it has a host interface.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ std::set<std::string> ProgramIncluders(const std::string& header)
     const fs::path root = ZOLT_SOURCE_DIR;
     const std::string directive = "#include \"" + header + "\"";
     std::set<std::string> found;
-    for (const char* folder : {"app", "cli", "core", "jobs", "log", "platform", "res", "settings"})
+    for (const char* folder : {"app", "cli", "console", "core", "jobs", "log", "platform", "res", "settings"})
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
             std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
@@ -39,7 +39,7 @@ TEST(TestHooks, TheProgramsSourcesIncludeThemOnlyWhereAllowed)
         std::set<std::string> includers;
     } cases[] = {
         {"platform/testhooks.h", {"platform/testhooks.cpp"}},
-        {"platform/seam.h", {"cli/answers.cpp", "platform/testhooks.h"}},
+        {"platform/seam.h", {"console/answers.cpp", "platform/testhooks.h"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProgramIncluders(c.header), c.includers) << c.header;
