@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/apphost.h"
 #include "app/appstate.h"
 #include "jobs/inputfile.h"
 #include "jobs/naming.h"
@@ -125,7 +126,7 @@ void DecodeCommand()
         RefreshLog(MainWindow);
         return;
     }
-    DecodeInputFile(chosen.data(), MainWindow);
+    DecodeInputFile(chosen.data(), JobHost());
 }
 
 }  // namespace
@@ -176,10 +177,9 @@ LRESULT OnCommand(HWND window, WPARAM command)
 void EncodeToOutDir(const char* path)
 {
     std::string output;
-    // A name taken while the encode runs is asked for again, as at the start.
-    EncodeNameTaken = ChooseTakenEncodedOutput;
-    if (ChooseEncodedOutput(path, MainWindow, &output))
-        EncodeFile(EncodedBeginName(path).c_str(), path, output.c_str());
+    HOST& host = JobHost();
+    if (ChooseEncodedOutput(path, host, &output))
+        EncodeFile(host, EncodedBeginName(path).c_str(), path, output.c_str());
 }
 
 void DroppedFiles(HDROP drop, HWND window)
@@ -200,7 +200,7 @@ void DroppedFiles(HDROP drop, HWND window)
             continue;
         }
         if (Settings.DragDropDecode)
-            DecodeInputFile(name.data(), window);
+            DecodeInputFile(name.data(), JobHost());
         else
             EncodeToOutDir(name.data());
     }

@@ -2,6 +2,7 @@
 // cursor and the command-line decode; the log view, the commands and drops
 // are handled by their own modules.
 #include "app/app.h"
+#include "app/apphost.h"
 #include "jobs/inputfile.h"
 #include "app/appstate.h"
 #include "log/log.h"
@@ -55,7 +56,7 @@ LRESULT OnMouseMove()
 LRESULT OnDecodeCmdLine(HWND window)
 {
     // The whole command line is one path, blanks and quotes included.
-    CmdLineResult = DecodeInputFile(CmdLine.c_str(), window);
+    CmdLineResult = DecodeInputFile(CmdLine.c_str(), JobHost());
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }

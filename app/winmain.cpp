@@ -1,6 +1,7 @@
 // Start-up: the class, the main window, the settings, the command-line decode
 // and the message loop.
 #include "app/app.h"
+#include "app/apphost.h"
 
 #include <cstdio>
 #include <cstring>
@@ -107,7 +108,8 @@ BOOL InitMainWindow(HINSTANCE instance, int showCommand)
 
     SetProgressHook(ShowProgress);
     // Writes the first log line, which needs the metrics that WM_CREATE set.
-    LoadSettings();
+    if (const std::optional<FAILURE> failure = LoadSettings())
+        JobHost().Report(*failure);
 
     // With a file to decode the window starts as an inactive icon; the decode
     // is posted so that it runs from the message loop once start-up is done.

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "app/apphost.h"
 #include "jobs/inputfile.h"
 #include "settings/settings.h"
 #include "jobs/input.h"
@@ -64,7 +65,7 @@ void DecodeIntoPageCache(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(folder / "bench.bin");
         state.ResumeTiming();
-        DecodeInputFile(path.c_str(), nullptr);
+        DecodeInputFile(path.c_str(), JobHost());
     }
     std::filesystem::remove_all(folder);
     Settings.OutDir.clear();
@@ -85,7 +86,7 @@ void ScanSplitPosting(benchmark::State& state)
     int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(path));
     char line[ScanLineSize];
     for (auto _ : state) {
-        INPUTSTREAM* input = OpenInputStream(path.c_str());
+        INPUTSTREAM* input = OpenInputStream(path.c_str(), JobHost());
         int64_t lines = 0;
         while (InputScanner(input).Next(line, ScanLineSize) != ScanResult::NoLine)
             ++lines;

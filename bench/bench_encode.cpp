@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/apphost.h"
 #include "log/log.h"
 #include "jobs/encode.h"
 
@@ -38,7 +39,7 @@ void BM_EncodeFile(benchmark::State& state)
     }
     SetLogObserver(IgnoreLine);
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeFile("bench.bin", path, "/dev/null"));
+        benchmark::DoNotOptimize(EncodeFile(JobHost(), "bench.bin", path, "/dev/null"));
     SetLogObserver(nullptr);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
     unlink(path);

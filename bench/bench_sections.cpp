@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/apphost.h"
 #include "app/app.h"
 #include "app/appstate.h"
 #include "bench/benchutil.h"
@@ -73,7 +74,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         Settings.TestCheckSum = 1;
         Settings.OutDir = out;
         auto start = std::chrono::steady_clock::now();
-        DecodeInputFile(input.c_str(), window);
+        DecodeInputFile(input.c_str(), JobHost());
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         FreeLogLines();
         DestroyWindow(window);

@@ -17,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/apphost.h"
 #include "app/app.h"
 #include "app/appstate.h"
 #include "bench/benchutil.h"
@@ -67,7 +68,7 @@ std::string MakeInput(const std::string& folder)
         }
     }
     std::string encoded = folder + "/random.uue";
-    EncodeFile("random.bin", raw.c_str(), encoded.c_str());
+    EncodeFile(JobHost(), "random.bin", raw.c_str(), encoded.c_str());
     std::filesystem::remove(raw);
     return encoded;
 }

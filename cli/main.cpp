@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +51,7 @@ void ReportOutDir()
 
 // The -o folder with its missing parents, as extraction tools create it:
 // mode 0755 less the umask. False (reported) when it cannot be made.
-bool MakeOutputFolder(const std::string& folder)
+bool MakeOutputFolder(const std::string& folder, HOST& host)
 {
     for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
         const std::string part = folder.substr(0, at);
@@ -60,6 +61,7 @@ bool MakeOutputFolder(const std::string& folder)
             const int err = errno;
             SetReportInput(part, part);
             LogLine("ERROR: could not create the folder %s: %s", part.c_str(), strerror(err));
+            host.Report({FailureKind::CreateFailed, part, err, {}});
             return false;
         }
         if (at == std::string::npos)
@@ -69,53 +71,55 @@ bool MakeOutputFolder(const std::string& folder)
 
 // A missing or unreadable input is named with the system's reason before
 // any job starts on it.
-bool CanRead(const std::string& path)
+bool CanRead(const std::string& path, HOST& host)
 {
     if (path == "-")
         return true;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        LogLine(" ");
-        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(errno));
-        return false;
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+            error = EISDIR;
+        close(fd);
     }
-    struct stat info;
-    const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    close(fd);
-    if (folder) {
-        LogLine(" ");
-        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(EISDIR));
-        return false;
-    }
-    return true;
+    if (!error)
+        return true;
+    LogLine(" ");
+    LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(error));
+    host.Report({FailureKind::UnreadableInput, path, error, {}});
+    return false;
 }
 
-void ReturnTo(const std::string& folder)
+// input: the job's input as it names it, which the failure is told about.
+void ReturnTo(const std::string& folder, HOST& host, const std::string& input)
 {
-    if (!folder.empty() && chdir(folder.c_str()) != 0)
-        LogLine("ERROR: could not return to the folder %s: %s", folder.c_str(), strerror(errno));
+    if (folder.empty() || chdir(folder.c_str()) == 0)
+        return;
+    const std::string reason = "could not return to the folder " + folder + ": " + strerror(errno);
+    LogLine("ERROR: %s", reason.c_str());
+    host.Report({FailureKind::Other, input, 0, reason});
 }
 
 // Encoded as the window program encodes a file it is given; --name gives
 // the begin line's name (and the output's). An existing output kept counts
 // as a failure.
-bool EncodeOne(const std::string& path, const CLIOPTIONS& options, const std::string& start)
+bool EncodeOne(const std::string& path, const CLIOPTIONS& options, const std::string& start, HOST& host)
 {
     const std::string named = options.name ? *options.name : path;
     SetReportInput(path, path);
-    if (!CanRead(path))
+    if (!CanRead(path, host))
         return false;
     std::string output(1, '-');
-    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(named, MainWindow, &output))
+    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(named, host, &output))
         return false;
-    // A confirmed save picker moves the current directory; the input, as
-    // the user named it, is relative to the one the run started in.
-    ReturnTo(start);
-    SetReportOutput(output, "");
-    return EncodeFile(EncodedBeginName(named).c_str(), path.c_str(), output.c_str()) == 0;
+    // The input, as the user named it, is relative to the folder the run
+    // started in.
+    ReturnTo(start, host, path);
+    return EncodeFile(host, EncodedBeginName(named).c_str(), path.c_str(), output.c_str()) == EncodeResult::Written;
 }
 
-bool DecodeOne(const std::string& file, const std::string& start)
+bool DecodeOne(const std::string& file, const std::string& start, HOST& host)
 {
     // Standard input has no folder: its files go into the current one.
     const bool standard = file == "-";
@@ -124,11 +128,9 @@ bool DecodeOne(const std::string& file, const std::string& start)
     if (standard && Settings.OutDir.empty())
         Settings.OutDir = AsOutDir(start);
     SetReportInput(file, path);
-    SetReportOutput(DecodeToStandardOutput ? "-" : "",
-                    Settings.OutDir.empty() ? path.substr(0, path.rfind('/') + 1) : Settings.OutDir);
     bool done = false;
-    if (CanRead(path))
-        done = DecodeInputFile(path.c_str(), MainWindow) == DecodeResult::Complete;
+    if (CanRead(path, host))
+        done = DecodeInputFile(path.c_str(), host) == DecodeResult::Complete;
     Settings.OutDir = outDir;
     return done;
 }
@@ -139,8 +141,10 @@ int Run(const CLIOPTIONS& options)
     StartConsoleLog(dataOnStdout ? STDERR_FILENO : STDOUT_FILENO, options.quiet);
     if (options.progress && !options.quiet && isatty(STDERR_FILENO))
         StartProgressLine();
+    CONSOLEHOST host(options.overwrite);
     if (options.useSettings)
-        LoadSettings();
+        if (const std::optional<FAILURE> failure = LoadSettings())
+            host.Report(*failure);
     for (const auto& [setting, value] : options.switches)
         *setting = value;
     // The window program's Launch Decoded File is not the console's default.
@@ -148,7 +152,6 @@ int Run(const CLIOPTIONS& options)
     if (options.outDir && !dataOnStdout)
         Settings.OutDir = AsOutDir(*options.outDir);
     DecodeToStandardOutput = dataOnStdout;
-    InstallConsoleAnswers(options.overwrite);
 
     const std::string start = CurrentDirectory();
     if (options.command == Command::Decode)
@@ -157,16 +160,16 @@ int Run(const CLIOPTIONS& options)
     if (options.outDir && !dataOnStdout)
         ReportOutDir();
 
-    const bool folderMade = !options.outDir || dataOnStdout || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir);
+    const bool folderMade = !options.outDir || dataOnStdout || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir, host);
     bool allDone = folderMade;
     for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
         const std::string& file = options.files[i];
         TakeReportedFailures();
-        const bool done = options.command == Command::Encode ? EncodeOne(file, options, start)
-                                                             : DecodeOne(file, start);
-        ReturnTo(start);
+        const bool done = options.command == Command::Encode ? EncodeOne(file, options, start, host)
+                                                             : DecodeOne(file, start, host);
+        ReturnTo(start, host, file);
         // Every failure is named on standard error; one that its job did not
-        // log in a form the report knows still gets its line.
+        // report still gets its line.
         if (!done && TakeReportedFailures() == 0 && !StopRequested)
             ReportFailure(file, "failed");
         allDone = done && allDone;

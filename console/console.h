@@ -1,13 +1,27 @@
 // The console host: the log on a standard stream, failures on standard error,
-// the console's answers to the modal questions and the progress line. The
-// console program runs every job in it, and so does the window program when
-// it decodes a file without a display.
+// the console's answers to the questions and the progress line. The console
+// program runs every job in it, and so does the window program when it
+// decodes a file without a display.
 #pragma once
 #include <string>
 
-// Answers pickers and message boxes as a person who keeps existing files
-// would; with overwrite, a save picker is answered by choosing the same file.
-void InstallConsoleAnswers(bool overwrite);
+#include "jobs/host.h"
+
+// Answers as a person who keeps existing files would; with overwrite, an
+// existing output is replaced.
+class CONSOLEHOST : public HOST {
+public:
+    explicit CONSOLEHOST(bool overwrite) : overwrite_(overwrite) {}
+    void Log(const std::string& line) override;
+    void Report(const FAILURE& failure) override;
+    bool Ask(const QUESTION& question) override;
+    void Yield() override;
+    void Refresh() override;
+    bool StopRequested() override;
+
+private:
+    bool overwrite_;
+};
 
 // The log goes to fd (standard output, or standard error while standard
 // output carries data), or nowhere when quiet; failures always reach
@@ -16,14 +30,14 @@ void StartConsoleLog(int fd, bool quiet);
 // Writes out what the log still holds.
 void FlushConsoleLog();
 // The input of the job about to run, as the user named it (for the reports)
-// and as the log names it; then its output ("-": standard output), or for a
-// decode into files the folder they go to, where each file is noted as it is
-// created.
+// and as the job names it.
 void SetReportInput(const std::string& shown, const std::string& logged);
-void SetReportOutput(const std::string& output, const std::string& folder);
 // Writes "zoltwork-cli: FILE: reason" on standard error, unless the log is
 // already there and has just said it.
 void ReportFailure(const std::string& file, const std::string& reason);
+// The failure in those words: the input as the user named it, the reason in
+// the system's words where it has an errno.
+void ReportFailure(const FAILURE& failure);
 // Writes out what the log holds back, from a signal handler that is about to
 // end the program.
 void FlushLogFromSignal();

@@ -1,10 +1,5 @@
-// The log on a standard stream, and the failures on standard error.
-//
-// Whether a job succeeded comes from its result; the log's lines only say
-// which file a failure was about and why, for the one line of it that
-// standard error gets. Every line that reports a failure starts with fixed
-// text (never with a name from the input), so a begin name holding "ERROR"
-// is never taken for one.
+// The log on a standard stream, and the failures on standard error, each
+// worded from the failure the job reported.
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,7 +7,6 @@
 
 #include "console/console.h"
 #include "log/log.h"
-#include "log/outputerror.h"
 
 namespace {
 
@@ -27,52 +21,10 @@ LOGSTREAM Log;
 bool ErrorsTerminal = false;
 std::string ReportInput;        // as the user named it
 std::string ReportInputLogged; // as the log names it
-std::string ReportOutput;
-std::string ReportFolder;      // where a decode's files go
 int ReportedFailures = 0;
 const char* ReportProgram = "zoltwork-cli";
 // The console's options are named only in the console's own reports.
 bool ReportOptionHints = true;
-
-// Where a failure line names its file.
-enum class FileOf { Input, Output, InLine };
-
-struct FAILURELINE {
-    const char* start;
-    const char* end;  // InLine: the text after the file's name
-    FileOf file;
-    const char* reason;  // nullptr: the line after "ERROR:" is the reason
-    const char* hint = nullptr;  // the console option that would have done it
-    bool createReason = false;   // the system's reason why the create failed, when known
-};
-
-// The lines that report a failure. "File could not be opened" only follows
-// "Cannot open file for write", which was the report.
-const FAILURELINE FailureLines[] = {
-    {"File exists: ", ". User chose to bypass.", FileOf::InLine, "file exists, passed over",
-     "--overwrite replaces it"},
-    {"Cannot open file for write: ", ".", FileOf::InLine, "cannot create the file", nullptr, true},
-    {"Could not open file for read.", "", FileOf::Input, "cannot open for reading"},
-    {"Open for binary read failed. Infile: ", "", FileOf::InLine, "cannot open for reading"},
-    {"Open for write failed. Outfile: ", "", FileOf::InLine, "cannot create the file", nullptr, true},
-    {"No encoded file found in ", "", FileOf::Input, "no encoded file found"},
-    // Only an input that is not there is cancelled where nobody is asked.
-    {"Decode cancelled.", "", FileOf::Input, "no such file"},
-    // The decoder names the file by its begin name here.
-    {"ERROR: error writing to ", "", FileOf::Output, nullptr},
-    {"Size Error:", "", FileOf::Input, nullptr},
-    {"ERROR", "", FileOf::Input, nullptr},
-};
-
-bool StartsWith(const std::string& text, const char* start)
-{
-    return text.compare(0, std::strlen(start), start) == 0;
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 void FlushLog()
 {
@@ -85,72 +37,9 @@ void FlushLog()
     Log.pending.clear();
 }
 
-// The reason of an ERROR line: what follows "ERROR:" (or "Size Error:"),
-// and of a line that names the file, what follows its name and ": ", the
-// system's reason text.
-std::string ReasonOf(const std::string& line, const std::string& logged)
-{
-    std::string reason = line.substr(line.find(':') + 1);
-    reason.erase(0, reason.find_first_not_of(' '));
-    if (!logged.empty()) {
-        const size_t at = reason.rfind(logged + ": ");
-        if (at != std::string::npos)
-            return reason.substr(at + logged.size() + 2);
-    }
-    return reason.empty() ? line : reason;
-}
-
-// A decode names its output file in "Creating NAME as PATH"; the path is in
-// the folder the console chose, which the name (as written) cannot hide.
-void NoteOutput(const std::string& line)
-{
-    if (ReportFolder.empty() || !StartsWith(line, "Creating "))
-        return;
-    const size_t at = line.rfind(" as " + ReportFolder);
-    if (at != std::string::npos)
-        ReportOutput = line.substr(at + 4);
-}
-
-// A failure line as "FILE: reason"; false for any other line.
-bool ClassifyFailure(const std::string& line, std::string* file, std::string* reason)
-{
-    for (const FAILURELINE& failure : FailureLines) {
-        if (!StartsWith(line, failure.start))
-            continue;
-        if (failure.file == FileOf::InLine) {
-            if (!EndsWith(line, failure.end))
-                return false;
-            const size_t from = std::strlen(failure.start);
-            *file = line.substr(from, line.size() - from - std::strlen(failure.end));
-            if (*file == ReportInputLogged)
-                *file = ReportInput;
-            *reason = failure.createReason && OutputCreateError ? strerror(OutputCreateError) : failure.reason;
-            if (failure.hint && ReportOptionHints)
-                *reason += std::string(" (") + failure.hint + ")";
-            return true;
-        }
-        // A line that names the output is about the output.
-        std::string logged = ReportInputLogged;
-        *file = ReportInput;
-        if (!ReportOutput.empty() && line.find(ReportOutput) != std::string::npos)
-            *file = logged = ReportOutput;
-        *reason = failure.reason ? failure.reason : ReasonOf(line, logged);
-        if (failure.file == FileOf::Output && !ReportOutput.empty()) {
-            *file = ReportOutput;
-            // What follows the begin name: the system's reason.
-            const size_t at = reason->rfind(": ");
-            if (at != std::string::npos)
-                *reason = reason->substr(at + 2);
-        }
-        return true;
-    }
-    return false;
-}
-
 void ConsoleLogLine(const char* text)
 {
     const std::string line = text;
-    NoteOutput(line);
     if (Log.fd >= 0 && !Log.lost) {
         Log.pending += Log.terminal ? EscapeForTerminal(line) : line;
         Log.pending += '\n';
@@ -159,10 +48,6 @@ void ConsoleLogLine(const char* text)
         if (Log.terminal || Log.fd == STDERR_FILENO || Log.pending.size() >= 64 * 1024)
             FlushLog();
     }
-    // After the log's line, which the report then follows on a shared screen.
-    std::string file, reason;
-    if (ClassifyFailure(line, &file, &reason))
-        ReportFailure(file, reason);
 }
 
 // One UTF-8 sequence at text[at], its length; 0 when the bytes are none.
@@ -254,13 +139,34 @@ void SetReportInput(const std::string& shown, const std::string& logged)
 {
     ReportInput = shown;
     ReportInputLogged = logged;
-    ReportOutput.clear();
 }
 
-void SetReportOutput(const std::string& output, const std::string& folder)
+// The reason as the console words it: the system's words for an errno, else
+// a few words for the kind, or the log's own.
+std::string ConsoleReason(const FAILURE& failure)
 {
-    ReportOutput = output;
-    ReportFolder = folder;
+    switch (failure.kind) {
+    case FailureKind::MissingInput:
+        return "no such file";
+    case FailureKind::NoSection:
+        return "no encoded file found";
+    case FailureKind::PassedOver:
+        return ReportOptionHints ? "file exists, passed over (--overwrite replaces it)" : "file exists, passed over";
+    case FailureKind::UnreadableInput:
+        return failure.error ? strerror(failure.error) : "cannot open for reading";
+    case FailureKind::CreateFailed:
+        return failure.error ? strerror(failure.error) : "cannot create the file";
+    case FailureKind::WriteFailed:
+    case FailureKind::Damaged:
+    case FailureKind::Other:
+        break;
+    }
+    return failure.error ? strerror(failure.error) : failure.reason;
+}
+
+void ReportFailure(const FAILURE& failure)
+{
+    ReportFailure(failure.file == ReportInputLogged ? ReportInput : failure.file, ConsoleReason(failure));
 }
 
 // Only write() here: it runs in a signal handler, while the program's thread

@@ -20,6 +20,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "app/apphost.h"
 #include "app/appstate.h"
 #include "jobs/inputfile.h"
 #include "log/logview.h"
@@ -262,7 +263,7 @@ void CheckTextBetweenParts(const FUZZPLACE& p, const uint8_t* data, size_t size)
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), nullptr);
+    DecodeInputFile(p.input.c_str(), JobHost());
     Watched = nullptr;
     std::string decoded;
     if (FILE* out = fopen((p.out + "/parts.bin").c_str(), "rb")) {
@@ -288,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), nullptr);
+    DecodeInputFile(p.input.c_str(), JobHost());
     Watched = nullptr;
     CheckNothingEscaped(p);
     // Each input's report is given back, as a closing window gives back its log.

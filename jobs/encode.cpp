@@ -10,16 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/appstate.h"
 #include "core/encoder.h"
 #include "jobs/input.h"
+#include "jobs/naming.h"
 #include "log/log.h"
-#include "log/outputerror.h"
 #include "log/progress.h"
-#include "log/stop.h"
 #include "settings/settings.h"
-
-ENCODENAMEPROC EncodeNameTaken = nullptr;
 
 namespace {
 
@@ -56,29 +52,82 @@ bool IsSameFile(const struct stat& input, const char* path)
     return stat(path, &named) == 0 && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
 }
 
-// The encode's end once the output exists: the input is closed and the lines
-// logged. A failed or stopped encode publishes nothing.
-int EncodeEnds(HFILE in, HFILE out, bool failed, const std::vector<std::string>& lines)
+// How an encode ends once its input is open: the text discarded when it
+// failed, the input closed, the lines logged and the failure reported.
+struct ENCODEEND {
+    bool failed = false;
+    std::vector<std::string> lines;
+    FAILURE failure;
+    bool published = false;  // the text's handle went with the publish, whatever came of it
+};
+
+EncodeResult EncodeEnds(HOST& host, HFILE in, HFILE out, const ENCODEEND& end)
 {
-    if (failed && out != HFILE_ERROR)
+    if (end.failed && out != HFILE_ERROR)
         DiscardOutputFile(out);
     EndProgress();
     _lclose(in);
     BusyFlag = 0;
-    for (const std::string& line : lines)
-        LogLine("%s", line.c_str());
-    RefreshLog(MainWindow);
-    return failed ? 4 : 0;
+    for (const std::string& line : end.lines)
+        host.Log(line);
+    if (end.failed && !end.failure.file.empty())
+        host.Report(end.failure);
+    host.Refresh();
+    return end.failed ? EncodeResult::Failed : EncodeResult::Written;
 }
 
-std::string Reason(const char* what, const char* path, int err)
+ENCODEEND Failed(const char* what, const std::string& path, int error, FailureKind kind)
 {
-    return std::string(what) + path + ": " + strerror(err ? err : EIO);
+    const int err = error ? error : EIO;
+    return {true, {std::string(what) + path + ": " + strerror(err)}, {kind, path, err, {}}};
+}
+
+// A failure before anything was opened for the text, with its line.
+EncodeResult Refused(HOST& host, const std::string& line, const FAILURE& failure)
+{
+    host.Log(line);
+    host.Report(failure);
+    host.Refresh();
+    return EncodeResult::Failed;
+}
+
+// Gives the complete text its name; a name taken meanwhile (another run, a
+// planted link) is handled as a name that is there at the start is.
+ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool replace, const struct stat* input,
+                      const std::string& inPath, const std::string& done)
+{
+    std::string target = outPath;
+    int published;
+    while ((published = PublishOutputFile(out, target.c_str(), replace ? PUBLISH_REPLACE : PUBLISH_NOREPLACE))
+               == HFILE_ERROR
+           && errno == EEXIST) {
+        SAVECHOICE choice = EncodedChoice(target);
+        if (!host.Ask({Question::NameTakenMeanwhile, target, &choice}))
+            return {true, {" ", "File exists: " + target + ". User chose to bypass."},
+                    {FailureKind::PassedOver, target, 0, {}}};
+        if (input && IsSameFile(*input, choice.fileField.c_str()))
+            return {true, {"ERROR: output file is the input file: " + inPath},
+                    {FailureKind::Other, inPath, 0, "output file is the input file: " + inPath}};
+        target = choice.fileField;
+        struct stat there;
+        replace = lstat(target.c_str(), &there) == 0;
+    }
+    ENCODEEND end;
+    if (published == HFILE_ERROR) {
+        end = Failed("ERROR: could not write ", target, errno, FailureKind::WriteFailed);
+        end.published = true;
+        return end;
+    }
+    end.published = true;
+    if (published == 1)
+        end.lines.push_back(target + " could not be published atomically on its file system.");
+    end.lines.push_back(done);
+    return end;
 }
 
 }  // namespace
 
-int EncodeFile(const char* name, const char* inPath, const char* outPath)
+EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const char* outPath)
 {
     // "-" is standard input, or standard output for the text. Only a file or
     // a stream is read: a folder or a block device is refused before
@@ -89,9 +138,8 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     if (in == HFILE_ERROR || GetFileType(in) == FILE_TYPE_UNKNOWN) {
         if (in != HFILE_ERROR)
             _lclose(in);
-        LogLine("Open for binary read failed. Infile: %s", inPath);
-        RefreshLog(MainWindow);
-        return 4;
+        return Refused(host, std::string("Open for binary read failed. Infile: ") + inPath,
+                       {FailureKind::UnreadableInput, inPath, 0, {}});
     }
     // Publishing would replace the input (under any name) by its own text.
     // The input's path names what was just opened.
@@ -100,9 +148,8 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     // Standard output appended to the input would be read back without end.
     if (known && IsSameFile(info, outStandard ? "/dev/stdout" : outPath)) {
         _lclose(in);
-        LogLine("ERROR: output file is the input file: %s", inPath);
-        RefreshLog(MainWindow);
-        return 4;
+        const std::string reason = std::string("output file is the input file: ") + inPath;
+        return Refused(host, "ERROR: " + reason, {FailureKind::Other, inPath, 0, reason});
     }
     // The text is written without a name and appears under outPath only when
     // it is complete. What is there now the caller has let the encode
@@ -113,14 +160,13 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
                       : replace && S_ISDIR(there.st_mode) ? HFILE_ERROR
                                                           : CreateOutputFile(outPath);
     if (out == HFILE_ERROR) {
-        OutputCreateError = replace && S_ISDIR(there.st_mode) ? EISDIR : errno;
+        const int error = replace && S_ISDIR(there.st_mode) ? EISDIR : errno;
         _lclose(in);
-        LogLine("Open for write failed. Outfile: %s", outPath);
-        RefreshLog(MainWindow);
-        return 4;
+        return Refused(host, std::string("Open for write failed. Outfile: ") + outPath,
+                       {FailureKind::CreateFailed, outPath, error, {}});
     }
     BusyFlag = 1;
-    LogLine("Encoding %s as %s.", inPath, outPath);
+    Say(host, "Encoding %s as %s.", inPath, outPath);
     StartProgress(inPath, known && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
 
     ENCODEOPTIONS options;
@@ -131,49 +177,30 @@ int EncodeFile(const char* name, const char* inPath, const char* outPath)
     options.backquote = &Settings.UseBackQuote;
     FILEREADER reader(in);
     FILESINK sink(out);
-    JOBLISTENER listener;
+    JOBLISTENER listener(host, inPath);
     const ENCODERESULT encoded = EncodeText(reader, sink, options, listener);
     if (encoded.end == EncodeEnd::Stopped)
-        return EncodeEnds(in, out, true, {std::string("Stopped by the user: ") + outPath + " not written."});
+        return EncodeEnds(host, in, out, {true, {std::string("Stopped by the user: ") + outPath + " not written."}});
     if (encoded.end == EncodeEnd::ReadError)
-        return EncodeEnds(in, out, true, {Reason("ERROR: could not read ", inPath, encoded.error)});
+        return EncodeEnds(host, in, out,
+                          Failed("ERROR: could not read ", inPath, encoded.error, FailureKind::UnreadableInput));
     char done[128];
     snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes.", encoded.lines, encoded.bytes);
     if (outStandard) {
         // Standard output has no name to publish: the text is there as it was
         // written, and the encode is done when the stream took all of it.
         if (_lclose(out) != 0 || encoded.end == EncodeEnd::WriteError)
-            return EncodeEnds(in, HFILE_ERROR, true, {Reason("ERROR: could not write ", outPath,
-                                                             encoded.error ? encoded.error : errno)});
-        return EncodeEnds(in, HFILE_ERROR, false, {done});
+            return EncodeEnds(host, in, HFILE_ERROR,
+                              Failed("ERROR: could not write ", outPath, encoded.error ? encoded.error : errno,
+                                     FailureKind::WriteFailed));
+        return EncodeEnds(host, in, HFILE_ERROR, {false, {done}, {}});
     }
     // What a close would report counts as a failed write too.
     if (encoded.end == EncodeEnd::WriteError)
-        return EncodeEnds(in, out, true, {Reason("ERROR: could not write ", outPath, encoded.error)});
+        return EncodeEnds(host, in, out,
+                          Failed("ERROR: could not write ", outPath, encoded.error, FailureKind::WriteFailed));
     if (FlushOutputFile(out) != 0)
-        return EncodeEnds(in, out, true, {Reason("ERROR: could not write ", outPath, errno)});
-
-    std::string target = outPath;
-    bool replaceTarget = replace;
-    int published;
-    while ((published = PublishOutputFile(out, target.c_str(), replaceTarget ? PUBLISH_REPLACE : PUBLISH_NOREPLACE))
-               == HFILE_ERROR
-           && errno == EEXIST) {
-        // Another run, or a planted link, took the name meanwhile: it is
-        // handled as a name that is there at the start.
-        std::string chosen;
-        if (!EncodeNameTaken || !EncodeNameTaken(target, &chosen))
-            return EncodeEnds(in, out, true, {" ", "File exists: " + target + ". User chose to bypass."});
-        if (known && IsSameFile(info, chosen.c_str()))
-            return EncodeEnds(in, out, true, {"ERROR: output file is the input file: " + std::string(inPath)});
-        target = chosen;
-        replaceTarget = lstat(target.c_str(), &there) == 0;
-    }
-    if (published == HFILE_ERROR)
-        return EncodeEnds(in, HFILE_ERROR, true, {Reason("ERROR: could not write ", target.c_str(), errno)});
-    std::vector<std::string> lines;
-    if (published == 1)
-        lines.push_back(target + " could not be published atomically on its file system.");
-    lines.push_back(done);
-    return EncodeEnds(in, HFILE_ERROR, false, lines);
+        return EncodeEnds(host, in, out, Failed("ERROR: could not write ", outPath, errno, FailureKind::WriteFailed));
+    const ENCODEEND end = PublishText(host, out, outPath, replace, known ? &info : nullptr, inPath, done);
+    return EncodeEnds(host, in, end.published ? HFILE_ERROR : out, end);
 }

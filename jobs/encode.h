@@ -1,19 +1,14 @@
 // Encoding one file into one uuencoded text file.
 #pragma once
-#include <cstddef>
-#include <string>
 
-#include "platform/winapi.h"
+#include "jobs/host.h"
 
-// 0 when the text file was written and published under outPath, 4 on any
-// failure (reported in the log), a stop included; a failed encode publishes
-// nothing. An existing outPath is replaced: the caller has asked. An inPath
-// of "-" is standard input (mode 600), an outPath of "-" standard output.
-int EncodeFile(const char* name, const char* inPath, const char* outPath);
+enum class EncodeResult { Written, Failed };
 
-// Asked when the text's name was taken while the encode ran (another run or
-// a planted link): true with the name to publish under instead, which the
-// user agreed to replace if it is taken. Without it, or on false, the text
-// is passed over as an existing file is.
-using ENCODENAMEPROC = bool (*)(const std::string& taken, std::string* chosen);
-extern ENCODENAMEPROC EncodeNameTaken;
+// Written when the text file was written and published under outPath; Failed
+// on any failure (logged and reported), a stop included: a failed encode
+// publishes nothing. An existing outPath is replaced: the caller has asked.
+// A name taken while the encode ran is asked about through the host. An
+// inPath of "-" is standard input (mode 600), an outPath of "-" standard
+// output.
+EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const char* outPath);

@@ -5,11 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/appstate.h"
-#include "log/log.h"
 #include "log/messages.h"
 #include "log/progress.h"
-#include "log/stop.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -39,9 +36,9 @@ private:
 }  // namespace
 
 struct INPUTSTREAM {
-    INPUTSTREAM(HFILE opened, const struct stat& info)
+    INPUTSTREAM(HFILE opened, const struct stat& info, HOST& host, const char* path)
         : file(opened), device(info.st_dev), inode(info.st_ino), source(opened), reader(source),
-          scanner(reader, listener)
+          listener(host, path), scanner(reader, listener)
     {
     }
     HFILE file;
@@ -55,20 +52,37 @@ struct INPUTSTREAM {
 
 void JOBLISTENER::Yield()
 {
-    YieldToWindow(MainWindow);
+    host_.Yield();
 }
 
 bool JOBLISTENER::StopRequested()
 {
-    return ::StopRequested != 0;
+    return host_.StopRequested();
 }
 
 void JOBLISTENER::Report(const CODEEVENT& event)
 {
-    LogLine("%s", CodeMessageText(event).c_str());
+    const std::string text = CodeMessageText(event);
+    host_.Log(text);
+    switch (event.message) {
+    case CodeMessage::LineCount:
+        return;
+    case CodeMessage::WriteError:
+        host_.Report({FailureKind::WriteFailed, output_, event.error, {}});
+        return;
+    default:
+        // What follows "ERROR:".
+        host_.Report({FailureKind::Damaged, input_, 0, text.substr(text.find_first_not_of(' ', 6))});
+        return;
+    }
 }
 
-INPUTSTREAM* OpenInputStream(const char* path)
+JOBLISTENER& InputListener(INPUTSTREAM* input)
+{
+    return input->listener;
+}
+
+INPUTSTREAM* OpenInputStream(const char* path, HOST& host)
 {
     const bool standard = std::strcmp(path, "-") == 0;
     HFILE file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(path, OF_READ);
@@ -81,7 +95,7 @@ INPUTSTREAM* OpenInputStream(const char* path)
         _lclose(file);
         return nullptr;
     }
-    INPUTSTREAM* input = new INPUTSTREAM(file, info);
+    INPUTSTREAM* input = new INPUTSTREAM(file, info, host, path);
     StartProgress(path, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
     return input;
 }

@@ -1,16 +1,37 @@
 // An input file opened for a decode: its bytes through the layer's
 // read-ahead, its lines and the section scanner over them, and the job's
-// listener, which yields to the window, sees the stop and logs what the
-// core reports.
+// listener, through which the core's work reaches the host.
 #pragma once
+#include <string>
+
 #include "core/scanner.h"
+#include "jobs/host.h"
 #include "platform/winapi.h"
+
+// What a job's core work reports to: the host's yield and stop, the core's
+// messages logged in their words, and each that tells of a failure reported
+// as one, about the input, or about the output for a failed write.
+class JOBLISTENER : public CODELISTENER {
+public:
+    JOBLISTENER(HOST& host, std::string input) : host_(host), input_(std::move(input)) {}
+    void Yield() override;
+    bool StopRequested() override;
+    void Report(const CODEEVENT& event) override;
+    // The output of the section being decoded.
+    void SetOutput(const std::string& output) { output_ = output; }
+    HOST& Host() { return host_; }
+
+private:
+    HOST& host_;
+    std::string input_;
+    std::string output_;
+};
 
 struct INPUTSTREAM;
 
 // nullptr when the file cannot be opened for reading. A path of "-" is
 // standard input.
-INPUTSTREAM* OpenInputStream(const char* path);
+INPUTSTREAM* OpenInputStream(const char* path, HOST& host);
 void CloseInputStream(INPUTSTREAM* input);
 // The scanner of the input, which starts outside a body.
 SECTIONSCANNER& InputScanner(INPUTSTREAM* input);
@@ -19,14 +40,8 @@ bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
 // The errno of the read error that ended the stream, 0 when none did.
 int InputStreamError(INPUTSTREAM* input);
 
-// What a job's core work reports to: the window kept alive, the user's stop,
-// and the core's messages logged in their words.
-class JOBLISTENER : public CODELISTENER {
-public:
-    void Yield() override;
-    bool StopRequested() override;
-    void Report(const CODEEVENT& event) override;
-};
+// The input's listener, shared by its scanner and the sections' bodies.
+JOBLISTENER& InputListener(INPUTSTREAM* input);
 
 // A file handle as the core's sink: each write taken whole, or its errno.
 class FILESINK : public BYTESINK {

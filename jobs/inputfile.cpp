@@ -7,46 +7,31 @@
 #include <string>
 #include <vector>
 
-#include "app/appstate.h"
+#include "core/names.h"
+#include "core/paths.h"
 #include "jobs/input.h"
-#include "jobs/naming.h"
-#include "jobs/paths.h"
-#include "jobs/picker.h"
 #include "jobs/section.h"
 #include "log/log.h"
-#include "log/stop.h"
-#include "res/ids.h"
 
 namespace {
 
-// The open dialog for an input that is not there; false when cancelled.
-bool PickInputFile(std::string* path, HWND owner)
-{
-    std::string bareName = LeafOf(*path);
-    std::string extension = PickerExtension(bareName);
-    std::vector<char> fileName(PickerRoom, '\0');
-    std::memcpy(fileName.data(), bareName.data(), std::min<size_t>(bareName.size(), PickerRoom - 1));
-    char filter[256];
-    LoadFilter(IDS_UUE_FILTER, filter);
-    std::string initialDir = PickerStartDir;
-
-    OPENFILENAME request = PickerRecord(owner, filter, fileName.data(), initialDir.c_str(),
-                                        OFN_FILEMUSTEXIST | OFN_READONLY, extension.c_str());
-    if (!GetOpenFileName(&request))
-        return false;
-    *path = fileName.data();
-    return true;
-}
-
 // "-" is standard input, which is always there; a missing input may be
-// chosen in the Open picker. False (logged) when the decode is cancelled.
-bool FindInput(std::string* path, HWND owner)
+// chosen instead (the host's Open picker). False (logged) when the decode
+// is cancelled.
+bool FindInput(std::string* path, HOST& host)
 {
     OFSTRUCT record{};
-    if (*path == "-" || OpenFile(path->c_str(), &record, OF_EXIST) != HFILE_ERROR || PickInputFile(path, owner))
+    if (*path == "-" || OpenFile(path->c_str(), &record, OF_EXIST) != HFILE_ERROR)
         return true;
-    LogLine("Decode cancelled.");
-    RefreshLog(owner);
+    const std::string bareName = LeafOf(*path);
+    SAVECHOICE choice{std::string(), bareName, PickerExtension(bareName)};
+    if (host.Ask({Question::MissingInput, *path, &choice})) {
+        *path = choice.fileField;
+        return true;
+    }
+    Say(host, "Decode cancelled.");
+    host.Report({FailureKind::MissingInput, *path, 0, {}});
+    host.Refresh();
     return false;
 }
 
@@ -59,7 +44,7 @@ struct SECTIONS {
 };
 
 // Every section of the input, each decoded as its begin line comes.
-SECTIONS DecodeSections(INPUTSTREAM* input, const std::string& path, HWND owner)
+SECTIONS DecodeSections(INPUTSTREAM* input, const std::string& path, HOST& host)
 {
     SECTIONS sections;
     char line[ScanLineSize];
@@ -73,50 +58,55 @@ SECTIONS DecodeSections(INPUTSTREAM* input, const std::string& path, HWND owner)
         if (!begins)
             continue;
         ++sections.count;
-        const SECTIONRESULT section = DecodeSection(input, line, path.c_str(), owner);
+        const SECTIONRESULT section = DecodeSection(input, line, path.c_str());
         beginPending = section.nextBegins;
         sections.failed |= section.failed;
         sections.readError |= section.readError;
         sections.badChecksums |= section.badChecksums;
-        RefreshLog(owner);
+        host.Refresh();
     }
     return sections;
 }
 
 }  // namespace
 
-DecodeResult DecodeInputFile(const char* inputPath, HWND owner)
+DecodeResult DecodeInputFile(const char* inputPath, HOST& host)
 {
     std::string path = inputPath;
-    if (!FindInput(&path, owner))
+    if (!FindInput(&path, host))
         return DecodeResult::NotOpened;
 
-    LogLine(" ");
-    LogLine("Processing input file: %s", path.c_str());
-    INPUTSTREAM* input = OpenInputStream(path.c_str());
+    Say(host, " ");
+    Say(host, "Processing input file: %s", path.c_str());
+    INPUTSTREAM* input = OpenInputStream(path.c_str(), host);
     if (!input) {
-        LogLine("Could not open file for read.");
-        RefreshLog(owner);
+        Say(host, "Could not open file for read.");
+        host.Report({FailureKind::UnreadableInput, path, 0, {}});
+        host.Refresh();
         return DecodeResult::NotOpened;
     }
     BusyFlag = 1;
-    const SECTIONS sections = DecodeSections(input, path, owner);
+    const SECTIONS sections = DecodeSections(input, path, host);
     // A read error between sections ends the input as its end would, but the
     // sections after it are lost: it is reported and the decode fails.
     const int readError = InputStreamError(input);
-    if (readError && !sections.readError)
-        LogLine("ERROR: could not read %s: %s", path.c_str(), strerror(readError));
+    if (readError && !sections.readError) {
+        Say(host, "ERROR: could not read %s: %s", path.c_str(), strerror(readError));
+        host.Report({FailureKind::UnreadableInput, path, readError, {}});
+    }
     CloseInputStream(input);
 
-    if (sections.count == 0)
-        LogLine("No encoded file found in %s.", path.c_str());
+    if (sections.count == 0) {
+        Say(host, "No encoded file found in %s.", path.c_str());
+        host.Report({FailureKind::NoSection, path, 0, {}});
+    }
     if (sections.count == 1)
-        LogLine("Processed %ld output file.", sections.count);
+        Say(host, "Processed %ld output file.", sections.count);
     else
-        LogLine("Processed %ld output files.", sections.count);
+        Say(host, "Processed %ld output files.", sections.count);
     BusyFlag = 0;
-    RefreshLog(owner);
-    if (StopRequested)
+    host.Refresh();
+    if (host.StopRequested())
         return DecodeResult::Stopped;
     if (readError)
         return DecodeResult::ReadError;

@@ -1,6 +1,6 @@
 // Decoding every section of one input file.
 #pragma once
-#include "platform/winapi.h"
+#include "jobs/host.h"
 
 // What became of one input file.
 enum class DecodeResult {
@@ -20,4 +20,4 @@ enum class DecodeResult {
     NotOpened,
 };
 
-DecodeResult DecodeInputFile(const char* inputPath, HWND owner);
+DecodeResult DecodeInputFile(const char* inputPath, HOST& host);

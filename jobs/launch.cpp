@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/appstate.h"
-#include "log/log.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -61,7 +59,7 @@ bool MakeExecutable(const std::string& path)
 
 }  // namespace
 
-void LaunchDecodedFile(const char* outputPath, const char* extension)
+void LaunchDecodedFile(HOST& host, const char* outputPath, const char* extension)
 {
     std::string bare = extension;
     char programs[80];
@@ -74,20 +72,23 @@ void LaunchDecodedFile(const char* outputPath, const char* extension)
     // A substring test, as the profile's list has always been read: an empty
     // extension is found in any list.
     if (programList.find(bare) != std::string::npos) {
-        std::string question = path + " is a program. Do you want to run it?";
-        if (MessageBox(MainWindow, question.c_str(), "Zolterra", MB_YESNO | MB_DEFBUTTON2) != IDYES)
+        if (!host.Ask({Question::RunProgram, path}))
             return;
         // The user has just agreed to run this one file.
         if (!MakeExecutable(path)) {
-            LogLine("ERROR: could not run %s: %s", path.c_str(), std::strerror(errno));
+            const int error = errno;
+            Say(host, "ERROR: could not run %s: %s", path.c_str(), std::strerror(error));
+            host.Report({FailureKind::Other, path, error, {}});
             return;
         }
         // A bare name would be looked up among the installed programs.
         if (path.find('/') == std::string::npos)
             path = "./" + path;
         UINT result = WinExec(path.c_str(), SW_SHOWNORMAL);
-        if (result < 32)
-            LogLine("ERROR: could not run %s: %s", outputPath, LaunchFailure(result));
+        if (result < 32) {
+            Say(host, "ERROR: could not run %s: %s", outputPath, LaunchFailure(result));
+            host.Report({FailureKind::Other, outputPath, 0, LaunchFailure(result)});
+        }
         return;
     }
 
@@ -108,6 +109,10 @@ void LaunchDecodedFile(const char* outputPath, const char* extension)
         path = "./" + path;
     std::string program(start, end);
     UINT result = WinExec((program + " " + path).c_str(), SW_SHOWNORMAL);
-    if (result < 32)
-        LogLine("ERROR: could not open %s with %s: %s", outputPath, program.c_str(), LaunchFailure(result));
+    if (result < 32) {
+        const std::string reason =
+            std::string("could not open ") + outputPath + " with " + program + ": " + LaunchFailure(result);
+        Say(host, "ERROR: %s", reason.c_str());
+        host.Report({FailureKind::Other, outputPath, 0, reason});
+    }
 }

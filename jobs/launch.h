@@ -1,6 +1,7 @@
 // Opening or running a decoded file with the program the profile names.
 #pragma once
+#include "jobs/host.h"
 
 // extension is the text after the last dot of the file's name, without the
 // dot; empty when the name has none.
-void LaunchDecodedFile(const char* outputPath, const char* extension);
+void LaunchDecodedFile(HOST& host, const char* outputPath, const char* extension);

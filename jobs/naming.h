@@ -3,17 +3,15 @@
 #include <string>
 
 #include "core/names.h"
-#include "platform/winapi.h"
+#include "jobs/host.h"
 
 // The encoded file's full path: the input's leaf name with ".uue" appended,
 // in the folder part of OutDir (empty: the current directory).
 std::string EncodedOutputPath(const std::string& inPath);
+// The save picker's choice for an encoded text at outPath.
+SAVECHOICE EncodedChoice(const std::string& outPath);
 // Where the encoded file of inPath goes: EncodedOutputPath, or, when a file
-// of that name exists, the file the user chooses in the save picker instead,
-// which is never replaced unasked. False, with the bypass logged, when the
-// user passes the input over.
-bool ChooseEncodedOutput(const std::string& inPath, HWND owner, std::string* outPath);
-// What the encoder asks when the name of its text was taken while it ran: the
-// save picker again, titled as a decode's for a name taken meanwhile. True
-// with the chosen path in *chosen.
-bool ChooseTakenEncodedOutput(const std::string& taken, std::string* chosen);
+// of that name exists, the file the user chooses instead, which is never
+// replaced unasked. False, with the bypass logged, when the user passes the
+// input over.
+bool ChooseEncodedOutput(const std::string& inPath, HOST& host, std::string* outPath);

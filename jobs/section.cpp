@@ -15,15 +15,9 @@
 #include "jobs/launch.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"
-#include "jobs/picker.h"
-#include "log/log.h"
-#include "log/outputerror.h"
-#include "log/stop.h"
-#include "res/ids.h"
 #include "settings/settings.h"
 
 int DecodeToStandardOutput = 0;
-const char LateNameTitle[] = "Save As: the name was taken meanwhile";
 
 namespace {
 
@@ -90,14 +84,18 @@ enum class Published { Whole, Partial, NotWritten };
 // goes under NAME.partial, and the old file stays. A name that was taken
 // while the section ran is handled as an existing file is at the start: the
 // save dialog is offered, and a cancel passes the data over.
-Published PublishSection(HFILE output, std::string* outputPath, bool replace, bool partial,
-                         bool writeFailed, INPUTSTREAM* input, OPENFILENAME* request)
+Published PublishSection(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
+                         bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice)
 {
+    auto notWritten = [&host](const std::string& path, int error) {
+        Say(host, "ERROR: could not write %s: %s", path.c_str(), strerror(error));
+        host.Report({FailureKind::WriteFailed, path, error, {}});
+    };
     // Standard output has no name: the bytes are there as they were written.
     // writeFailed says a write failure was reported already.
     if (DecodeToStandardOutput) {
         if (_lclose(output) != 0 && !writeFailed) {
-            LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
+            notWritten(*outputPath, errno);
             return Published::NotWritten;
         }
         return partial ? Published::Partial : Published::Whole;
@@ -106,7 +104,7 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
     if (GetFileType(output) != FILE_TYPE_DISK) {
         if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
             if (!writeFailed)
-                LogLine("ERROR: could not write %s: %s", outputPath->c_str(), strerror(errno));
+                notWritten(*outputPath, errno);
             return Published::NotWritten;
         }
         return partial ? Published::Partial : Published::Whole;
@@ -121,30 +119,34 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
                                              replace && !partial ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
         if (result != HFILE_ERROR) {
             if (result == 1)
-                LogLine("%s could not be published atomically on its file system.", target.c_str());
-            if (beside)
-                LogLine("ERROR: %s kept; the partial data is in %s", outputPath->c_str(), target.c_str());
+                Say(host, "%s could not be published atomically on its file system.", target.c_str());
+            if (beside) {
+                const std::string kept = *outputPath + " kept; the partial data is in " + target;
+                Say(host, "ERROR: %s", kept.c_str());
+                host.Report({FailureKind::Damaged, *outputPath, 0, kept});
+            }
             *outputPath = target;
             return partial ? Published::Partial : Published::Whole;
         }
         if (errno != EEXIST) {
             // A close that fails again after a failed write says nothing new.
             if (!writeFailed)
-                LogLine("ERROR: could not write %s: %s", target.c_str(), strerror(errno));
+                notWritten(target, errno);
             return Published::NotWritten;
         }
         if (beside && attempt < 99) {
             ++attempt;
             continue;
         }
-        request->lpstrTitle = LateNameTitle;
-        if (!GetSaveFileName(request) || IsInputStreamFile(input, request->lpstrFile)) {
+        if (!host.Ask({Question::NameTakenMeanwhile, target, choice})
+            || IsInputStreamFile(input, choice->fileField.c_str())) {
             DiscardOutputFile(output);
-            LogLine(" ");
-            LogLine("File exists: %s. User chose to bypass.", target.c_str());
+            Say(host, " ");
+            Say(host, "File exists: %s. User chose to bypass.", target.c_str());
+            host.Report({FailureKind::PassedOver, target, 0, {}});
             return Published::NotWritten;
         }
-        *outputPath = request->lpstrFile;
+        *outputPath = choice->fileField;
         target = *outputPath;
         replace = NameTaken(target);
         attempt = 0;
@@ -155,24 +157,31 @@ Published PublishSection(HFILE output, std::string* outputPath, bool replace, bo
 // when asked for, and the written size against the decoded count. False when
 // a check failed (logged); *nextBegins when the line read for the size is the
 // begin line of the next section.
-bool TrailerMatches(INPUTSTREAM* input, char* line, long written, long decoded, int* nextBegins)
+bool TrailerMatches(HOST& host, INPUTSTREAM* input, const char* inputPath, char* line, long written, long decoded,
+                    int* nextBegins)
 {
+    auto damaged = [&](const std::string& reason) { host.Report({FailureKind::Damaged, inputPath, 0, reason}); };
     if (Settings.CheckFileSize) {
         const ScanResult got = InputScanner(input).Next(line, ScanLineSize);
         long recorded;
         if (got != ScanResult::NoLine && ReadSizeLine(line, &recorded)) {
             if (recorded != written) {
-                LogLine("ERROR: file should have been %ld bytes long but was %ld.", recorded, written);
+                const std::string reason = "file should have been " + std::to_string(recorded) +
+                                           " bytes long but was " + std::to_string(written) + ".";
+                Say(host, "ERROR: %s", reason.c_str());
+                damaged(reason);
                 return false;
             }
-            LogLine("Size check matched %ld bytes.", written);
+            Say(host, "Size check matched %ld bytes.", written);
         } else {
-            LogLine("Size check not done. No size data in input file.");
+            Say(host, "Size check not done. No size data in input file.");
             *nextBegins = got == ScanResult::BeginLine;
         }
     }
     if (written != decoded) {
-        LogLine("Size Error:file=%ld data=%ld", written, decoded);
+        const std::string reason = "file=" + std::to_string(written) + " data=" + std::to_string(decoded);
+        Say(host, "Size Error:%s", reason.c_str());
+        damaged(reason);
         return false;
     }
     return true;
@@ -181,7 +190,7 @@ bool TrailerMatches(INPUTSTREAM* input, char* line, long written, long decoded, 
 // The name of the section's file from its begin line; empty (with the
 // report) when the line gives none that can be used. Only the name's last
 // component counts: a begin line can never send its file into another folder.
-std::string UsableName(const SECTIONSCANNER& scanner, const std::string& beginName)
+std::string UsableName(HOST& host, const SECTIONSCANNER& scanner, const std::string& beginName, const char* inputPath)
 {
     std::string name = scanner.BeginLineCut() ? std::string() : DecodedFileName(beginName);
     if (!name.empty())
@@ -194,29 +203,10 @@ std::string UsableName(const SECTIONSCANNER& scanner, const std::string& beginNa
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';
-    LogLine(" ");
-    LogLine("ERROR: no usable file name in %s", shown.c_str());
+    Say(host, " ");
+    Say(host, "ERROR: no usable file name in %s", shown.c_str());
+    host.Report({FailureKind::Damaged, inputPath, 0, "no usable file name in " + shown});
     return std::string();
-}
-
-// The save dialog of one section: one request serves every dialog of the
-// section, so a later one shows what the earlier one left in the file field.
-struct SAVEREQUEST {
-    std::vector<char> fileName = std::vector<char>(PickerRoom, '\0');
-    std::string initialDir;
-    std::string extension;
-    char filter[256] = {};
-    OPENFILENAME record{};
-};
-
-void PrepareSaveRequest(SAVEREQUEST* save, const std::string& name, const std::string& folder, HWND owner)
-{
-    save->initialDir = PickerFolder(folder);
-    save->extension = PickerExtension(name);
-    std::memcpy(save->fileName.data(), name.data(), name.size());
-    LoadFilter(IDS_ALLFILES_FILTER, save->filter);
-    save->record = PickerRecord(owner, save->filter, save->fileName.data(), save->initialDir.c_str(),
-                                OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, save->extension.c_str());
 }
 
 // The section's output, created without a name, after the questions: the
@@ -224,33 +214,34 @@ void PrepareSaveRequest(SAVEREQUEST* save, const std::string& name, const std::s
 // A name the save dialog gives that is taken is one the user chose to
 // replace (the dialog asked). Standard output is never asked about.
 // HFILE_ERROR (reported) when the section is passed over.
-HFILE OpenSectionOutput(INPUTSTREAM* input, HWND owner, SAVEREQUEST* save, std::string* outputPath, bool* replace)
+HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, SAVECHOICE* choice, std::string* outputPath, bool* replace)
 {
     *replace = false;
     OFSTRUCT record{};
     if (!DecodeToStandardOutput && OpenFile(outputPath->c_str(), &record, OF_EXIST) != HFILE_ERROR) {
-        if (!GetSaveFileName(&save->record)) {
-            LogLine(" ");
-            LogLine("File exists: %s. User chose to bypass.", outputPath->c_str());
+        if (!host.Ask({Question::OutputExists, *outputPath, choice})) {
+            Say(host, " ");
+            Say(host, "File exists: %s. User chose to bypass.", outputPath->c_str());
+            host.Report({FailureKind::PassedOver, *outputPath, 0, {}});
             return HFILE_ERROR;
         }
-        *outputPath = save->fileName.data();
+        *outputPath = choice->fileField;
         *replace = NameTaken(*outputPath);
     }
     HFILE output;
     while ((output = CreateOutput(input, *outputPath)) == HFILE_ERROR) {
-        OutputCreateError = errno;
-        LogLine(" ");
-        LogLine("Cannot open file for write: %s.", outputPath->c_str());
-        std::string message = "Cannot open file for write: " + *outputPath + ".";
-        if (MessageBox(owner, message.c_str(), "Error", MB_RETRYCANCEL) != IDRETRY) {
-            LogLine(" ");
-            LogLine("File could not be opened: %s. User chose to bypass.", outputPath->c_str());
+        const int error = errno;
+        Say(host, " ");
+        Say(host, "Cannot open file for write: %s.", outputPath->c_str());
+        host.Report({FailureKind::CreateFailed, *outputPath, error, {}});
+        if (!host.Ask({Question::CreateFailed, *outputPath, choice})) {
+            Say(host, " ");
+            Say(host, "File could not be opened: %s. User chose to bypass.", outputPath->c_str());
             return HFILE_ERROR;
         }
-        if (!GetSaveFileName(&save->record))
+        if (!host.Ask({Question::SaveElsewhere, *outputPath, choice}))
             return HFILE_ERROR;
-        *outputPath = save->fileName.data();
+        *outputPath = choice->fileField;
         *replace = NameTaken(*outputPath);
     }
     return output;
@@ -270,19 +261,22 @@ struct SECTIONCHECK {
 // A section that ends without its end line, with a size that does not match,
 // with lines that lost characters, with skipped text that may have been
 // data, or with a read or write error is partial; bad checksums alone are not.
-SECTIONCHECK CheckSection(INPUTSTREAM* input, HFILE output, char* line, const char* inputPath,
-                          const std::string& beginName, const BODYRESULT& body)
+SECTIONCHECK CheckSection(HOST& host, INPUTSTREAM* input, HFILE output, char* line, const char* inputPath,
+                          const std::string& beginName, const std::string& outputPath, const BODYRESULT& body)
 {
     SECTIONCHECK check;
     SECTIONSCANNER& scanner = InputScanner(input);
     check.writeFailed = body.writeError != 0;
     if (!check.writeFailed && FlushOutputFile(output) == HFILE_ERROR) {
-        LogLine("ERROR: error writing to %s: %s", beginName.c_str(), strerror(errno));
+        const int error = errno;
+        Say(host, "ERROR: error writing to %s: %s", beginName.c_str(), strerror(error));
+        host.Report({FailureKind::WriteFailed, outputPath, error, {}});
         check.writeFailed = true;
     }
     int nextBegins = 0;
     if (int err = InputStreamError(input)) {
-        LogLine("ERROR: could not read %s: %s", inputPath, strerror(err));
+        Say(host, "ERROR: could not read %s: %s", inputPath, strerror(err));
+        host.Report({FailureKind::UnreadableInput, inputPath, err, {}});
         check.partial = true;
         check.readError = true;
     } else if (check.writeFailed) {
@@ -290,7 +284,8 @@ SECTIONCHECK CheckSection(INPUTSTREAM* input, HFILE output, char* line, const ch
     } else if (!body.endLine) {
         const ScanResult got = scanner.Next(line, ScanLineSize);
         if (got == ScanResult::NoLine || !StartsWith(line, "end")) {
-            LogLine("ERROR: no `end' line");
+            Say(host, "ERROR: no `end' line");
+            host.Report({FailureKind::Damaged, inputPath, 0, "no `end' line"});
             check.partial = true;
             // A section that lost its end line must not take the next one with it.
             nextBegins = got == ScanResult::BeginLine;
@@ -298,7 +293,7 @@ SECTIONCHECK CheckSection(INPUTSTREAM* input, HFILE output, char* line, const ch
     }
     if (!check.partial) {
         const long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
-        check.partial = !TrailerMatches(input, line, written, body.byteCount, &nextBegins);
+        check.partial = !TrailerMatches(host, input, inputPath, line, written, body.byteCount, &nextBegins);
     }
     // Lines that lost characters, or skipped text that may have held data,
     // leave a file that may be whole in size and still is not the original.
@@ -310,52 +305,55 @@ SECTIONCHECK CheckSection(INPUTSTREAM* input, HFILE output, char* line, const ch
 
 }  // namespace
 
-SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner)
+SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath)
 {
     SECTIONRESULT result;
+    JOBLISTENER& listener = InputListener(input);
+    HOST& host = listener.Host();
     SECTIONSCANNER& scanner = InputScanner(input);
     const std::string beginName = BeginLineName(scanner.BeginLineText());
-    const std::string name = UsableName(scanner, beginName);
+    const std::string name = UsableName(host, scanner, beginName, inputPath);
     if (name.empty()) {
         result.failed = true;
         return result;
     }
     const std::string folder = FolderOf(Settings.OutDir.empty() ? inputPath : Settings.OutDir);
     std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
-    SAVEREQUEST save;
-    PrepareSaveRequest(&save, name, folder, owner);
+    // One choice serves every question of the section, so a later picker
+    // shows what the earlier one left in its file field.
+    SAVECHOICE choice{PickerFolder(folder), name, PickerExtension(name)};
     bool replace;
-    const HFILE output = OpenSectionOutput(input, owner, &save, &outputPath, &replace);
+    const HFILE output = OpenSectionOutput(host, input, &choice, &outputPath, &replace);
     if (output == HFILE_ERROR) {
         result.failed = true;
         return result;
     }
-    LogLine(" ");
-    LogLine("Creating %s as %s", beginName.c_str(), outputPath.c_str());
+    Say(host, " ");
+    Say(host, "Creating %s as %s", beginName.c_str(), outputPath.c_str());
 
     FILESINK sink(output);
-    JOBLISTENER listener;
+    listener.SetOutput(outputPath);
     const BODYRESULT body = DecodeBody(scanner, sink, beginName, Settings.TestCheckSum, listener);
     result.badChecksums = body.badChecksumRuns != 0;
-    if (StopRequested) {
+    if (host.StopRequested()) {
         DiscardOutputFile(output);
-        LogLine("Stopped by the user: %s not written.", outputPath.c_str());
+        Say(host, "Stopped by the user: %s not written.", outputPath.c_str());
         result.failed = true;
         return result;
     }
-    const SECTIONCHECK check = CheckSection(input, output, line, inputPath, beginName, body);
+    const SECTIONCHECK check = CheckSection(host, input, output, line, inputPath, beginName, outputPath, body);
     result.readError = check.readError;
     result.nextBegins = check.nextBegins;
     if (!check.partial)
-        LogLine("sums: %u %ld %ld", static_cast<unsigned>(body.sum), (body.byteCount + 1023) / 1024,
-                body.byteCount);
+        Say(host, "sums: %u %ld %ld", static_cast<unsigned>(body.sum), (body.byteCount + 1023) / 1024,
+            body.byteCount);
     const Published published =
-        PublishSection(output, &outputPath, replace, check.partial, check.writeFailed, input, &save.record);
+        PublishSection(host, output, &outputPath, replace, check.partial, check.writeFailed, input, &choice);
     if (published != Published::Whole) {
         result.failed = true;
         return result;
     }
     if (Settings.LaunchDecoded && !DecodeToStandardOutput)
-        LaunchDecodedFile(outputPath.c_str(), LaunchExtension(name).c_str());
+        LaunchDecodedFile(host, outputPath.c_str(), LaunchExtension(name).c_str());
     return result;
 }

@@ -23,10 +23,6 @@ struct SECTIONRESULT {
     bool nextBegins = false;
 };
 
-// The title of the save dialog offered when the section's name was taken
-// while it ran (another run, a planted link): a console that replaces
-// existing files passes such a name over instead.
-extern const char LateNameTitle[];
-
 // line holds the begin line on entry and the last line read on return.
-SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath, HWND owner);
+// The input's listener carries the host that logs, asks and is reported to.
+SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath);

@@ -67,14 +67,18 @@ std::string SettingsFilePath()
     return WindowsDirectory() + "/" + SettingsBaseName + ".INI";
 }
 
-void LoadSettings()
+std::optional<FAILURE> LoadSettings()
 {
+    std::optional<FAILURE> failure;
     std::string path = SettingsFilePath();
     Settings.OutDir = ReadProfileText("OutDir", path);
     // A file that is there but cannot be taken is told once; the defaults
     // hold, as they do when there is no file.
-    if (*GetProfileError())
-        LogLine("ERROR: could not read settings from %s: %s", path.c_str(), GetProfileError());
+    if (*GetProfileError()) {
+        const std::string reason = "could not read settings from " + path + ": " + GetProfileError();
+        LogLine("ERROR: %s", reason.c_str());
+        failure = FAILURE{FailureKind::Other, std::string(), 0, reason};
+    }
     // A folder named without its '/' is that folder, not the one holding it.
     if (!Settings.OutDir.empty() && Settings.OutDir.back() != '/' && IsFolder(Settings.OutDir))
         Settings.OutDir += '/';
@@ -90,6 +94,7 @@ void LoadSettings()
     ReadSwitch("CheckFileSize", Settings.CheckFileSize, path);
     ReadSwitch("TestCheckSum", Settings.TestCheckSum, path);
     ReadSwitch("DragDropDecode", Settings.DragDropDecode, path);
+    return failure;
 }
 
 void WriteSwitch(const char* key, int value)

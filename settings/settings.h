@@ -1,6 +1,9 @@
 // The Settings record, the settings file and the preference dialogs.
 #pragma once
+#include <optional>
 #include <string>
+
+#include "core/failure.h"
 
 #include "platform/winapi.h"
 
@@ -22,7 +25,8 @@ struct SETTINGS {
 extern SETTINGS Settings;
 
 std::string SettingsFilePath();
-void LoadSettings();
+// The failure to read an existing settings file (logged), if there was one.
+std::optional<FAILURE> LoadSettings();
 void WriteSwitch(const char* key, int value);
 void WriteOutDir();
 

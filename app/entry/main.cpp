@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/apphost.h"
 #include "console/console.h"
 #include "jobs/inputfile.h"
 #include "jobs/paths.h"
@@ -95,7 +96,8 @@ int main(int argc, char** argv)
     if (headless) {
         SetReportProgram("zoltwork");
         StartConsoleLog(STDOUT_FILENO, false);
-        InstallConsoleAnswers(false);
+        static CONSOLEHOST consoleHost(false);
+        SetJobHost(&consoleHost);
         // The one input the failures are about.
         SetReportInput(line, AbsolutePath(line));
     }

@@ -1,6 +1,7 @@
 // The menu commands, their pickers, the naming of encoded output and drops.
 #include <filesystem>
 
+#include "app/apphost.h"
 #include "apptest.h"
 #include "jobs/inputfile.h"
 #include "log/logview.h"
@@ -415,7 +416,7 @@ TEST_F(Commands, NothingStartsWhileADecodeRuns)
     Settings.DragDropDecode = 1;
     Confirm(tmp / "other.uue");
     Confirm(tmp / "other.uue");
-    DecodeInputFile((tmp / "running.uue").c_str(), MainWindow);
+    DecodeInputFile((tmp / "running.uue").c_str(), JobHost());
     SetLogObserver(nullptr);
 
     EXPECT_EQ(boxes, 1);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/apphost.h"
 #include "apptest.h"
 #include "jobs/inputfile.h"
 #include "res/ids.h"
@@ -256,7 +257,7 @@ TEST_F(Desktop, TitleShowsProgressAndDropsAreRefusedWhileBusy)
     });
     TitleWatch watch;
     zplat::WidgetOf(MainWindow)->installEventFilter(&watch);
-    DecodeInputFile((tmp / "big input.uue").c_str(), MainWindow);
+    DecodeInputFile((tmp / "big input.uue").c_str(), JobHost());
     zplat::WidgetOf(MainWindow)->removeEventFilter(&watch);
     SetLogObserver(nullptr);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/apphost.h"
 #include "apptest.h"
 #include "jobs/inputfile.h"
 #include "res/ids.h"
@@ -250,7 +251,7 @@ TEST(StartUp, CloseDuringADecodeWaitsForItsEnd)
         }
     });
     seam::StartRecording();
-    DecodeInputFile((tmp / "in.uue").c_str(), MainWindow);
+    DecodeInputFile((tmp / "in.uue").c_str(), JobHost());
     Calls record = seam::TakeRecording();
     SetLogObserver(nullptr);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/apphost.h"
 #include "settings/settings.h"
 #include "testutil.h"
 #include "jobs/encode.h"
@@ -24,9 +25,9 @@ inline std::string EncodeBytes(const std::string& bytes, ENCODESWITCHES switches
     Settings.WriteTable = switches.table;
     Settings.WriteFileSize = switches.size;
     Settings.UseBackQuote = switches.backQuote;
-    int result = EncodeFile(name.c_str(), (dir / "in").c_str(), (dir / "out.uue").c_str());
+    const EncodeResult result = EncodeFile(JobHost(), name.c_str(), (dir / "in").c_str(), (dir / "out.uue").c_str());
     Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
-    return result == 0 ? ReadWholeFile(dir / "out.uue") : "<failed>";
+    return result == EncodeResult::Written ? ReadWholeFile(dir / "out.uue") : "<failed>";
 }
 
 // The lines of a text whose every line ends with "\r\n"; a line end that is

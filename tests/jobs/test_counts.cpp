@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/apphost.h"
 #include "app/appstate.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
@@ -49,7 +50,7 @@ TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
     LogCapture log;
     {
         StandardOutputTo sink(output.WriteEnd());
-        EXPECT_EQ(EncodeFile("big", input.Path().c_str(), "-"), 0);
+        EXPECT_EQ(EncodeFile(JobHost(), "big", input.Path().c_str(), "-"), EncodeResult::Written);
     }
     input.CloseOwnEnd();
     output.Finish();
@@ -78,7 +79,7 @@ TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
     LogCapture log;
     {
         StandardOutputTo sink(output.WriteEnd());
-        EXPECT_EQ(DecodeInputFile(text.Path().c_str(), nullptr), DecodeResult::Complete);
+        EXPECT_EQ(DecodeInputFile(text.Path().c_str(), JobHost()), DecodeResult::Complete);
     }
     text.CloseOwnEnd();
     output.Finish();

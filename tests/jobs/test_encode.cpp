@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/apphost.h"
 #include "encode_helpers.h"
 #include "app/appstate.h"
 #include "log/log.h"
@@ -41,9 +42,9 @@ protected:
         SetLogObserver(nullptr);
         Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
     }
-    int Encode(const std::string& name, const std::string& in, const std::string& out)
+    EncodeResult Encode(const std::string& name, const std::string& in, const std::string& out)
     {
-        return EncodeFile(name.c_str(), in.c_str(), out.c_str());
+        return EncodeFile(JobHost(), name.c_str(), in.c_str(), out.c_str());
     }
 };
 
@@ -60,7 +61,7 @@ TEST_F(Encoder, ReportsLinesAndBytesWhileBusy)
     for (const auto& c : cases) {
         Logged.clear();
         WriteWholeFile(dir / "in", RandomBytes(c.size, 1));
-        EXPECT_EQ(Encode("in", dir / "in", dir / "in.uue"), 0);
+        EXPECT_EQ(Encode("in", dir / "in", dir / "in.uue"), EncodeResult::Written);
         const std::string encoding = "Encoding " + (dir / "in") + " as " + (dir / "in.uue") + ".";
         EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{{encoding, 1}, {c.complete, 0}}));
         EXPECT_EQ(BusyFlag, 0);
@@ -82,7 +83,7 @@ TEST_F(Encoder, ModeIs400OnlyWithoutAnyWritePermission)
     for (const auto& c : cases) {
         WriteWholeFile(dir / "x.txt", "abc");
         ASSERT_EQ(chmod((dir / "x.txt").c_str(), c.permissions), 0);
-        ASSERT_EQ(Encode("x.txt", dir / "x.txt", dir / "x.uue"), 0);
+        ASSERT_EQ(Encode("x.txt", dir / "x.txt", dir / "x.uue"), EncodeResult::Written);
         EXPECT_EQ(CrlfLines(ReadWholeFile(dir / "x.uue")).at(0), c.beginLine) << c.permissions;
         chmod((dir / "x.txt").c_str(), 0644);
     }
@@ -91,7 +92,7 @@ TEST_F(Encoder, ModeIs400OnlyWithoutAnyWritePermission)
 TEST_F(Encoder, NameIsWrittenUnchangedExceptLineEnds)
 {
     WriteWholeFile(dir / "in", "");
-    ASSERT_EQ(Encode("a b\nend\r\nc.TXT", dir / "in", dir / "out"), 0);
+    ASSERT_EQ(Encode("a b\nend\r\nc.TXT", dir / "in", dir / "out"), EncodeResult::Written);
     EXPECT_EQ(ReadWholeFile(dir / "out"), "begin 600 a b_end__c.TXT\r\n`\r\nend\r\nsize 0\r\n");
 }
 
@@ -99,16 +100,16 @@ TEST_F(Encoder, EmptiesAnExistingOutput)
 {
     WriteWholeFile(dir / "in", "abc");
     WriteWholeFile(dir / "out", std::string(5000, 'z'));
-    ASSERT_EQ(Encode("in", dir / "in", dir / "out"), 0);
+    ASSERT_EQ(Encode("in", dir / "in", dir / "out"), EncodeResult::Written);
     EXPECT_EQ(ReadWholeFile(dir / "out"), "begin 600 in\r\n#86)C\r\n`\r\nend\r\nsize 3\r\n");
 }
 
 TEST_F(Encoder, OpenFailuresLeaveNothingBehind)
 {
-    EXPECT_EQ(Encode("nope", dir / "nope", dir / "nope.uue"), 4);
+    EXPECT_EQ(Encode("nope", dir / "nope", dir / "nope.uue"), EncodeResult::Failed);
     EXPECT_FALSE(FileExists(dir / "nope.uue"));
     WriteWholeFile(dir / "in", "abc");
-    EXPECT_EQ(Encode("in", dir / "in", dir / "missing/in.uue"), 4);
+    EXPECT_EQ(Encode("in", dir / "in", dir / "missing/in.uue"), EncodeResult::Failed);
     EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{
                           {"Open for binary read failed. Infile: " + (dir / "nope"), 0},
                           {"Open for write failed. Outfile: " + (dir / "missing/in.uue"), 0},
@@ -123,7 +124,7 @@ TEST_F(Encoder, RefusesAnOutputThatIsItsInputUnderAnyName)
     ASSERT_EQ(symlink((dir / "a.uue").c_str(), (dir / "soft.uue").c_str()), 0);
     for (const std::string& out : {dir / "a.uue", dir.path + "/./a.uue", dir / "hard.uue", dir / "soft.uue"}) {
         Logged.clear();
-        EXPECT_EQ(Encode("a.uue", dir / "a.uue", out), 4) << out;
+        EXPECT_EQ(Encode("a.uue", dir / "a.uue", out), EncodeResult::Failed) << out;
         EXPECT_EQ(ReadWholeFile(dir / "a.uue"), original) << out;
         EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{
                               {"ERROR: output file is the input file: " + (dir / "a.uue"), 0}}));
@@ -134,7 +135,7 @@ TEST_F(Encoder, AFolderIsRefusedBeforeAnythingIsCreated)
 {
     // A folder opens for reading, but it is neither a file nor a stream.
     ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
-    EXPECT_EQ(Encode("folder", dir / "folder", dir / "folder.uue"), 4);
+    EXPECT_EQ(Encode("folder", dir / "folder", dir / "folder.uue"), EncodeResult::Failed);
     EXPECT_EQ(BusyFlag, 0);
     ASSERT_EQ(Logged.size(), 1u);
     EXPECT_EQ(Logged[0], std::make_pair("Open for binary read failed. Infile: " + (dir / "folder"), 0));
@@ -148,7 +149,7 @@ TEST_F(Encoder, WriteErrorIsAnErrorNotACompletion)
     for (size_t size : {3u, 5u * 1024 * 1024}) {
         Logged.clear();
         WriteWholeFile(dir / "in", RandomBytes(size, 2));
-        EXPECT_EQ(Encode("in", dir / "in", "/dev/full"), 4) << size;
+        EXPECT_EQ(Encode("in", dir / "in", "/dev/full"), EncodeResult::Failed) << size;
         EXPECT_EQ(BusyFlag, 0);
         ASSERT_EQ(Logged.size(), 2u);
         EXPECT_EQ(Logged[1], std::make_pair("ERROR: could not write /dev/full: " + std::string(strerror(ENOSPC)), 0));
@@ -169,7 +170,7 @@ TEST_F(Encoder, ReadsAPipeAsItComes)
             ASSERT_GT(write(fd, bytes.data() + at, std::min<size_t>(1001, bytes.size() - at)), 0);
         close(fd);
     });
-    EXPECT_EQ(Encode("data.bin", dir / "pipe", dir / "pipe.uue"), 0);
+    EXPECT_EQ(Encode("data.bin", dir / "pipe", dir / "pipe.uue"), EncodeResult::Written);
     writer.join();
     EXPECT_EQ(ReadWholeFile(dir / "pipe.uue"), EncodeBytes(bytes, {0, 1, 1}));
 }
@@ -199,7 +200,7 @@ TEST_F(Encoder, GivesBackWhatItReservedBeyondTheText)
     ShrinkingInput = dir / "in";
     WriteWholeFile(ShrinkingInput, bytes);
     PostMessage(MainWindow, WM_USER + 1, 0, 0);
-    EXPECT_EQ(Encode("data.bin", dir / "in", dir / "out"), 0);
+    EXPECT_EQ(Encode("data.bin", dir / "in", dir / "out"), EncodeResult::Written);
     DestroyWindow(MainWindow);
     MainWindow = nullptr;
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
 #include "jobs/launch.h"
@@ -91,7 +92,7 @@ TEST_F(LaunchTest, AssociatedProgramGetsThePathAsOneArgument)
         {"sub/x.txt", "txt", {rec, "sub/x.txt"}},
     };
     for (const Case& c : cases) {
-        LaunchDecodedFile(c.path, c.ext);
+        LaunchDecodedFile(JobHost(), c.path, c.ext);
         EXPECT_EQ(TakeRuns(1), Runs{c.run}) << c.path;
     }
     EXPECT_TRUE(answers.boxRequests.empty());
@@ -118,7 +119,7 @@ TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
         InFolder inDir(dir.path);
         for (const Case& c : cases) {
             answers.boxes.push_back(c.answer);
-            LaunchDecodedFile(c.path.c_str(), c.ext.c_str());
+            LaunchDecodedFile(JobHost(), c.path.c_str(), c.ext.c_str());
         }
     }
     // Started last, so that a program that should not have run has had its chance.
@@ -141,9 +142,9 @@ TEST_F(LaunchTest, NoProgramNoLaunch)
 {
     const std::string rec = Recorder("rec.sh");
     Profile("com exe", "XYZ=\nBLK=   \t\nTXT=" + rec + "\n");
-    LaunchDecodedFile("/out/a.xyz", "xyz");
-    LaunchDecodedFile("/out/a.blk", "blk");
-    LaunchDecodedFile("/out/last.txt", "txt");
+    LaunchDecodedFile(JobHost(), "/out/a.xyz", "xyz");
+    LaunchDecodedFile(JobHost(), "/out/a.blk", "blk");
+    LaunchDecodedFile(JobHost(), "/out/last.txt", "txt");
     EXPECT_EQ(TakeRuns(1), (Runs{{rec, "/out/last.txt"}}));
     EXPECT_TRUE(answers.boxRequests.empty());
 }
@@ -158,7 +159,7 @@ TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
     std::string bad = "begin 644 bad.txt\n#86)C\n`\nend\nsize 4\n";
     std::string in = Input(bad + UuSection("good.txt", "abc") + UuSection("PIC.GIF", "abc"));
     answers.Choose(Settings.OutDir + "PIC.BMP");
-    DecodeInputFile(in.c_str(), nullptr);
+    DecodeInputFile(in.c_str(), JobHost());
     const std::string sentinel = Recorder("zz-sentinel");
     ASSERT_GT(WinExec(sentinel.c_str(), SW_SHOWNORMAL), 31u);
     // The extension of the begin line chooses the program, whatever name the
@@ -178,7 +179,7 @@ TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
     const std::string script = "#!/bin/sh\necho ran > '" + marker + "'\n";
     std::string in = Input(UuSection("hello.sh", script) + UuSection("other.sh", script));
     answers.boxes.assign({IDYES, IDNO});
-    DecodeInputFile(in.c_str(), nullptr);
+    DecodeInputFile(in.c_str(), JobHost());
     Settings.LaunchDecoded = 0;
 
     for (int i = 0; i < 1000 && !FileExists(marker); ++i)
@@ -217,7 +218,7 @@ TEST_F(LaunchTest, AProgramThatCannotStartLogsOneErrorWithTheReason)
     for (const Case& c : cases) {
         log.lines.clear();
         answers.boxes.assign({IDYES});
-        LaunchDecodedFile(c.path.c_str(), c.ext.c_str());
+        LaunchDecodedFile(JobHost(), c.path.c_str(), c.ext.c_str());
         EXPECT_EQ(log.lines, Lines{c.line}) << c.path;
     }
 }

@@ -1,6 +1,6 @@
 // The layer's test hooks stay out of the program: of its sources only the
-// hooks' own source includes testhooks.h, and only the console host's
-// answers include seam.h, the answerers alone, until it has a host interface.
+// hooks' own source includes testhooks.h, and seam.h, the answerers, only
+// through it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,7 +39,7 @@ TEST(TestHooks, TheProgramsSourcesIncludeThemOnlyWhereAllowed)
         std::set<std::string> includers;
     } cases[] = {
         {"platform/testhooks.h", {"platform/testhooks.cpp"}},
-        {"platform/seam.h", {"console/answers.cpp", "platform/testhooks.h"}},
+        {"platform/seam.h", {"platform/testhooks.h"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProgramIncluders(c.header), c.includers) << c.header;

@@ -1,0 +1,107 @@
+#include "app/apphost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/appstate.h"
+#include "jobs/picker.h"
+#include "log/log.h"
+#include "log/stop.h"
+#include "res/ids.h"
+
+const char LateNameTitle[] = "Save As: the name was taken meanwhile";
+
+namespace {
+
+// The save picker over the choice: its file field shows what an earlier
+// picker left there, and takes the chosen path.
+bool AskSave(SAVECHOICE* choice, const char* title)
+{
+    std::vector<char> fileName(PickerRoom, '\0');
+    std::memcpy(fileName.data(), choice->fileField.data(), std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
+    char filter[256];
+    LoadFilter(IDS_ALLFILES_FILTER, filter);
+    OPENFILENAME request = PickerRecord(MainWindow, filter, fileName.data(), choice->folder.c_str(),
+                                        OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                                        choice->extension.c_str());
+    request.lpstrTitle = title;
+    const bool chosen = GetSaveFileName(&request);
+    choice->fileField = fileName.data();
+    return chosen;
+}
+
+// The Open picker for an input that is not there, in the folder the input
+// pickers open in.
+bool AskOpen(SAVECHOICE* choice)
+{
+    std::vector<char> fileName(PickerRoom, '\0');
+    std::memcpy(fileName.data(), choice->fileField.data(), std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
+    char filter[256];
+    LoadFilter(IDS_UUE_FILTER, filter);
+    const std::string initialDir = PickerStartDir;
+    OPENFILENAME request = PickerRecord(MainWindow, filter, fileName.data(), initialDir.c_str(),
+                                        OFN_FILEMUSTEXIST | OFN_READONLY, choice->extension.c_str());
+    if (!GetOpenFileName(&request))
+        return false;
+    choice->fileField = fileName.data();
+    return true;
+}
+
+HOST* CurrentHost = nullptr;
+
+}  // namespace
+
+void APPHOST::Log(const std::string& line)
+{
+    LogLine("%s", line.c_str());
+}
+
+bool APPHOST::Ask(const QUESTION& question)
+{
+    switch (question.kind) {
+    case Question::OutputExists:
+    case Question::SaveElsewhere:
+    case Question::EncodedExists:
+        return AskSave(question.choice, nullptr);
+    case Question::NameTakenMeanwhile:
+        return AskSave(question.choice, LateNameTitle);
+    case Question::CreateFailed: {
+        const std::string message = "Cannot open file for write: " + question.path + ".";
+        return MessageBox(MainWindow, message.c_str(), "Error", MB_RETRYCANCEL) == IDRETRY;
+    }
+    case Question::RunProgram: {
+        const std::string message = question.path + " is a program. Do you want to run it?";
+        return MessageBox(MainWindow, message.c_str(), "Zolterra", MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    }
+    case Question::MissingInput:
+        return AskOpen(question.choice);
+    }
+    return false;
+}
+
+void APPHOST::Yield()
+{
+    YieldToWindow(MainWindow);
+}
+
+void APPHOST::Refresh()
+{
+    RefreshLog(MainWindow);
+}
+
+bool APPHOST::StopRequested()
+{
+    return ::StopRequested != 0;
+}
+
+HOST& JobHost()
+{
+    static APPHOST own;
+    return CurrentHost ? *CurrentHost : own;
+}
+
+void SetJobHost(HOST* host)
+{
+    CurrentHost = host;
+}

@@ -1,0 +1,24 @@
+// The window program's host: the log in the window, the questions as the
+// pickers and message boxes a desktop user answers.
+#pragma once
+#include "jobs/host.h"
+
+// The title of the save picker offered when a name was taken while the job
+// ran (another run, a planted link).
+extern const char LateNameTitle[];
+
+class APPHOST : public HOST {
+public:
+    void Log(const std::string& line) override;
+    // The log line is the report: the window shows it.
+    void Report(const FAILURE&) override {}
+    bool Ask(const QUESTION& question) override;
+    void Yield() override;
+    void Refresh() override;
+    bool StopRequested() override;
+};
+
+// The host the window program's jobs run in: its own, or, without a display,
+// the console's.
+HOST& JobHost();
+void SetJobHost(HOST* host);

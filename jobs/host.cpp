@@ -1,0 +1,19 @@
+#include "jobs/host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+void Say(HOST& host, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    host.Log(text.data());
+}

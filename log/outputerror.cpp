@@ -1,3 +1,0 @@
-#include "log/outputerror.h"
-
-int OutputCreateError = 0;
