@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/appstate.h"
-#include "jobs/picker.h"
+#include "app/picker.h"
 #include "log/log.h"
 #include "log/stop.h"
 #include "res/ids.h"

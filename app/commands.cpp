@@ -11,7 +11,7 @@
 #include "jobs/inputfile.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"
-#include "jobs/picker.h"
+#include "app/picker.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "res/ids.h"

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/appstate.h"
 #include "cli/cli.h"
 #include "console/console.h"
 #include "jobs/inputfile.h"

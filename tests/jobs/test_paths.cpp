@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jobs/paths.h"
-#include "jobs/picker.h"
+#include "app/picker.h"
 #include "res/ids.h"
 #include "testutil.h"
 

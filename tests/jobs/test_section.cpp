@@ -10,7 +10,7 @@
 #include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
-#include "jobs/picker.h"
+#include "app/picker.h"
 #include "jobs/section.h"
 #include "jobs/input.h"
 

@@ -1,5 +1,5 @@
 // The pickers' filter lists and request records.
-#include "jobs/picker.h"
+#include "app/picker.h"
 
 #include <cstring>
 
