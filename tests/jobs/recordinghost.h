@@ -1,0 +1,56 @@
+// The one host the jobs' tests run them in: it keeps what a job logs,
+// reports and asks, in order, and answers from a script.
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "jobs/host.h"
+
+struct ASKED {
+    Question kind;
+    std::string path;
+};
+
+// An answer: yes or no, and for a yes to a choosing question the path chosen.
+struct ANSWER {
+    bool yes = false;
+    std::string path;
+};
+
+class RECORDINGHOST : public HOST {
+public:
+    void Log(const std::string& line) override { log.push_back(line); }
+    void Report(const FAILURE& failure) override { failures.push_back(failure); }
+    bool Ask(const QUESTION& question) override
+    {
+        asked.push_back({question.kind, question.path});
+        if (answers.empty())
+            return false;
+        const ANSWER answer = answers.front();
+        answers.pop_front();
+        if (answer.yes && question.choice && !answer.path.empty())
+            question.choice->fileField = answer.path;
+        return answer.yes;
+    }
+    void Yield() override { ++yields; }
+    void Refresh() override {}
+    bool StopRequested() override { return stop; }
+
+    std::vector<std::string> log;
+    std::vector<FAILURE> failures;
+    std::vector<ASKED> asked;
+    std::deque<ANSWER> answers;
+    long yields = 0;
+    bool stop = false;
+};
+
+inline bool operator==(const FAILURE& a, const FAILURE& b)
+{
+    return a.kind == b.kind && a.file == b.file && a.error == b.error && a.reason == b.reason;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const FAILURE& f)
+{
+    return out << "{" << static_cast<int>(f.kind) << ", " << f.file << ", " << f.error << ", " << f.reason << "}";
+}
