@@ -19,7 +19,8 @@ namespace {
 bool AskSave(SAVECHOICE* choice, const char* title)
 {
     std::vector<char> fileName(PickerRoom, '\0');
-    std::memcpy(fileName.data(), choice->fileField.data(), std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
+    std::memcpy(fileName.data(), choice->fileField.data(),
+                std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
     char filter[256];
     LoadFilter(IDS_ALLFILES_FILTER, filter);
     OPENFILENAME request = PickerRecord(MainWindow, filter, fileName.data(), choice->folder.c_str(),
@@ -36,7 +37,8 @@ bool AskSave(SAVECHOICE* choice, const char* title)
 bool AskOpen(SAVECHOICE* choice)
 {
     std::vector<char> fileName(PickerRoom, '\0');
-    std::memcpy(fileName.data(), choice->fileField.data(), std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
+    std::memcpy(fileName.data(), choice->fileField.data(),
+                std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
     char filter[256];
     LoadFilter(IDS_UUE_FILTER, filter);
     const std::string initialDir = PickerStartDir;

@@ -159,7 +159,8 @@ int Run(const CLIOPTIONS& options)
     if (options.outDir && !dataOnStdout)
         ReportOutDir();
 
-    const bool folderMade = !options.outDir || dataOnStdout || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir, host);
+    const bool folderMade =
+        !options.outDir || dataOnStdout || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir, host);
     bool allDone = folderMade;
     for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
         const std::string& file = options.files[i];

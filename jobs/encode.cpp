@@ -125,53 +125,80 @@ ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool re
     return end;
 }
 
+// The input of an encode, opened: "-" is standard input. Only a file or a
+// stream is read: a folder or a block device is refused before anything is
+// created. Its identity is what was just opened, even when the name is
+// given to another file later.
+struct ENCODEINPUT {
+    HFILE file = HFILE_ERROR;
+    struct stat info {};
+    bool known = false;
+};
+
+bool OpenEncodeInput(HOST& host, const char* inPath, ENCODEINPUT* input)
+{
+    const bool standard = strcmp(inPath, "-") == 0;
+    input->file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(inPath, OF_READ);
+    if (input->file == HFILE_ERROR || GetFileType(input->file) == FILE_TYPE_UNKNOWN) {
+        if (input->file != HFILE_ERROR)
+            _lclose(input->file);
+        Refused(host, std::string("Open for binary read failed. Infile: ") + inPath,
+                {FailureKind::UnreadableInput, inPath, 0, {}});
+        return false;
+    }
+    input->known = (standard ? fstat(STDIN_FILENO, &input->info) : stat(inPath, &input->info)) == 0;
+    return true;
+}
+
+// The text's file, without a name until it is published; standard output
+// for "-". Publishing would replace the input (under any name) by its own
+// text, and standard output appended to the input would be read back
+// without end. What is there now the caller has let the encode replace
+// (*replace); a folder cannot be.
+HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath, const char* outPath, bool* replace)
+{
+    const bool outStandard = strcmp(outPath, "-") == 0;
+    if (input.known && IsSameFile(input.info, outStandard ? "/dev/stdout" : outPath)) {
+        _lclose(input.file);
+        const std::string reason = std::string("output file is the input file: ") + inPath;
+        Refused(host, "ERROR: " + reason, {FailureKind::Other, inPath, 0, reason});
+        return HFILE_ERROR;
+    }
+    struct stat there;
+    *replace = !outStandard && lstat(outPath, &there) == 0;
+    const bool folder = *replace && S_ISDIR(there.st_mode);
+    const HFILE out = outStandard ? GetStdHandle(STD_OUTPUT_HANDLE)
+                      : folder    ? HFILE_ERROR
+                                  : CreateOutputFile(outPath);
+    if (out == HFILE_ERROR) {
+        const int error = folder ? EISDIR : errno;
+        _lclose(input.file);
+        Refused(host, std::string("Open for write failed. Outfile: ") + outPath,
+                {FailureKind::CreateFailed, outPath, error, {}});
+    }
+    return out;
+}
+
 }  // namespace
 
 EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const char* outPath)
 {
-    // "-" is standard input, or standard output for the text. Only a file or
-    // a stream is read: a folder or a block device is refused before
-    // anything is created.
-    const bool inStandard = strcmp(inPath, "-") == 0;
-    const bool outStandard = strcmp(outPath, "-") == 0;
-    const HFILE in = inStandard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(inPath, OF_READ);
-    if (in == HFILE_ERROR || GetFileType(in) == FILE_TYPE_UNKNOWN) {
-        if (in != HFILE_ERROR)
-            _lclose(in);
-        return Refused(host, std::string("Open for binary read failed. Infile: ") + inPath,
-                       {FailureKind::UnreadableInput, inPath, 0, {}});
-    }
-    // Publishing would replace the input (under any name) by its own text.
-    // The input's path names what was just opened.
-    struct stat info;
-    const bool known = (inStandard ? fstat(STDIN_FILENO, &info) : stat(inPath, &info)) == 0;
-    // Standard output appended to the input would be read back without end.
-    if (known && IsSameFile(info, outStandard ? "/dev/stdout" : outPath)) {
-        _lclose(in);
-        const std::string reason = std::string("output file is the input file: ") + inPath;
-        return Refused(host, "ERROR: " + reason, {FailureKind::Other, inPath, 0, reason});
-    }
-    // The text is written without a name and appears under outPath only when
-    // it is complete. What is there now the caller has let the encode
-    // replace; a folder cannot be. Standard output takes the text as it comes.
-    struct stat there;
-    const bool replace = !outStandard && lstat(outPath, &there) == 0;
-    const HFILE out = outStandard                           ? GetStdHandle(STD_OUTPUT_HANDLE)
-                      : replace && S_ISDIR(there.st_mode) ? HFILE_ERROR
-                                                          : CreateOutputFile(outPath);
-    if (out == HFILE_ERROR) {
-        const int error = replace && S_ISDIR(there.st_mode) ? EISDIR : errno;
-        _lclose(in);
-        return Refused(host, std::string("Open for write failed. Outfile: ") + outPath,
-                       {FailureKind::CreateFailed, outPath, error, {}});
-    }
+    ENCODEINPUT input;
+    if (!OpenEncodeInput(host, inPath, &input))
+        return EncodeResult::Failed;
+    bool replace;
+    const HFILE in = input.file;
+    const HFILE out = CreateEncodeText(host, input, inPath, outPath, &replace);
+    if (out == HFILE_ERROR)
+        return EncodeResult::Failed;
     BusyFlag = 1;
     Say(host, "Encoding %s as %s.", inPath, outPath);
-    StartProgress(inPath, known && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
+    const bool sized = input.known && S_ISREG(input.info.st_mode);
+    StartProgress(inPath, sized ? static_cast<long long>(input.info.st_size) : -1);
 
     ENCODEOPTIONS options;
     options.name = name;
-    options.mode = known && !inStandard ? FileMode(info) : 0600;
+    options.mode = input.known && strcmp(inPath, "-") != 0 ? FileMode(input.info) : 0600;
     options.writeTable = &Settings.WriteTable;
     options.writeSize = &Settings.WriteFileSize;
     options.backquote = &Settings.UseBackQuote;
@@ -180,13 +207,14 @@ EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const 
     JOBLISTENER listener(host, inPath);
     const ENCODERESULT encoded = EncodeText(reader, sink, options, listener);
     if (encoded.end == EncodeEnd::Stopped)
-        return EncodeEnds(host, in, out, {true, {std::string("Stopped by the user: ") + outPath + " not written."}});
+        return EncodeEnds(host, in, out,
+                          {true, {std::string("Stopped by the user: ") + outPath + " not written."}, {}});
     if (encoded.end == EncodeEnd::ReadError)
         return EncodeEnds(host, in, out,
                           Failed("ERROR: could not read ", inPath, encoded.error, FailureKind::UnreadableInput));
     char done[128];
     snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes.", encoded.lines, encoded.bytes);
-    if (outStandard) {
+    if (strcmp(outPath, "-") == 0) {
         // Standard output has no name to publish: the text is there as it was
         // written, and the encode is done when the stream took all of it.
         if (_lclose(out) != 0 || encoded.end == EncodeEnd::WriteError)
@@ -201,6 +229,6 @@ EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const 
                           Failed("ERROR: could not write ", outPath, encoded.error, FailureKind::WriteFailed));
     if (FlushOutputFile(out) != 0)
         return EncodeEnds(host, in, out, Failed("ERROR: could not write ", outPath, errno, FailureKind::WriteFailed));
-    const ENCODEEND end = PublishText(host, out, outPath, replace, known ? &info : nullptr, inPath, done);
+    const ENCODEEND end = PublishText(host, out, outPath, replace, input.known ? &input.info : nullptr, inPath, done);
     return EncodeEnds(host, in, end.published ? HFILE_ERROR : out, end);
 }

@@ -133,6 +133,8 @@ TEST(Scanner, StartsWithComparesExactBytes)
 
 TEST(Scanner, StateTable)
 {
+    constexpr ScanState Outside = ScanState::Outside, Body = ScanState::Body, HeldOne = ScanState::HeldOne,
+                        HeldTwo = ScanState::HeldTwo, Between = ScanState::BetweenParts;
     const std::string m20 = "M" + Repeat('x', 19) + "\n";
     const std::string m61 = "M" + Repeat('A', 59) + "\n";  // 61 with its line feed
     const std::string m60 = "M" + Repeat('A', 58) + "\n";
@@ -144,47 +146,48 @@ TEST(Scanner, StateTable)
         Lines handed;
         ScanState endState;
     } cases[] = {
-        {"begin line starts a body", ScanState::Outside, "begin 600 a.txt\n" + full + full, {"begin 600 a.txt\n", full, full}, ScanState::Body},
-        {"begin without its space", ScanState::Outside, "begin\n", {"begin\n"}, ScanState::Outside},
-        {"begin with a tab", ScanState::Outside, "begin\t600 a\n", {"begin\t600 a\n"}, ScanState::Outside},
-        {"text outside a body", ScanState::Outside, "Subject: x\n\nhello\n", {"Subject: x\n", "\n", "hello\n"}, ScanState::Outside},
-        {"short M line is data", ScanState::Body, m20, {m20}, ScanState::Body},
-        {"backquote ends the body", ScanState::Body, "`\nend\nafter\n", {"`\n", "end\n", "after\n"}, ScanState::Outside},
-        {"space line, end", ScanState::Body, " \nend\nafter\n", {" \n", "end", "after\n"}, ScanState::Outside},
-        {"short line, zero line, end", ScanState::Body, "#86)C\n`\nend\n", {"#86)C\n", "`\n", "end"}, ScanState::Outside},
-        {"short line, space line, end", ScanState::Body, "#86)C\n \nend\nx\n", {"#86)C\n", " \n", "end", "x\n"}, ScanState::Outside},
-        {"short line, end", ScanState::Body, "#86)C\nend\n", {"#86)C\n", "end"}, ScanState::Outside},
-        {"full line, end: end is held", ScanState::Body, m61 + "end\nsize 45\n", {m61}, ScanState::HeldTwo},
-        {"held lines are lost at the end", ScanState::Body, "x\n", {}, ScanState::HeldOne},
-        {"three lines between parts", ScanState::Body, "\nhead\nmore\n" + m61, {m61}, ScanState::Body},
-        {"61 characters resume", ScanState::BetweenParts, m60 + m61, {m61}, ScanState::Body},
-        {"Message-ID stays dropped", ScanState::BetweenParts, "Message-ID: <" + Repeat('i', 60) + ">\n", {}, ScanState::BetweenParts},
-        {"Message-Id is no data line either", ScanState::BetweenParts, "Message-Id: <" + Repeat('i', 60) + ">\n", {}, ScanState::BetweenParts},
-        {"begin dropped between parts", ScanState::BetweenParts, "begin 644 b\n" + m20, {}, ScanState::BetweenParts},
+        {"begin line starts a body", Outside, "begin 600 a.txt\n" + full + full,
+         {"begin 600 a.txt\n", full, full}, Body},
+        {"begin without its space", Outside, "begin\n", {"begin\n"}, Outside},
+        {"begin with a tab", Outside, "begin\t600 a\n", {"begin\t600 a\n"}, Outside},
+        {"text outside a body", Outside, "Subject: x\n\nhello\n", {"Subject: x\n", "\n", "hello\n"}, Outside},
+        {"short M line is data", Body, m20, {m20}, Body},
+        {"backquote ends the body", Body, "`\nend\nafter\n", {"`\n", "end\n", "after\n"}, Outside},
+        {"space line, end", Body, " \nend\nafter\n", {" \n", "end", "after\n"}, Outside},
+        {"short line, zero line, end", Body, "#86)C\n`\nend\n", {"#86)C\n", "`\n", "end"}, Outside},
+        {"short line, space line, end", Body, "#86)C\n \nend\nx\n", {"#86)C\n", " \n", "end", "x\n"}, Outside},
+        {"short line, end", Body, "#86)C\nend\n", {"#86)C\n", "end"}, Outside},
+        {"full line, end: end is held", Body, m61 + "end\nsize 45\n", {m61}, HeldTwo},
+        {"held lines are lost at the end", Body, "x\n", {}, HeldOne},
+        {"three lines between parts", Body, "\nhead\nmore\n" + m61, {m61}, Body},
+        {"61 characters resume", Between, m60 + m61, {m61}, Body},
+        {"Message-ID stays dropped", Between, "Message-ID: <" + Repeat('i', 60) + ">\n", {}, Between},
+        {"Message-Id is no data line either", Between, "Message-Id: <" + Repeat('i', 60) + ">\n", {}, Between},
+        {"begin dropped between parts", Between, "begin 644 b\n" + m20, {}, Between},
         // A begin line counts only when the lines after it are a body.
-        {"begin line followed by prose is text", ScanState::Outside, "begin 10 minutes early please.\nSee you.\n",
-         {"begin 10 minutes early please.\n", "See you.\n"}, ScanState::Outside},
-        {"begin line before blank lines and end", ScanState::Outside, "begin 644 e\n\n\t\nend\n",
-         {"begin 644 e\n", "\n", "\t\n", "end"}, ScanState::Outside},
-        {"begin line before a short line and a stripped zero line", ScanState::Outside, "begin 644 e\n#86)C\n\nend\n",
-         {"begin 644 e\n", "#86)C\n", "\n", "end"}, ScanState::Outside},
-        {"begin line before one data line and prose", ScanState::Outside, "begin 644 e\n" + full + "Thanks\n",
-         {"begin 644 e\n", full, "Thanks\n"}, ScanState::Outside},
+        {"begin line followed by prose is text", Outside, "begin 10 minutes early please.\nSee you.\n",
+         {"begin 10 minutes early please.\n", "See you.\n"}, Outside},
+        {"begin line before blank lines and end", Outside, "begin 644 e\n\n\t\nend\n",
+         {"begin 644 e\n", "\n", "\t\n", "end"}, Outside},
+        {"begin line before a short line and a stripped zero line", Outside, "begin 644 e\n#86)C\n\nend\n",
+         {"begin 644 e\n", "#86)C\n", "\n", "end"}, Outside},
+        {"begin line before one data line and prose", Outside, "begin 644 e\n" + full + "Thanks\n",
+         {"begin 644 e\n", full, "Thanks\n"}, Outside},
         // Between parts nothing that is data is dropped, nothing that is not
         // is taken.
-        {"separator, then the part's data at once", ScanState::Body, "--- cut here: part 2 ---\n" + full, {full}, ScanState::Body},
-        {"a short separator made of data characters is text", ScanState::Body, "---\n" + full, {full}, ScanState::Body},
-        {"a complete held data line stays", ScanState::Body, "#86)C\n" + full, {"#86)C\n", full}, ScanState::Body},
-        {"blank and separator, then data", ScanState::Body, "\n-- part 2 --\n" + full, {full}, ScanState::Body},
-        {"the short last line after text", ScanState::Body, "\n#86)C\n`\nend\n", {"#86)C\n", "`\n", "end\n"}, ScanState::Outside},
-        {"the short last line between parts", ScanState::BetweenParts, "#86)C\n`\nend\n", {"#86)C\n", "`\n", "end\n"}, ScanState::Outside},
-        {"a short data line alone between parts", ScanState::BetweenParts, "#86)C\nhello\n", {}, ScanState::BetweenParts},
+        {"separator, then the part's data at once", Body, "--- cut here: part 2 ---\n" + full, {full}, Body},
+        {"a short separator made of data characters is text", Body, "---\n" + full, {full}, Body},
+        {"a complete held data line stays", Body, "#86)C\n" + full, {"#86)C\n", full}, Body},
+        {"blank and separator, then data", Body, "\n-- part 2 --\n" + full, {full}, Body},
+        {"the short last line after text", Body, "\n#86)C\n`\nend\n", {"#86)C\n", "`\n", "end\n"}, Outside},
+        {"the short last line between parts", Between, "#86)C\n`\nend\n", {"#86)C\n", "`\n", "end\n"}, Outside},
+        {"a short data line alone between parts", Between, "#86)C\nhello\n", {}, Between},
         // A confirmed begin line cuts the body it meets.
-        {"begin line in a body", ScanState::Body, "begin 644 b\n" + full + full, {"(cut)", "begin 644 b\n", full, full}, ScanState::Body},
-        {"begin line after a held data line", ScanState::Body, "#86)C\nbegin 644 b\n`\nend\n",
-         {"#86)C\n", "(cut)", "begin 644 b\n", "`\n", "end\n"}, ScanState::Outside},
-        {"begin line after held text", ScanState::Body, "-- \nsig\nbegin 644 b\n`\n", {"(cut)", "begin 644 b\n", "`\n"}, ScanState::Outside},
-        {"begin line between parts", ScanState::BetweenParts, "begin 644 b\n`\n", {"(cut)", "begin 644 b\n", "`\n"}, ScanState::Outside},
+        {"begin line in a body", Body, "begin 644 b\n" + full + full, {"(cut)", "begin 644 b\n", full, full}, Body},
+        {"begin line after a held data line", Body, "#86)C\nbegin 644 b\n`\nend\n",
+         {"#86)C\n", "(cut)", "begin 644 b\n", "`\n", "end\n"}, Outside},
+        {"begin line after held text", Body, "-- \nsig\nbegin 644 b\n`\n", {"(cut)", "begin 644 b\n", "`\n"}, Outside},
+        {"begin line between parts", Between, "begin 644 b\n`\n", {"(cut)", "begin 644 b\n", "`\n"}, Outside},
     };
     for (const Case& c : cases) {
         ScanEnd end;

@@ -37,7 +37,8 @@ TEST_F(DecodeTest, EachFailureOfADecodeIsReportedAsAValue)
          {{FailureKind::MissingInput, dir / "a folder", 0, ""}}},
         // Reading a process's memory from its start fails with EIO.
         {"an input that cannot be read", "", "/proc/self/mem",
-         {{FailureKind::UnreadableInput, "/proc/self/mem", EIO, ""}, {FailureKind::NoSection, "/proc/self/mem", 0, ""}}},
+         {{FailureKind::UnreadableInput, "/proc/self/mem", EIO, ""},
+          {FailureKind::NoSection, "/proc/self/mem", 0, ""}}},
         {"no section", "just text\n", "", {{FailureKind::NoSection, dir / "in.uue", 0, ""}}},
         {"a name passed over", UuSection("exists.bin", "abc"), "",
          {{FailureKind::PassedOver, out + "exists.bin", 0, ""}}},
