@@ -7,7 +7,7 @@
 #include "app/appstate.h"
 #include "app/picker.h"
 #include "log/log.h"
-#include "log/stop.h"
+#include "jobs/stop.h"
 #include "res/ids.h"
 
 const char LateNameTitle[] = "Save As: the name was taken meanwhile";

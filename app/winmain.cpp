@@ -8,7 +8,7 @@
 
 #include "app/appstate.h"
 #include "jobs/paths.h"
-#include "log/progress.h"
+#include "jobs/progress.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 

@@ -17,7 +17,7 @@
 #include "jobs/paths.h"
 #include "jobs/section.h"
 #include "log/log.h"
-#include "log/stop.h"
+#include "jobs/stop.h"
 #include "settings/settings.h"
 #include "jobs/encode.h"
 

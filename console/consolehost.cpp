@@ -5,7 +5,7 @@
 
 #include "jobs/paths.h"
 #include "log/log.h"
-#include "log/stop.h"
+#include "jobs/stop.h"
 
 void CONSOLEHOST::Log(const std::string& line)
 {

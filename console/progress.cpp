@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "log/progress.h"
+#include "jobs/progress.h"
 
 namespace {
 

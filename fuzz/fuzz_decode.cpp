@@ -20,11 +20,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "app/apphost.h"
 #include "app/appstate.h"
 #include "jobs/inputfile.h"
+#include "log/log.h"
 #include "log/logview.h"
-#include "platform/testhooks.h"
 #include "settings/settings.h"
 #include "jobs/input.h"
 
@@ -38,6 +37,20 @@ struct FUZZPLACE {
 
 // Set once the place exists: from then on every open for writing is checked.
 const FUZZPLACE* Watched = nullptr;
+
+// Logs as the program does and refuses every question: no existing file is
+// replaced, no failed create retried, nothing run.
+class FUZZHOST : public HOST {
+public:
+    void Log(const std::string& line) override { LogLine("%s", line.c_str()); }
+    void Report(const FAILURE&) override {}
+    bool Ask(const QUESTION&) override { return false; }
+    void Yield() override {}
+    void Refresh() override {}
+    bool StopRequested() override { return false; }
+};
+
+FUZZHOST Host;
 
 std::set<std::string> Names(const std::string& folder)
 {
@@ -80,9 +93,6 @@ const FUZZPLACE& Place()
         // Never the user's own settings or profile.
         setenv("XDG_CONFIG_HOME", p.config.c_str(), 1);
 
-        seam::AnswerPickers([](const seam::PickerRequest&) { return seam::PickerAnswer{}; });
-        seam::AnswerMessageBoxes(
-            [](const seam::MessageBoxRequest& r) { return r.type == MB_YESNO ? IDNO : IDCANCEL; });
         Settings.OutDir = p.out + "/";
         Settings.LaunchDecoded = 0;
         Settings.CheckFileSize = 1;
@@ -263,7 +273,7 @@ void CheckTextBetweenParts(const FUZZPLACE& p, const uint8_t* data, size_t size)
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), JobHost());
+    DecodeInputFile(p.input.c_str(), Host);
     Watched = nullptr;
     std::string decoded;
     if (FILE* out = fopen((p.out + "/parts.bin").c_str(), "rb")) {
@@ -289,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), JobHost());
+    DecodeInputFile(p.input.c_str(), Host);
     Watched = nullptr;
     CheckNothingEscaped(p);
     // Each input's report is given back, as a closing window gives back its log.

@@ -14,7 +14,7 @@
 #include "jobs/input.h"
 #include "jobs/naming.h"
 #include "log/log.h"
-#include "log/progress.h"
+#include "jobs/progress.h"
 #include "settings/settings.h"
 
 namespace {

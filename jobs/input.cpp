@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "log/messages.h"
-#include "log/progress.h"
+#include "jobs/progress.h"
 #include "platform/winapi.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/appstate.h"
 #include "log/log.h"
 #include "log/logview.h"
-#include "log/progress.h"
+#include "jobs/progress.h"
 #include "platform/internal.h"
 #include "platform/seam.h"
 #include "platform/winapi.h"

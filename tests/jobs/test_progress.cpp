@@ -8,7 +8,7 @@
 #include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
-#include "log/progress.h"
+#include "jobs/progress.h"
 #include "jobs/encode.h"
 
 namespace {

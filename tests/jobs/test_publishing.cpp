@@ -11,7 +11,7 @@
 #include "jobs/inputfile.h"
 #include "jobs/naming.h"
 #include "jobs/section.h"
-#include "log/stop.h"
+#include "jobs/stop.h"
 #include "jobs/encode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "log/progress.h"
+#include "jobs/progress.h"
 
 const char* ProgressName = nullptr;
 long long ProgressDone = 0;

@@ -1,3 +1,3 @@
-#include "log/stop.h"
+#include "jobs/stop.h"
 
 volatile sig_atomic_t StopRequested = 0;
