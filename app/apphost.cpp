@@ -82,9 +82,10 @@ bool APPHOST::Ask(const QUESTION& question)
     return false;
 }
 
-void APPHOST::Yield()
+bool APPHOST::Yield()
 {
     YieldToWindow(MainWindow);
+    return ::StopRequested != 0;
 }
 
 void APPHOST::Refresh()

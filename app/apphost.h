@@ -13,7 +13,7 @@ public:
     // The log line is the report: the window shows it.
     void Report(const FAILURE&) override {}
     bool Ask(const QUESTION& question) override;
-    void Yield() override;
+    bool Yield() override;
     void Refresh() override;
     bool StopRequested() override;
 };

@@ -15,7 +15,7 @@ public:
     void Log(const std::string& line) override;
     void Report(const FAILURE& failure) override;
     bool Ask(const QUESTION& question) override;
-    void Yield() override;
+    bool Yield() override;
     void Refresh() override;
     bool StopRequested() override;
 

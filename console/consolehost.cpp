@@ -44,7 +44,10 @@ bool CONSOLEHOST::Ask(const QUESTION& question)
     return false;
 }
 
-void CONSOLEHOST::Yield() {}
+bool CONSOLEHOST::Yield()
+{
+    return ::StopRequested != 0;
+}
 
 void CONSOLEHOST::Refresh() {}
 

@@ -260,7 +260,7 @@ private:
 
     void Report()
     {
-        CODEEVENT event{CodeMessage::DisagreeingLines, first_, last_, name_};
+        CODEEVENT event{CodeMessage::DisagreeingLines, first_, last_, name_, 0};
         listener_.Report(event);
         ++runs_;
         open_ = false;
@@ -297,7 +297,7 @@ bool RunsPastItsGroups(const unsigned char* text, size_t content, size_t groupCh
 
 void ReportRun(CODELISTENER& listener, unsigned long first, unsigned long last)
 {
-    listener.Report(CODEEVENT{CodeMessage::BadChecksumLines, first, last});
+    listener.Report(CODEEVENT{CodeMessage::BadChecksumLines, first, last, {}, 0});
 }
 
 }  // namespace
@@ -422,8 +422,8 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
     // Only a body that ran out of lines is cut short; one whose end the
     // scanner recognised at the end of the input is complete.
     if (gotLine != ScanResult::NoLine)
-        listener.Report(CODEEVENT{CodeMessage::LineCount, lineCount});
+        listener.Report(CODEEVENT{CodeMessage::LineCount, lineCount, 0, {}, 0});
     else if (!scanner.Reader().Error() && !listener.StopRequested())
-        listener.Report(CODEEVENT{CodeMessage::InputEndedUnexpectedly});
+        listener.Report(CODEEVENT{CodeMessage::InputEndedUnexpectedly, 0, 0, {}, 0});
     return result;
 }

@@ -53,8 +53,9 @@ struct CODEEVENT {
 class CODELISTENER {
 public:
     virtual ~CODELISTENER() = default;
-    // Once per line of work, so that a window stays alive.
-    virtual void Yield() = 0;
+    // Once per line of work, so that a window stays alive; true when the user
+    // asked to stop meanwhile.
+    virtual bool Yield() = 0;
     // Asked at every line: the user's request to stop the job.
     virtual bool StopRequested() = 0;
     virtual void Report(const CODEEVENT& event) = 0;

@@ -28,13 +28,6 @@ bool LINEREADER::Fill()
     return true;
 }
 
-void LINEREADER::Count(const char* piece, size_t count)
-{
-    if (lineEnded_)
-        ++lines_;
-    lineEnded_ = piece[count - 1] == '\n';
-}
-
 size_t LINEREADER::ReadPiece(char* buffer, size_t room)
 {
     if (failed_ || room < 2)
@@ -61,16 +54,4 @@ size_t LINEREADER::ReadPiece(char* buffer, size_t room)
     buffer[got] = '\0';
     Count(buffer, got);
     return got;
-}
-
-const char* LINEREADER::Unread(size_t* count) const
-{
-    *count = failed_ ? 0 : end_ - pos_;
-    return data_ + pos_;
-}
-
-void LINEREADER::Take(size_t count)
-{
-    Count(data_ + pos_, count);
-    pos_ += count;
 }

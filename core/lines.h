@@ -15,9 +15,17 @@ public:
     size_t ReadPiece(char* buffer, size_t room);
     // The unread bytes of the current buffer, without taking them; empty
     // when the buffer is used up (the next ReadPiece then borrows another).
-    const char* Unread(size_t* count) const;
+    const char* Unread(size_t* count) const
+    {
+        *count = failed_ ? 0 : end_ - pos_;
+        return data_ + pos_;
+    }
     // Takes count bytes of Unread as one piece.
-    void Take(size_t count);
+    void Take(size_t count)
+    {
+        Count(data_ + pos_, count);
+        pos_ += count;
+    }
 
     // The input line the last piece read belongs to, counting from 1.
     unsigned long LineNumber() const { return lines_; }
@@ -27,7 +35,12 @@ public:
 
 private:
     bool Fill();
-    void Count(const char* piece, size_t count);
+    void Count(const char* piece, size_t count)
+    {
+        if (lineEnded_)
+            ++lines_;
+        lineEnded_ = piece[count - 1] == '\n';
+    }
 
     BYTESOURCE& source_;
     const char* data_ = nullptr;

@@ -106,7 +106,7 @@ void SECTIONSCANNER::Skip(const char* line, unsigned long number)
     if (!MayHaveBeenData(line))
         return;
     skippedData_ = true;
-    CODEEVENT event{CodeMessage::MayBeMissingData};
+    CODEEVENT event{CodeMessage::MayBeMissingData, 0, 0, {}, 0};
     event.name = sectionName_;
     event.first = number;
     listener_.Report(event);
@@ -317,8 +317,7 @@ int StartsWith(const char* line, const char* prefix)
 
 ScanResult SECTIONSCANNER::Next(char* buffer, int size)
 {
-    listener_.Yield();
-    if (listener_.StopRequested())
+    if (listener_.Yield())
         return ScanResult::NoLine;
 
     if (state_ == ScanState::ReplayEnd) {
@@ -455,8 +454,7 @@ const char* SECTIONSCANNER::NextDataLineInPlace(int* length)
         take = room;
     else
         return nullptr;
-    listener_.Yield();
-    if (listener_.StopRequested())
+    if (listener_.Yield())
         return nullptr;
     reader_.Take(take);
     *length = static_cast<int>(take);

@@ -45,7 +45,7 @@ public:
     void Log(const std::string& line) override { LogLine("%s", line.c_str()); }
     void Report(const FAILURE&) override {}
     bool Ask(const QUESTION&) override { return false; }
-    void Yield() override {}
+    bool Yield() override { return false; }
     void Refresh() override {}
     bool StopRequested() override { return false; }
 };

@@ -44,8 +44,9 @@ public:
     virtual void Report(const FAILURE& failure) = 0;
     // True for yes: save there (or replace), retry, run, open.
     virtual bool Ask(const QUESTION& question) = 0;
-    // At least once per line of work.
-    virtual void Yield() = 0;
+    // At least once per line of work; true when the user asked to stop
+    // meanwhile.
+    virtual bool Yield() = 0;
     // Shows what the log holds now.
     virtual void Refresh() = 0;
     virtual bool StopRequested() = 0;

@@ -50,9 +50,9 @@ struct INPUTSTREAM {
     SECTIONSCANNER scanner;
 };
 
-void JOBLISTENER::Yield()
+bool JOBLISTENER::Yield()
 {
-    host_.Yield();
+    return host_.Yield();
 }
 
 bool JOBLISTENER::StopRequested()

@@ -14,7 +14,7 @@
 class JOBLISTENER : public CODELISTENER {
 public:
     JOBLISTENER(HOST& host, std::string input) : host_(host), input_(std::move(input)) {}
-    void Yield() override;
+    bool Yield() override;
     bool StopRequested() override;
     void Report(const CODEEVENT& event) override;
     // The output of the section being decoded.

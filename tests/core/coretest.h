@@ -70,7 +70,11 @@ private:
 // the given number of yields has passed.
 class RECORDER : public CODELISTENER {
 public:
-    void Yield() override { ++yields; }
+    bool Yield() override
+    {
+        ++yields;
+        return StopRequested();
+    }
     bool StopRequested() override { return stopAfter >= 0 && yields > stopAfter; }
     void Report(const CODEEVENT& event) override { log.push_back(CodeMessageText(event)); }
     std::vector<std::string> log;

@@ -33,7 +33,11 @@ public:
             question.choice->fileField = answer.path;
         return answer.yes;
     }
-    void Yield() override { ++yields; }
+    bool Yield() override
+    {
+        ++yields;
+        return stop;
+    }
     void Refresh() override {}
     bool StopRequested() override { return stop; }
 
