@@ -126,7 +126,7 @@ void DecodeCommand()
         RefreshLog(MainWindow);
         return;
     }
-    DecodeInputFile(chosen.data(), JobHost());
+    DecodeInputFile(Settings, chosen.data(), JobHost());
 }
 
 }  // namespace
@@ -178,8 +178,8 @@ void EncodeToOutDir(const char* path)
 {
     std::string output;
     HOST& host = JobHost();
-    if (ChooseEncodedOutput(path, host, &output))
-        EncodeFile(host, EncodedBeginName(path).c_str(), path, output.c_str());
+    if (ChooseEncodedOutput(Settings, path, host, &output))
+        EncodeFile(Settings, host, EncodedBeginName(path).c_str(), path, output.c_str());
 }
 
 void DroppedFiles(HDROP drop, HWND window)
@@ -200,7 +200,7 @@ void DroppedFiles(HDROP drop, HWND window)
             continue;
         }
         if (Settings.DragDropDecode)
-            DecodeInputFile(name.data(), JobHost());
+            DecodeInputFile(Settings, name.data(), JobHost());
         else
             EncodeToOutDir(name.data());
     }

@@ -56,7 +56,7 @@ LRESULT OnMouseMove()
 LRESULT OnDecodeCmdLine(HWND window)
 {
     // The whole command line is one path, blanks and quotes included.
-    CmdLineResult = DecodeInputFile(CmdLine.c_str(), JobHost());
+    CmdLineResult = DecodeInputFile(Settings, CmdLine.c_str(), JobHost());
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }

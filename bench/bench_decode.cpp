@@ -65,7 +65,7 @@ void DecodeIntoPageCache(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(folder / "bench.bin");
         state.ResumeTiming();
-        DecodeInputFile(path.c_str(), JobHost());
+        DecodeInputFile(Settings, path.c_str(), JobHost());
     }
     std::filesystem::remove_all(folder);
     Settings.OutDir.clear();

@@ -39,7 +39,7 @@ void BM_EncodeFile(benchmark::State& state)
     }
     SetLogObserver(IgnoreLine);
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeFile(JobHost(), "bench.bin", path, "/dev/null"));
+        benchmark::DoNotOptimize(EncodeFile(Settings, JobHost(), "bench.bin", path, "/dev/null"));
     SetLogObserver(nullptr);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
     unlink(path);

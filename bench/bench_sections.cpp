@@ -74,7 +74,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         Settings.TestCheckSum = 1;
         Settings.OutDir = out;
         auto start = std::chrono::steady_clock::now();
-        DecodeInputFile(input.c_str(), JobHost());
+        DecodeInputFile(Settings, input.c_str(), JobHost());
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         FreeLogLines();
         DestroyWindow(window);

@@ -68,7 +68,7 @@ std::string MakeInput(const std::string& folder)
         }
     }
     std::string encoded = folder + "/random.uue";
-    EncodeFile(JobHost(), "random.bin", raw.c_str(), encoded.c_str());
+    EncodeFile(Settings, JobHost(), "random.bin", raw.c_str(), encoded.c_str());
     std::filesystem::remove(raw);
     return encoded;
 }

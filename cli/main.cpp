@@ -103,35 +103,32 @@ void ReturnTo(const std::string& folder, HOST& host, const std::string& input)
 // Encoded as the window program encodes a file it is given; --name gives
 // the begin line's name (and the output's). An existing output kept counts
 // as a failure.
-bool EncodeOne(const std::string& path, const CLIOPTIONS& options, const std::string& start, HOST& host)
+bool EncodeOne(const SETTINGS& settings, const std::string& path, const CLIOPTIONS& options,
+               const std::string& start, HOST& host)
 {
     const std::string named = options.name ? *options.name : path;
     SetReportInput(path, path);
     if (!CanRead(path, host))
         return false;
     std::string output(1, '-');
-    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(named, host, &output))
+    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(settings, named, host, &output))
         return false;
     // The input, as the user named it, is relative to the folder the run
     // started in.
     ReturnTo(start, host, path);
-    return EncodeFile(host, EncodedBeginName(named).c_str(), path.c_str(), output.c_str()) == EncodeResult::Written;
+    return EncodeFile(settings, host, EncodedBeginName(named).c_str(), path.c_str(), output.c_str())
+           == EncodeResult::Written;
 }
 
-bool DecodeOne(const std::string& file, const std::string& start, HOST& host)
+bool DecodeOne(SETTINGS settings, const std::string& file, const std::string& start, HOST& host)
 {
     // Standard input has no folder: its files go into the current one.
     const bool standard = file == "-";
     const std::string path = standard ? file : Absolute(file, start);
-    const std::string outDir = Settings.OutDir;
-    if (standard && Settings.OutDir.empty())
-        Settings.OutDir = AsOutDir(start);
+    if (standard && settings.OutDir.empty())
+        settings.OutDir = AsOutDir(start);
     SetReportInput(file, path);
-    bool done = false;
-    if (CanRead(path, host))
-        done = DecodeInputFile(path.c_str(), host) == DecodeResult::Complete;
-    Settings.OutDir = outDir;
-    return done;
+    return CanRead(path, host) && DecodeInputFile(settings, path.c_str(), host) == DecodeResult::Complete;
 }
 
 int Run(const CLIOPTIONS& options)
@@ -165,8 +162,8 @@ int Run(const CLIOPTIONS& options)
     for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
         const std::string& file = options.files[i];
         TakeReportedFailures();
-        const bool done = options.command == Command::Encode ? EncodeOne(file, options, start, host)
-                                                             : DecodeOne(file, start, host);
+        const bool done = options.command == Command::Encode ? EncodeOne(Settings, file, options, start, host)
+                                                             : DecodeOne(Settings, file, start, host);
         ReturnTo(start, host, file);
         // Every failure is named on standard error; one that its job did not
         // report still gets its line.

@@ -273,7 +273,7 @@ void CheckTextBetweenParts(const FUZZPLACE& p, const uint8_t* data, size_t size)
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), Host);
+    DecodeInputFile(Settings, p.input.c_str(), Host);
     Watched = nullptr;
     std::string decoded;
     if (FILE* out = fopen((p.out + "/parts.bin").c_str(), "rb")) {
@@ -299,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         Fail("cannot write the input");
     Watched = &p;
-    DecodeInputFile(p.input.c_str(), Host);
+    DecodeInputFile(Settings, p.input.c_str(), Host);
     Watched = nullptr;
     CheckNothingEscaped(p);
     // Each input's report is given back, as a closing window gives back its log.

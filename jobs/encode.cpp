@@ -181,7 +181,8 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
 
 }  // namespace
 
-EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const char* outPath)
+EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, const char* inPath,
+                        const char* outPath)
 {
     ENCODEINPUT input;
     if (!OpenEncodeInput(host, inPath, &input))
@@ -199,9 +200,9 @@ EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const 
     ENCODEOPTIONS options;
     options.name = name;
     options.mode = input.known && strcmp(inPath, "-") != 0 ? FileMode(input.info) : 0600;
-    options.writeTable = &Settings.WriteTable;
-    options.writeSize = &Settings.WriteFileSize;
-    options.backquote = &Settings.UseBackQuote;
+    options.writeTable = &settings.WriteTable;
+    options.writeSize = &settings.WriteFileSize;
+    options.backquote = &settings.UseBackQuote;
     FILEREADER reader(in);
     FILESINK sink(out);
     JOBLISTENER listener(host, inPath);

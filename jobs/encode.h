@@ -2,6 +2,7 @@
 #pragma once
 
 #include "jobs/host.h"
+#include "settings/settings.h"
 
 enum class EncodeResult { Written, Failed };
 
@@ -11,4 +12,7 @@ enum class EncodeResult { Written, Failed };
 // A name taken while the encode ran is asked about through the host. An
 // inPath of "-" is standard input (mode 600), an outPath of "-" standard
 // output.
-EncodeResult EncodeFile(HOST& host, const char* name, const char* inPath, const char* outPath);
+// The switches are read from settings where the encoder uses them, so that
+// a change made while the encode runs still decides what comes after it.
+EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, const char* inPath,
+                        const char* outPath);

@@ -44,7 +44,7 @@ struct SECTIONS {
 };
 
 // Every section of the input, each decoded as its begin line comes.
-SECTIONS DecodeSections(INPUTSTREAM* input, const std::string& path, HOST& host)
+SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, HOST& host)
 {
     SECTIONS sections;
     char line[ScanLineSize];
@@ -58,7 +58,7 @@ SECTIONS DecodeSections(INPUTSTREAM* input, const std::string& path, HOST& host)
         if (!begins)
             continue;
         ++sections.count;
-        const SECTIONRESULT section = DecodeSection(input, line, path.c_str());
+        const SECTIONRESULT section = DecodeSection(settings, input, line, path.c_str());
         beginPending = section.nextBegins;
         sections.failed |= section.failed;
         sections.readError |= section.readError;
@@ -70,7 +70,7 @@ SECTIONS DecodeSections(INPUTSTREAM* input, const std::string& path, HOST& host)
 
 }  // namespace
 
-DecodeResult DecodeInputFile(const char* inputPath, HOST& host)
+DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HOST& host)
 {
     std::string path = inputPath;
     if (!FindInput(&path, host))
@@ -86,7 +86,7 @@ DecodeResult DecodeInputFile(const char* inputPath, HOST& host)
         return DecodeResult::NotOpened;
     }
     BusyFlag = 1;
-    const SECTIONS sections = DecodeSections(input, path, host);
+    const SECTIONS sections = DecodeSections(settings, input, path, host);
     // A read error between sections ends the input as its end would, but the
     // sections after it are lost: it is reported and the decode fails.
     const int readError = InputStreamError(input);

@@ -1,6 +1,7 @@
 // Decoding every section of one input file.
 #pragma once
 #include "jobs/host.h"
+#include "settings/settings.h"
 
 // What became of one input file.
 enum class DecodeResult {
@@ -20,4 +21,6 @@ enum class DecodeResult {
     NotOpened,
 };
 
-DecodeResult DecodeInputFile(const char* inputPath, HOST& host);
+// The switches and the output folder come from settings, read where they are
+// used, so that a change made while the decode runs applies from there on.
+DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HOST& host);

@@ -6,10 +6,10 @@
 #include "jobs/paths.h"
 #include "settings/settings.h"
 
-std::string EncodedOutputPath(const std::string& inPath)
+std::string EncodedOutputPath(const SETTINGS& settings, const std::string& inPath)
 {
     // What follows the last '/' of OutDir is not part of the folder.
-    std::string folder = FolderOf(Settings.OutDir);
+    std::string folder = FolderOf(settings.OutDir);
     if (folder.empty())
         folder = CurrentDirectory();
     return EncodedOutputName(AbsolutePath(folder), inPath);
@@ -21,9 +21,9 @@ SAVECHOICE EncodedChoice(const std::string& outPath)
     return SAVECHOICE{PickerFolder(FolderOf(outPath)), LeafOf(outPath), ".uue"};
 }
 
-bool ChooseEncodedOutput(const std::string& inPath, HOST& host, std::string* outPath)
+bool ChooseEncodedOutput(const SETTINGS& settings, const std::string& inPath, HOST& host, std::string* outPath)
 {
-    *outPath = EncodedOutputPath(inPath);
+    *outPath = EncodedOutputPath(settings, inPath);
     OFSTRUCT record{};
     if (OpenFile(outPath->c_str(), &record, OF_EXIST) == HFILE_ERROR)
         return true;

@@ -4,14 +4,15 @@
 
 #include "core/names.h"
 #include "jobs/host.h"
+#include "settings/settings.h"
 
 // The encoded file's full path: the input's leaf name with ".uue" appended,
 // in the folder part of OutDir (empty: the current directory).
-std::string EncodedOutputPath(const std::string& inPath);
+std::string EncodedOutputPath(const SETTINGS& settings, const std::string& inPath);
 // The save picker's choice for an encoded text at outPath.
 SAVECHOICE EncodedChoice(const std::string& outPath);
 // Where the encoded file of inPath goes: EncodedOutputPath, or, when a file
 // of that name exists, the file the user chooses instead, which is never
 // replaced unasked. False, with the bypass logged, when the user passes the
 // input over.
-bool ChooseEncodedOutput(const std::string& inPath, HOST& host, std::string* outPath);
+bool ChooseEncodedOutput(const SETTINGS& settings, const std::string& inPath, HOST& host, std::string* outPath);

@@ -157,11 +157,11 @@ Published PublishSection(HOST& host, HFILE output, std::string* outputPath, bool
 // when asked for, and the written size against the decoded count. False when
 // a check failed (logged); *nextBegins when the line read for the size is the
 // begin line of the next section.
-bool TrailerMatches(HOST& host, INPUTSTREAM* input, const char* inputPath, char* line, long written, long decoded,
-                    int* nextBegins)
+bool TrailerMatches(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, const char* inputPath, char* line,
+                    long written, long decoded, int* nextBegins)
 {
     auto damaged = [&](const std::string& reason) { host.Report({FailureKind::Damaged, inputPath, 0, reason}); };
-    if (Settings.CheckFileSize) {
+    if (settings.CheckFileSize) {
         const ScanResult got = InputScanner(input).Next(line, ScanLineSize);
         long recorded;
         if (got != ScanResult::NoLine && ReadSizeLine(line, &recorded)) {
@@ -261,7 +261,7 @@ struct SECTIONCHECK {
 // A section that ends without its end line, with a size that does not match,
 // with lines that lost characters, with skipped text that may have been
 // data, or with a read or write error is partial; bad checksums alone are not.
-SECTIONCHECK CheckSection(HOST& host, INPUTSTREAM* input, HFILE output, char* line, const char* inputPath,
+SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, HFILE output, char* line, const char* inputPath,
                           const std::string& beginName, const std::string& outputPath, const BODYRESULT& body)
 {
     SECTIONCHECK check;
@@ -293,7 +293,8 @@ SECTIONCHECK CheckSection(HOST& host, INPUTSTREAM* input, HFILE output, char* li
     }
     if (!check.partial) {
         const long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
-        check.partial = !TrailerMatches(host, input, inputPath, line, written, body.byteCount, &nextBegins);
+        check.partial =
+            !TrailerMatches(settings, host, input, inputPath, line, written, body.byteCount, &nextBegins);
     }
     // Lines that lost characters, or skipped text that may have held data,
     // leave a file that may be whole in size and still is not the original.
@@ -305,7 +306,7 @@ SECTIONCHECK CheckSection(HOST& host, INPUTSTREAM* input, HFILE output, char* li
 
 }  // namespace
 
-SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath)
+SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* line, const char* inputPath)
 {
     SECTIONRESULT result;
     JOBLISTENER& listener = InputListener(input);
@@ -317,7 +318,7 @@ SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPat
         result.failed = true;
         return result;
     }
-    const std::string folder = FolderOf(Settings.OutDir.empty() ? inputPath : Settings.OutDir);
+    const std::string folder = FolderOf(settings.OutDir.empty() ? inputPath : settings.OutDir);
     std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
     // One choice serves every question of the section, so a later picker
     // shows what the earlier one left in its file field.
@@ -333,7 +334,7 @@ SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPat
 
     FILESINK sink(output);
     listener.SetOutput(outputPath);
-    const BODYRESULT body = DecodeBody(scanner, sink, beginName, Settings.TestCheckSum, listener);
+    const BODYRESULT body = DecodeBody(scanner, sink, beginName, settings.TestCheckSum, listener);
     result.badChecksums = body.badChecksumRuns != 0;
     if (host.StopRequested()) {
         DiscardOutputFile(output);
@@ -341,7 +342,8 @@ SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPat
         result.failed = true;
         return result;
     }
-    const SECTIONCHECK check = CheckSection(host, input, output, line, inputPath, beginName, outputPath, body);
+    const SECTIONCHECK check =
+        CheckSection(settings, host, input, output, line, inputPath, beginName, outputPath, body);
     result.readError = check.readError;
     result.nextBegins = check.nextBegins;
     if (!check.partial)
@@ -353,7 +355,7 @@ SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPat
         result.failed = true;
         return result;
     }
-    if (Settings.LaunchDecoded && !DecodeToStandardOutput)
+    if (settings.LaunchDecoded && !DecodeToStandardOutput)
         LaunchDecodedFile(host, outputPath.c_str(), LaunchExtension(name).c_str());
     return result;
 }

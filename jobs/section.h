@@ -3,6 +3,7 @@
 
 #include "platform/winapi.h"
 #include "jobs/input.h"
+#include "settings/settings.h"
 
 // Set for the console's -o -: the bytes of every section go to standard
 // output one after another; no file is created, asked about or launched.
@@ -25,4 +26,6 @@ struct SECTIONRESULT {
 
 // line holds the begin line on entry and the last line read on return.
 // The input's listener carries the host that logs, asks and is reported to.
-SECTIONRESULT DecodeSection(INPUTSTREAM* input, char* line, const char* inputPath);
+// The switches and the output folder come from settings, read where they are
+// used.
+SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* line, const char* inputPath);

@@ -416,7 +416,7 @@ TEST_F(Commands, NothingStartsWhileADecodeRuns)
     Settings.DragDropDecode = 1;
     Confirm(tmp / "other.uue");
     Confirm(tmp / "other.uue");
-    DecodeInputFile((tmp / "running.uue").c_str(), JobHost());
+    DecodeInputFile(Settings, (tmp / "running.uue").c_str(), JobHost());
     SetLogObserver(nullptr);
 
     EXPECT_EQ(boxes, 1);

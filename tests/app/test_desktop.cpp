@@ -257,7 +257,7 @@ TEST_F(Desktop, TitleShowsProgressAndDropsAreRefusedWhileBusy)
     });
     TitleWatch watch;
     zplat::WidgetOf(MainWindow)->installEventFilter(&watch);
-    DecodeInputFile((tmp / "big input.uue").c_str(), JobHost());
+    DecodeInputFile(Settings, (tmp / "big input.uue").c_str(), JobHost());
     zplat::WidgetOf(MainWindow)->removeEventFilter(&watch);
     SetLogObserver(nullptr);
 

@@ -251,7 +251,7 @@ TEST(StartUp, CloseDuringADecodeWaitsForItsEnd)
         }
     });
     seam::StartRecording();
-    DecodeInputFile((tmp / "in.uue").c_str(), JobHost());
+    DecodeInputFile(Settings, (tmp / "in.uue").c_str(), JobHost());
     Calls record = seam::TakeRecording();
     SetLogObserver(nullptr);
 

@@ -25,7 +25,7 @@ inline std::string EncodeBytes(const std::string& bytes, ENCODESWITCHES switches
     Settings.WriteTable = switches.table;
     Settings.WriteFileSize = switches.size;
     Settings.UseBackQuote = switches.backQuote;
-    const EncodeResult result = EncodeFile(JobHost(), name.c_str(), (dir / "in").c_str(), (dir / "out.uue").c_str());
+    const EncodeResult result = EncodeFile(Settings, JobHost(), name.c_str(), (dir / "in").c_str(), (dir / "out.uue").c_str());
     Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
     return result == EncodeResult::Written ? ReadWholeFile(dir / "out.uue") : "<failed>";
 }

@@ -50,7 +50,7 @@ TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
     LogCapture log;
     {
         StandardOutputTo sink(output.WriteEnd());
-        EXPECT_EQ(EncodeFile(JobHost(), "big", input.Path().c_str(), "-"), EncodeResult::Written);
+        EXPECT_EQ(EncodeFile(Settings, JobHost(), "big", input.Path().c_str(), "-"), EncodeResult::Written);
     }
     input.CloseOwnEnd();
     output.Finish();
@@ -79,7 +79,7 @@ TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
     LogCapture log;
     {
         StandardOutputTo sink(output.WriteEnd());
-        EXPECT_EQ(DecodeInputFile(text.Path().c_str(), JobHost()), DecodeResult::Complete);
+        EXPECT_EQ(DecodeInputFile(Settings, text.Path().c_str(), JobHost()), DecodeResult::Complete);
     }
     text.CloseOwnEnd();
     output.Finish();

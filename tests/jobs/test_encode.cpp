@@ -44,7 +44,7 @@ protected:
     }
     EncodeResult Encode(const std::string& name, const std::string& in, const std::string& out)
     {
-        return EncodeFile(JobHost(), name.c_str(), in.c_str(), out.c_str());
+        return EncodeFile(Settings, JobHost(), name.c_str(), in.c_str(), out.c_str());
     }
 };
 

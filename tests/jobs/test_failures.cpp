@@ -55,7 +55,7 @@ TEST_F(DecodeTest, EachFailureOfADecodeIsReportedAsAValue)
     for (const Case& c : cases) {
         const std::string path = c.input.empty() ? c.path : Input(c.input);
         RECORDINGHOST host;
-        DecodeInputFile(path.c_str(), host);
+        DecodeInputFile(Settings, path.c_str(), host);
         EXPECT_EQ(host.failures, c.failures) << c.what;
         for (const char* name : {"c.bin", "d.bin", "e.bin"})
             std::filesystem::remove(out + name);
@@ -69,7 +69,7 @@ TEST_F(DecodeTest, AWriteErrorIsReportedAboutTheOutput)
     WriteWholeFile(Settings.OutDir + "full.bin", "old");
     RECORDINGHOST host;
     host.answers = {{true, "/dev/full"}};
-    DecodeInputFile(Input(UuSection("full.bin", RandomBytes(100000, 3))).c_str(), host);
+    DecodeInputFile(Settings, Input(UuSection("full.bin", RandomBytes(100000, 3))).c_str(), host);
     ASSERT_FALSE(host.failures.empty());
     EXPECT_EQ(host.failures[0], (FAILURE{FailureKind::WriteFailed, "/dev/full", ENOSPC, ""}));
 }
@@ -93,7 +93,7 @@ TEST_F(DecodeTest, EachFailureOfAnEncodeIsReportedAsAValue)
     };
     for (const Case& c : cases) {
         RECORDINGHOST host;
-        EXPECT_EQ(EncodeFile(host, "in", c.in.c_str(), c.out.c_str()), EncodeResult::Failed) << c.what;
+        EXPECT_EQ(EncodeFile(Settings, host, "in", c.in.c_str(), c.out.c_str()), EncodeResult::Failed) << c.what;
         EXPECT_EQ(host.failures, Failures{c.failure}) << c.what;
     }
 }

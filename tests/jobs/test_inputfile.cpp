@@ -59,7 +59,7 @@ TEST_F(DecodeTest, MissingInputOffersTheOpenDialog)
 {
     PickerStartDir = "/some/where";
     const std::string missing = dir / "gone/NEWS.UUE";
-    EXPECT_EQ(DecodeInputFile(missing.c_str(), JobHost()), DecodeResult::NotOpened);
+    EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), JobHost()), DecodeResult::NotOpened);
     EXPECT_EQ(log.lines, (Lines{"Decode cancelled."}));
     EXPECT_EQ(BusyFlag, 0);
 
@@ -95,7 +95,7 @@ TEST_F(DecodeTest, MissingInputOffersTheOpenDialog)
     WriteWholeFile(chosen, UuSection("abc.txt", "abc"));
     log.lines.clear();
     answers.Choose(chosen);
-    EXPECT_EQ(DecodeInputFile(missing.c_str(), JobHost()), DecodeResult::Complete);
+    EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), JobHost()), DecodeResult::Complete);
     EXPECT_EQ(log.lines, Processing(chosen,
                                     {" ", "Creating abc.txt as " + dir / "chosen/abc.txt", "Line count: 1",
                                      "Size check matched 3 bytes.", "sums: 16556 1 3"},
@@ -108,7 +108,7 @@ TEST_F(DecodeTest, InputThatCannotBeRead)
     // A link that leads nowhere is there, but cannot be opened.
     const std::string link = dir / "link.uue";
     std::filesystem::create_symlink(dir / "nowhere", link);
-    EXPECT_EQ(DecodeInputFile(link.c_str(), JobHost()), DecodeResult::NotOpened);
+    EXPECT_EQ(DecodeInputFile(Settings, link.c_str(), JobHost()), DecodeResult::NotOpened);
     EXPECT_EQ(log.lines, (Lines{" ", "Processing input file: " + link, "Could not open file for read."}));
     EXPECT_TRUE(answers.pickerRequests.empty());
     EXPECT_EQ(BusyFlag, 0);
@@ -120,7 +120,7 @@ TEST_F(DecodeTest, InputsWithoutSections)
                              "begin\t644 x\n", "table\n !\"#$%&'()*+,-./0123456789:;<=>?\n"}) {
         std::string in = Input(text);
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(in.c_str(), JobHost()), DecodeResult::Incomplete);
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Incomplete);
         EXPECT_EQ(log.lines, Processing(in, {"No encoded file found in " + in + "."}, 0)) << text;
     }
     EXPECT_EQ(Listing(dir.path).size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(DecodeTest, ThreePartNewsPosting)
 {
     const std::string data = RandomBytes(45 * 20 + 17, 21);
     std::string in = Input(ThreePartPosting(data));
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
     EXPECT_EQ(log.lines, Processing(in,
                                     {" ", "Creating picture.jpg as " + dir / "picture.jpg", "Line count: 21",
                                      "Size check matched 917 bytes.",
@@ -145,7 +145,7 @@ TEST_F(DecodeTest, SectionsAmongMail)
     std::string in = Input("From: a@example.org\nSubject: two files\n\nHere they are.\n\n" +
                            UuSection("one.txt", "abc") + "\n-- \nsignature\n\nFrom: b@example.org\n\n" +
                            UuSection("two.txt", "abc", false) + "bye\n");
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
     EXPECT_EQ(log.lines, Processing(in,
                                     {" ", "Creating one.txt as " + Settings.OutDir + "one.txt", "Line count: 1",
                                      "Size check matched 3 bytes.", "sums: 16556 1 3", " ",
@@ -162,10 +162,10 @@ TEST_F(DecodeTest, EachInputStartsOutsideABody)
     std::string first = Input("begin 644 a.bin\n" + UuLine(RandomBytes(45, 1)) + UuLine(RandomBytes(45, 2)) +
                                   "\n-- \nsig\n", "first.uue");
     std::string second = Input(UuSection("b.txt", "abc"), "second.uue");
-    DecodeInputFile(first.c_str(), JobHost());
+    DecodeInputFile(Settings, first.c_str(), JobHost());
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "ERROR: Input ended unexpectedly!"), log.lines.end());
     log.lines.clear();
-    DecodeInputFile(second.c_str(), JobHost());
+    DecodeInputFile(Settings, second.c_str(), JobHost());
     Lines section{" ", "Creating b.txt as " + Settings.OutDir + "b.txt", "Line count: 1", "Size check matched 3 bytes.",
                   "sums: 16556 1 3"};
     EXPECT_EQ(log.lines, Processing(second, section, 1));
@@ -178,7 +178,7 @@ TEST_F(DecodeTest, BusyWhileTheInputIsOpen)
     std::string in = Input(UuSection("a.txt", "abc"));
     BusyAtLine.clear();
     SetLogObserver(RecordBusy);
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
     // Set from the open to the count: the heading comes before the open.
     EXPECT_EQ(BusyAtLine, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(BusyFlag, 0);

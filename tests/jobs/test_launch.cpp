@@ -159,7 +159,7 @@ TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
     std::string bad = "begin 644 bad.txt\n#86)C\n`\nend\nsize 4\n";
     std::string in = Input(bad + UuSection("good.txt", "abc") + UuSection("PIC.GIF", "abc"));
     answers.Choose(Settings.OutDir + "PIC.BMP");
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
     const std::string sentinel = Recorder("zz-sentinel");
     ASSERT_GT(WinExec(sentinel.c_str(), SW_SHOWNORMAL), 31u);
     // The extension of the begin line chooses the program, whatever name the
@@ -179,7 +179,7 @@ TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
     const std::string script = "#!/bin/sh\necho ran > '" + marker + "'\n";
     std::string in = Input(UuSection("hello.sh", script) + UuSection("other.sh", script));
     answers.boxes.assign({IDYES, IDNO});
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
     Settings.LaunchDecoded = 0;
 
     for (int i = 0; i < 1000 && !FileExists(marker); ++i)

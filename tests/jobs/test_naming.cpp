@@ -102,7 +102,7 @@ TEST(Naming, EncodeInputToOutput)
     for (const Case& c : cases) {
         Settings.OutDir = c.outDir;
         EXPECT_EQ(EncodedBeginName(c.input), c.beginName) << c.input;
-        EXPECT_EQ(EncodedOutputPath(c.input), c.output) << c.input;
+        EXPECT_EQ(EncodedOutputPath(Settings, c.input), c.output) << c.input;
     }
     Settings.OutDir.clear();
 }

@@ -175,7 +175,7 @@ TEST_F(DecodeTest, PostingsDecodeToTheOriginalOrSayWhatIsMissing)
     for (const Case& c : cases) {
         const std::string in = Input(c.text);
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(in.c_str(), JobHost()), c.result) << c.what;
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), c.result) << c.what;
         EXPECT_EQ(log.lines, Processing(in, c.sections, c.sectionCount)) << c.what;
         std::set<std::string> names;
         for (const auto& [name, bytes] : c.files) {

@@ -63,7 +63,7 @@ TEST_F(Progress, DecodeReportsTheBytesOfItsInputRead)
     const std::string bytes(300000, 'x');
     const std::string text = UuSection("a.bin", bytes) + UuSection("b.bin", bytes);
     const std::string input = Input(text);
-    DecodeInputFile(input.c_str(), JobHost());
+    DecodeInputFile(Settings, input.c_str(), JobHost());
     ASSERT_EQ(ReadWholeFile(dir / "b.bin"), bytes);
     ExpectWholeRun(input, static_cast<long long>(text.size()));
 }
@@ -73,7 +73,7 @@ TEST_F(Progress, EncodeReportsTheBytesOfItsInputRead)
     const std::string bytes(1000000, 'y');
     const std::string input = Input(bytes, "data.bin");
     const std::string output = dir / "data.uue";
-    ASSERT_EQ(EncodeFile(JobHost(), "data.bin", input.c_str(), output.c_str()), EncodeResult::Written);
+    ASSERT_EQ(EncodeFile(Settings, JobHost(), "data.bin", input.c_str(), output.c_str()), EncodeResult::Written);
     ExpectWholeRun(input, static_cast<long long>(bytes.size()));
 }
 
@@ -81,7 +81,7 @@ TEST_F(Progress, NothingIsReportedWithoutAHook)
 {
     SetProgressHook(nullptr);
     const std::string input = Input(UuSection("c.bin", "abc"));
-    DecodeInputFile(input.c_str(), JobHost());
+    DecodeInputFile(Settings, input.c_str(), JobHost());
     ASSERT_EQ(ReadWholeFile(dir / "c.bin"), "abc");
     EXPECT_TRUE(Reports.empty());
     EXPECT_EQ(ProgressName, nullptr);

@@ -58,7 +58,7 @@ TEST_F(Publishing, AStopPublishesNothingOfTheFileBeingWritten)
     Settings.OutDir = Folder("out");
     const std::string in = Input(UuSection("a.bin", RandomBytes(100000, 1)) + UuSection("b.bin", "abc"));
     When("Creating a.bin", [] { StopRequested = 1; });
-    EXPECT_EQ(DecodeInputFile(in.c_str(), JobHost()), DecodeResult::Stopped);
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Stopped);
     EXPECT_EQ(log.lines, Processing(in, {" ", "Creating a.bin as " + Settings.OutDir + "a.bin",
                                          "Stopped by the user: " + Settings.OutDir + "a.bin not written."}, 1));
     EXPECT_TRUE(Listing(dir / "out").empty());
@@ -68,7 +68,7 @@ TEST_F(Publishing, AStopPublishesNothingOfTheFileBeingWritten)
     WriteWholeFile(dir / "data", RandomBytes(100000, 2));
     When("Encoding ", [] { StopRequested = 1; });
     log.lines.clear();
-    EXPECT_EQ(EncodeFile(JobHost(), "data", (dir / "data").c_str(), (Settings.OutDir + "data.uue").c_str()), EncodeResult::Failed);
+    EXPECT_EQ(EncodeFile(Settings, JobHost(), "data", (dir / "data").c_str(), (Settings.OutDir + "data.uue").c_str()), EncodeResult::Failed);
     EXPECT_EQ(log.lines.back(), "Stopped by the user: " + Settings.OutDir + "data.uue not written.");
     EXPECT_TRUE(Listing(dir / "out").empty());
 }
@@ -100,7 +100,7 @@ TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
         answers.pickerRequests.clear();
         answers.pickers.assign(c.pickers.begin(), c.pickers.end());
         When("Creating a.bin", [name] { WriteWholeFile(name, "planted"); });
-        const DecodeResult result = DecodeInputFile(in.c_str(), JobHost());
+        const DecodeResult result = DecodeInputFile(Settings, in.c_str(), JobHost());
         EXPECT_EQ(result, c.pickers[0].confirmed ? DecodeResult::Complete : DecodeResult::Incomplete) << c.what;
         ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
         EXPECT_EQ(answers.pickerRequests[0].title, LateNameTitle) << c.what;
@@ -141,7 +141,7 @@ TEST_F(Publishing, ANameTakenWhileTheEncodeRanIsAskedForAgain)
         answers.pickerRequests.clear();
         answers.pickers.assign({c.picker});
         When("Encoding ", [name] { WriteWholeFile(name, "planted"); });
-        EXPECT_EQ(EncodeFile(JobHost(), "data", (dir / "data").c_str(), name.c_str()),
+        EXPECT_EQ(EncodeFile(Settings, JobHost(), "data", (dir / "data").c_str(), name.c_str()),
                   c.picker.confirmed ? EncodeResult::Written : EncodeResult::Failed)
             << c.what;
         ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
@@ -180,9 +180,9 @@ TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)
     };
     for (const Case& c : cases) {
         const std::string in = Input(c.text);
-        EXPECT_EQ(DecodeInputFile(in.c_str(), JobHost()), c.result) << c.what;
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), c.result) << c.what;
     }
-    EXPECT_EQ(DecodeInputFile((dir / "missing.uue").c_str(), JobHost()), DecodeResult::NotOpened);
+    EXPECT_EQ(DecodeInputFile(Settings, (dir / "missing.uue").c_str(), JobHost()), DecodeResult::NotOpened);
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "c.bin"), "abc") << "kept whole: checksums do not make a file partial";
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "d.bin"), "abc") << "a partial file is kept under its free name";
 }

@@ -34,10 +34,10 @@ TEST_P(RoundTrip, DecodesWhatWasEncoded)
         std::string encoded = dir / "data.uue";
         WriteWholeFile(in, data);
         std::filesystem::remove(Settings.OutDir + "data.bin");
-        ASSERT_EQ(EncodeFile(JobHost(), "data.bin", in.c_str(), encoded.c_str()), EncodeResult::Written);
+        ASSERT_EQ(EncodeFile(Settings, JobHost(), "data.bin", in.c_str(), encoded.c_str()), EncodeResult::Written);
 
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(encoded.c_str(), JobHost()), DecodeResult::Complete);
+        EXPECT_EQ(DecodeInputFile(Settings, encoded.c_str(), JobHost()), DecodeResult::Complete);
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "data.bin"), data) << length;
         std::string count = std::to_string(length);
         EXPECT_EQ(log.lines, Processing(encoded,
@@ -76,10 +76,10 @@ TEST_F(DecodeTest, NamesSurviveTheirOwnEncode)
     for (const auto& c : cases) {
         const std::string in = dir / ("in/" + c.input);
         WriteWholeFile(in, "bytes of " + c.input);
-        const std::string encoded = EncodedOutputPath(in);
+        const std::string encoded = EncodedOutputPath(Settings, in);
         EXPECT_EQ(LeafOf(encoded), c.input + ".uue");
-        ASSERT_EQ(EncodeFile(JobHost(), EncodedBeginName(in).c_str(), in.c_str(), encoded.c_str()), EncodeResult::Written) << c.input;
-        EXPECT_EQ(DecodeInputFile(encoded.c_str(), JobHost()), DecodeResult::Complete) << c.input;
+        ASSERT_EQ(EncodeFile(Settings, JobHost(), EncodedBeginName(in).c_str(), in.c_str(), encoded.c_str()), EncodeResult::Written) << c.input;
+        EXPECT_EQ(DecodeInputFile(Settings, encoded.c_str(), JobHost()), DecodeResult::Complete) << c.input;
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + c.decoded), "bytes of " + c.input) << c.input;
     }
 }

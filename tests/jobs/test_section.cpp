@@ -79,7 +79,7 @@ TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
         Settings.OutDir = c.outDir;
         std::string in = Input(UuSection(c.name, "abc"), "PART1.UUE");
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(in.c_str(), JobHost()), DecodeResult::Complete);
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Complete);
         Lines section{" ", "Creating " + c.name + " as " + c.output};
         section.insert(section.end(), AbcTrailer.begin(), AbcTrailer.end());
         EXPECT_EQ(log.lines, Processing(in, section, 1)) << c.name;
@@ -108,7 +108,7 @@ TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
     for (const Case& c : cases) {
         std::string in = Input(c.beginLine + "\n" + UuBody("abc") + "end\nsize 3\n" + UuSection("next.txt", "abc"));
         log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(in.c_str(), JobHost()), DecodeResult::Incomplete);
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Incomplete);
         Lines sections{" ", "ERROR: no usable file name in " + c.shown, " ", "Creating next.txt as " + Settings.OutDir + "next.txt"};
         sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.shown.substr(0, 40);
@@ -127,7 +127,7 @@ TEST_F(DecodeTest, LongBeginLinesAreReadWhole)
     const std::string name = std::string(200, 'n') + " and more.tar.gz";
     std::string in = Input("begin 644 /" + std::string(3000, 'd') + "/" + name + "  \r\n" + UuBody("abc") +
                            "end\nsize 3\n");
-    EXPECT_EQ(DecodeInputFile(in.c_str(), JobHost()), DecodeResult::Complete);
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Complete);
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + name), "abc");
     EXPECT_EQ(log.lines.back(), "Processed 1 output file.");
 }
@@ -141,7 +141,7 @@ TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
                            UuSection("other.txt", "abc"));
     answers.Refuse();
     answers.Choose(elsewhere);
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
 
     Lines sections{" ", "File exists: " + Settings.OutDir + "readme.txt. User chose to bypass.",
                    " ", "Creating readme.txt as " + elsewhere};
@@ -192,7 +192,7 @@ TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
         answers.pickerRequests.clear();
         answers.boxes.assign(c.boxes.begin(), c.boxes.end());
         answers.pickers.assign(c.pickers.begin(), c.pickers.end());
-        DecodeInputFile(in.c_str(), JobHost());
+        DecodeInputFile(Settings, in.c_str(), JobHost());
         EXPECT_EQ(log.lines, Processing(in, c.sections, 1)) << c.what;
         EXPECT_EQ(answers.boxRequests.size(), c.boxes.size()) << c.what;
         ASSERT_EQ(answers.pickerRequests.size(), c.fileFields.size()) << c.what;
@@ -212,7 +212,7 @@ TEST_F(DecodeTest, TheInputBeingReadIsNeverTheOutput)
     WriteWholeFile(in, text);
     answers.Choose(in);
     answers.boxes.assign({IDCANCEL});
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
 
     Lines sections{" ", "Cannot open file for write: " + in + ".", " ",
                    "File could not be opened: " + in + ". User chose to bypass.", " ",
@@ -254,7 +254,7 @@ TEST_F(DecodeTest, TrailerChecks)
         std::string in = Input(body + c.trailer);
         std::filesystem::remove(Settings.OutDir + "t.bin");
         log.lines.clear();
-        DecodeInputFile(in.c_str(), JobHost());
+        DecodeInputFile(Settings, in.c_str(), JobHost());
         EXPECT_EQ(log.lines, Processing(in, c.sections, 1)) << c.what;
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "t.bin"), data) << c.what;
     }
@@ -268,7 +268,7 @@ TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
         std::string in = Input(UuSection("s.bin", data));
         std::filesystem::remove(Settings.OutDir + "s.bin");
         log.lines.clear();
-        DecodeInputFile(in.c_str(), JobHost());
+        DecodeInputFile(Settings, in.c_str(), JobHost());
         ASSERT_EQ(log.lines.size(), 8u);
         EXPECT_EQ(log.lines[6], "sums: " + std::to_string(BsdSum(data)) + " " +
                                     std::to_string((size + 1023) / 1024) + " " + std::to_string(size));
@@ -299,7 +299,7 @@ TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
         std::string in = Input(UuSection("full", c.data));
         log.lines.clear();
         answers.Choose("/dev/full");
-        DecodeInputFile(in.c_str(), JobHost());
+        DecodeInputFile(Settings, in.c_str(), JobHost());
         Lines sections{" ", "Creating full as /dev/full"};
         sections.insert(sections.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(log.lines, Processing(in, sections, 1)) << c.what;
@@ -327,7 +327,7 @@ TEST_F(DecodeTest, BeginLineRightAfterTheTrailerStartsTheNextSection)
         std::filesystem::remove(Settings.OutDir + "b.txt");
         std::string in = Input(c.first + UuSection("b.txt", "abc"));
         log.lines.clear();
-        DecodeInputFile(in.c_str(), JobHost());
+        DecodeInputFile(Settings, in.c_str(), JobHost());
         Lines sections{" ", "Creating a.txt as " + Settings.OutDir + "a.txt"};
         sections.insert(sections.end(), c.firstLog.begin(), c.firstLog.end());
         sections.push_back(" ");
@@ -349,7 +349,7 @@ TEST_F(DecodeTest, ShortLastLineFollowedByEnd)
         std::string in = Input("begin 644 s.bin\n" + body + "end\nsize " + std::to_string(size) + "\n");
         std::filesystem::remove(Settings.OutDir + "s.bin");
         log.lines.clear();
-        DecodeInputFile(in.c_str(), JobHost());
+        DecodeInputFile(Settings, in.c_str(), JobHost());
         std::string lines = std::to_string((size + 44) / 45);
         EXPECT_EQ(log.lines, Processing(in,
                                         {" ", "Creating s.bin as " + Settings.OutDir + "s.bin", "Line count: " + lines,
@@ -367,7 +367,7 @@ TEST_F(DecodeTest, CompleteBodyAtTheEndOfTheInput)
     // body is complete all the same.
     Settings.OutDir = Folder("out");
     std::string in = Input("begin 644 a.txt\n#86)C\n \nend");
-    DecodeInputFile(in.c_str(), JobHost());
+    DecodeInputFile(Settings, in.c_str(), JobHost());
     EXPECT_EQ(log.lines, Processing(in,
                                     {" ", "Creating a.txt as " + Settings.OutDir + "a.txt", "Line count: 1",
                                      "Size check not done. No size data in input file.", "sums: 16556 1 3"},
@@ -381,7 +381,7 @@ TEST_F(DecodeTest, SectionDecodedDirectlyLeavesTheLastLineRead)
     INPUTSTREAM* input = OpenInputStream(in.c_str(), JobHost());
     char line[ScanLineSize];
     ASSERT_EQ(InputScanner(input).Next(line, ScanLineSize), ScanResult::BeginLine);
-    const SECTIONRESULT result = DecodeSection(input, line, in.c_str());
+    const SECTIONRESULT result = DecodeSection(Settings, input, line, in.c_str());
     EXPECT_FALSE(result.failed || result.readError || result.badChecksums || result.nextBegins);
     EXPECT_STREQ(line, "size 3\n");
     ASSERT_EQ(InputScanner(input).Next(line, ScanLineSize), ScanResult::Line);
