@@ -17,7 +17,7 @@ struct LOGSTREAM {
     std::string pending;
 };
 
-LOGSTREAM Log;
+LOGSTREAM LogOut;
 bool ErrorsTerminal = false;
 std::string ReportInput;        // as the user named it
 std::string ReportInputLogged; // as the log names it
@@ -28,24 +28,24 @@ bool ReportOptionHints = true;
 
 void FlushLog()
 {
-    if (Log.pending.empty())
+    if (LogOut.pending.empty())
         return;
-    if (Log.terminal)
+    if (LogOut.terminal)
         EraseProgressLine();
-    if (!WriteAllTo(Log.fd, Log.pending))
-        Log.lost = true;
-    Log.pending.clear();
+    if (!WriteAllTo(LogOut.fd, LogOut.pending))
+        LogOut.lost = true;
+    LogOut.pending.clear();
 }
 
 void ConsoleLogLine(const char* text)
 {
     const std::string line = text;
-    if (Log.fd >= 0 && !Log.lost) {
-        Log.pending += Log.terminal ? EscapeForTerminal(line) : line;
-        Log.pending += '\n';
+    if (LogOut.fd >= 0 && !LogOut.lost) {
+        LogOut.pending += LogOut.terminal ? EscapeForTerminal(line) : line;
+        LogOut.pending += '\n';
         // A terminal and standard error see each line as it comes; a file or
         // pipe on standard output gets large writes.
-        if (Log.terminal || Log.fd == STDERR_FILENO || Log.pending.size() >= 64 * 1024)
+        if (LogOut.terminal || LogOut.fd == STDERR_FILENO || LogOut.pending.size() >= 64 * 1024)
             FlushLog();
     }
 }
@@ -123,15 +123,15 @@ bool WriteAllTo(int fd, const std::string& text)
 
 void StartConsoleLog(int fd, bool quiet)
 {
-    Log.fd = quiet ? -1 : fd;
-    Log.terminal = !quiet && isatty(fd);
+    LogOut.fd = quiet ? -1 : fd;
+    LogOut.terminal = !quiet && isatty(fd);
     ErrorsTerminal = isatty(STDERR_FILENO);
     SetLogObserver(ConsoleLogLine);
 }
 
 void FlushConsoleLog()
 {
-    if (Log.fd >= 0 && !Log.lost)
+    if (LogOut.fd >= 0 && !LogOut.lost)
         FlushLog();
 }
 
@@ -173,12 +173,12 @@ void ReportFailure(const FAILURE& failure)
 // waits for input that does not come, so nothing appends to the log meanwhile.
 void FlushLogFromSignal()
 {
-    if (Log.fd < 0 || Log.lost)
+    if (LogOut.fd < 0 || LogOut.lost)
         return;
-    const char* data = Log.pending.data();
-    size_t left = Log.pending.size();
+    const char* data = LogOut.pending.data();
+    size_t left = LogOut.pending.size();
     while (left > 0) {
-        const ssize_t done = write(Log.fd, data, left);
+        const ssize_t done = write(LogOut.fd, data, left);
         if (done <= 0)
             return;
         data += done;
@@ -190,7 +190,7 @@ void ReportFailure(const std::string& file, const std::string& reason)
 {
     ++ReportedFailures;
     // The log's own line on standard error is the report there.
-    if (Log.fd == STDERR_FILENO && !Log.lost)
+    if (LogOut.fd == STDERR_FILENO && !LogOut.lost)
         return;
     FlushConsoleLog();
     // A failure outside any job (the settings) has no input to name.
