@@ -1,7 +1,7 @@
-// The shell's program-wide values, which every module may read: the instance
-// and the main window, the cursors and text colour taken at start-up, and the
-// folder in which the input pickers open. Defined here, so that the modules
-// below the shell need no library of it.
+// The shell's program-wide values: the instance and the main window, the
+// cursors and text colour taken at start-up, and the folder in which the
+// input pickers open. Only the window program reads them; the log is handed
+// what it needs of them at start-up.
 #pragma once
 #include <string>
 

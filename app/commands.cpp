@@ -105,7 +105,7 @@ void RunDialog(const char* templateName, DLGPROC procedure)
 
 void EncodeCommand()
 {
-    if (BusyFlag)
+    if (Log.BusyFlag)
         return;
     std::vector<char> chosen;
     if (!PickInputFile(IDS_ALLFILES_FILTER, nullptr, chosen)) {
@@ -118,7 +118,7 @@ void EncodeCommand()
 
 void DecodeCommand()
 {
-    if (BusyFlag)
+    if (Log.BusyFlag)
         return;
     std::vector<char> chosen;
     if (!PickInputFile(IDS_UUE_FILTER, ".uue", chosen)) {
@@ -162,10 +162,10 @@ LRESULT OnCommand(HWND window, WPARAM command)
         CopyLogToClipboard(window);
         break;
     case IDM_SAVELOG:
-        SaveLogAs(window);
+        SaveLogAs(window, PickerStartDir.c_str());
         break;
     case IDM_EXIT:
-        if (!BusyFlag)
+        if (!Log.BusyFlag)
             PostMessage(MainWindow, WM_CLOSE, 0, 0);
         break;
     default:
@@ -184,7 +184,7 @@ void EncodeToOutDir(const char* path)
 
 void DroppedFiles(HDROP drop, HWND window)
 {
-    if (BusyFlag) {
+    if (Log.BusyFlag) {
         DragFinish(drop);
         return;
     }

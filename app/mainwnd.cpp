@@ -17,11 +17,11 @@ LRESULT OnCreate(HWND window)
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     TEXTMETRIC metrics{};
     GetTextMetrics(dc, &metrics);
-    CharWidth = metrics.tmAveCharWidth;
-    LineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+    Log.CharWidth = metrics.tmAveCharWidth;
+    Log.LineHeight = metrics.tmHeight + metrics.tmExternalLeading;
     ReleaseDC(window, dc);
 
-    WidestLine = 0;
+    Log.WidestLine = 0;
     DragAcceptFiles(window, TRUE);
     return 0;
 }
@@ -29,7 +29,7 @@ LRESULT OnCreate(HWND window)
 LRESULT OnClose(HWND window)
 {
     // A running encode or decode keeps the window.
-    if (BusyFlag)
+    if (Log.BusyFlag)
         return 0;
     DragAcceptFiles(window, FALSE);
     if (AppIcon) {
@@ -47,9 +47,10 @@ LRESULT OnDestroy()
     return 0;
 }
 
-LRESULT OnMouseMove()
+// At every paint and every mouse move the cursor shows whether a job runs.
+LRESULT ShowBusyCursor()
 {
-    SetCursor(BusyFlag ? WaitCursor : ArrowCursor);
+    SetCursor(Log.BusyFlag ? WaitCursor : ArrowCursor);
     return 0;
 }
 
@@ -73,13 +74,14 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         return OnDestroy();
     case WM_MOUSEMOVE:
-        return OnMouseMove();
+        return ShowBusyCursor();
     case WM_DECODECMDLINE:
         return OnDecodeCmdLine(window);
     case WM_SIZE:
         return OnSize(window, lParam);
     case WM_PAINT:
-        return OnPaint(window);
+        OnPaint(window, TextColour);
+        return ShowBusyCursor();
     case WM_VSCROLL:
         return OnVScroll(window, wParam, lParam);
     case WM_HSCROLL:
@@ -94,7 +96,7 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return OnGetText(wParam, lParam);
     case WM_QUERYDROPOBJECT:
         // A drop while busy would be refused: the desktop shows it so.
-        return BusyFlag ? 0 : 1;
+        return Log.BusyFlag ? 0 : 1;
     case WM_COMMAND:
         return OnCommand(window, wParam);
     case WM_DROPFILES:

@@ -9,6 +9,7 @@
 #include "app/appstate.h"
 #include "jobs/paths.h"
 #include "jobs/progress.h"
+#include "log/log.h"
 #include "res/ids.h"
 #include "settings/settings.h"
 
@@ -100,9 +101,12 @@ BOOL RegisterMainClass(HINSTANCE instance)
 BOOL InitMainWindow(HINSTANCE instance, int showCommand)
 {
     AppInstance = instance;
+    Log.Instance = instance;
     MainWindow = CreateWindow(MainClassName, MainTitle, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                              nullptr, instance, nullptr);
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                  nullptr, instance, nullptr);
+    // From here on each new line moves the window's scroll bars.
+    Log.Window = MainWindow;
     if (!MainWindow)
         return FALSE;
 

@@ -79,6 +79,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         FreeLogLines();
         DestroyWindow(window);
         MainWindow = nullptr;
+        Log.Window = nullptr;
     }
     UnregisterClass("ZOLTWORK", instance);
     std::printf("sections: window decode %.3f s\n", seconds);

@@ -67,7 +67,7 @@ EncodeResult EncodeEnds(HOST& host, HFILE in, HFILE out, const ENCODEEND& end)
         DiscardOutputFile(out);
     EndProgress();
     _lclose(in);
-    BusyFlag = 0;
+    Log.BusyFlag = 0;
     for (const std::string& line : end.lines)
         host.Log(line);
     if (end.failed && !end.failure.file.empty())
@@ -192,7 +192,7 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     const HFILE out = CreateEncodeText(host, input, inPath, outPath, &replace);
     if (out == HFILE_ERROR)
         return EncodeResult::Failed;
-    BusyFlag = 1;
+    Log.BusyFlag = 1;
     Say(host, "Encoding %s as %s.", inPath, outPath);
     const bool sized = input.known && S_ISREG(input.info.st_mode);
     StartProgress(inPath, sized ? static_cast<long long>(input.info.st_size) : -1);

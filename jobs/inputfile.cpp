@@ -85,7 +85,7 @@ DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HO
         host.Refresh();
         return DecodeResult::NotOpened;
     }
-    BusyFlag = 1;
+    Log.BusyFlag = 1;
     const SECTIONS sections = DecodeSections(settings, input, path, host);
     // A read error between sections ends the input as its end would, but the
     // sections after it are lost: it is reported and the decode fails.
@@ -104,7 +104,7 @@ DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HO
         Say(host, "Processed %ld output file.", sections.count);
     else
         Say(host, "Processed %ld output files.", sections.count);
-    BusyFlag = 0;
+    Log.BusyFlag = 0;
     host.Refresh();
     if (host.StopRequested())
         return DecodeResult::Stopped;

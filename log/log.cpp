@@ -7,27 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/appstate.h"
-
-int LogLineCount = 0;
-std::deque<char*> LogLineText;
-std::deque<HGLOBAL> LogLineMemory;
-int LogChanged = 0;
-
-int CharWidth = 0;
-int LineHeight = 0;
-int ClientWidth = 0;
-int ClientHeight = 0;
-int WidestLine = 0;
-int VScrollPos = 0;
-int VScrollMax = 0;
-int HScrollPos = 0;
-int HScrollMax = 0;
-
-HACCEL YieldAccelerators = nullptr;
-int YieldAcceleratorsLoaded = 0;
-
-int BusyFlag = 0;
+LOGSTATE Log;
 
 static LOGOBSERVER LogObserver = nullptr;
 
@@ -69,13 +49,13 @@ std::string FormatMessage(const char* format, va_list args)
 // the lines it showed.
 void DropOldestLine()
 {
-    GlobalUnlock(LogLineMemory.front());
-    GlobalFree(LogLineMemory.front());
-    LogLineMemory.pop_front();
-    LogLineText.pop_front();
-    --LogLineCount;
-    if (VScrollPos > 0)
-        --VScrollPos;
+    GlobalUnlock(Log.LogLineMemory.front());
+    GlobalFree(Log.LogLineMemory.front());
+    Log.LogLineMemory.pop_front();
+    Log.LogLineText.pop_front();
+    --Log.LogLineCount;
+    if (Log.VScrollPos > 0)
+        --Log.VScrollPos;
 }
 
 }  // namespace
@@ -102,15 +82,15 @@ void LogLine(const char* format, ...)
     }
     memcpy(stored, text.c_str(), text.size() + 1);
     // A view at the end of the log stays at its end; one scrolled up stays put.
-    const bool follow = VScrollPos == VScrollMax;
-    if (LogLineCount >= MaxLogLines)
+    const bool follow = Log.VScrollPos == Log.VScrollMax;
+    if (Log.LogLineCount >= MaxLogLines)
         DropOldestLine();
-    LogLineMemory.push_back(block);
-    LogLineText.push_back(stored);
-    ++LogLineCount;
-    LogChanged = 1;
+    Log.LogLineMemory.push_back(block);
+    Log.LogLineText.push_back(stored);
+    ++Log.LogLineCount;
+    Log.LogChanged = 1;
 
-    UpdateScrollRanges(MainWindow, text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size()), follow);
+    UpdateScrollRanges(Log.Window, text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size()), follow);
 }
 
 // The rule works in plain integers: with a million lines and lines of any
@@ -118,48 +98,48 @@ void LogLine(const char* format, ...)
 void UpdateScrollRanges(HWND window, int lineLength, bool follow)
 {
     // Without a window there are no metrics yet and nothing to divide by.
-    if (CharWidth == 0 || LineHeight == 0)
+    if (Log.CharWidth == 0 || Log.LineHeight == 0)
         return;
 
-    int vMax = LogLineCount + 2 - ClientHeight / LineHeight;
+    int vMax = Log.LogLineCount + 2 - Log.ClientHeight / Log.LineHeight;
     if (vMax < 0)
         vMax = 0;
-    VScrollMax = vMax;
-    if (follow || VScrollPos > vMax)
-        VScrollPos = vMax;
-    SetScrollRange(window, SB_VERT, 0, VScrollMax, FALSE);
-    SetScrollPos(window, SB_VERT, VScrollPos, TRUE);
+    Log.VScrollMax = vMax;
+    if (follow || Log.VScrollPos > vMax)
+        Log.VScrollPos = vMax;
+    SetScrollRange(window, SB_VERT, 0, Log.VScrollMax, FALSE);
+    SetScrollPos(window, SB_VERT, Log.VScrollPos, TRUE);
 
     if (lineLength >= 0) {
-        const long long candidate = (static_cast<long long>(lineLength) + 3) * CharWidth;
+        const long long candidate = (static_cast<long long>(lineLength) + 3) * Log.CharWidth;
         const int width = candidate > INT_MAX ? INT_MAX : static_cast<int>(candidate);
-        if (width >= WidestLine)
-            WidestLine = width;
+        if (width >= Log.WidestLine)
+            Log.WidestLine = width;
     }
 
-    int hMax = (WidestLine - ClientWidth) / CharWidth + 2;
+    int hMax = (Log.WidestLine - Log.ClientWidth) / Log.CharWidth + 2;
     if (hMax < 0)
         hMax = 0;
-    HScrollMax = hMax;
-    if (HScrollPos > hMax)
-        HScrollPos = hMax;
-    SetScrollRange(window, SB_HORZ, 0, HScrollMax, FALSE);
-    SetScrollPos(window, SB_HORZ, HScrollPos, TRUE);
+    Log.HScrollMax = hMax;
+    if (Log.HScrollPos > hMax)
+        Log.HScrollPos = hMax;
+    SetScrollRange(window, SB_HORZ, 0, Log.HScrollMax, FALSE);
+    SetScrollPos(window, SB_HORZ, Log.HScrollPos, TRUE);
 }
 
 void RefreshLog(HWND window)
 {
-    if (!LogChanged)
+    if (!Log.LogChanged)
         return;
     // While an operation runs, new lines are shown at most once a frame: a
     // decode of many small files would otherwise spend its time painting.
     // The refresh after the operation, with BusyFlag clear, always shows them.
     static std::chrono::steady_clock::time_point lastShown;
     const auto now = std::chrono::steady_clock::now();
-    if (BusyFlag && now - lastShown < RefreshInterval)
+    if (Log.BusyFlag && now - lastShown < RefreshInterval)
         return;
     lastShown = now;
-    LogChanged = 0;
+    Log.LogChanged = 0;
     // A null window would stand for every window; the console has none.
     if (!window)
         return;
@@ -177,16 +157,16 @@ void YieldToWindow(HWND window)
         return;
     // Lines logged while an operation runs come into view within a frame,
     // even in the middle of a long section.
-    if (BusyFlag && LogChanged)
+    if (Log.BusyFlag && Log.LogChanged)
         RefreshLog(window);
-    if (!YieldAcceleratorsLoaded) {
-        YieldAccelerators = LoadAccelerators(AppInstance, "ZOLT_MENU");
-        YieldAcceleratorsLoaded = 1;
+    if (!Log.YieldAcceleratorsLoaded) {
+        Log.YieldAccelerators = LoadAccelerators(Log.Instance, "ZOLT_MENU");
+        Log.YieldAcceleratorsLoaded = 1;
     }
     MSG msg;
     if (!PeekMessage(&msg, window, 0, 0, PM_REMOVE))
         return;
-    if (!TranslateAccelerator(window, YieldAccelerators, &msg)) {
+    if (!TranslateAccelerator(window, Log.YieldAccelerators, &msg)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }

@@ -8,29 +8,40 @@
 // The newest lines kept; each line past them drops the oldest.
 constexpr int MaxLogLines = 1048576;
 
-// Line store: entry i of both is line i, the oldest first. A line is stored
-// whole, whatever its length, and never edited.
-extern int LogLineCount;
-extern std::deque<char*> LogLineText;
-extern std::deque<HGLOBAL> LogLineMemory;
-extern int LogChanged;
+// The log's program-wide state, one record for the program.
+struct LOGSTATE {
+    // Line store: entry i of both is line i, the oldest first. A line is
+    // stored whole, whatever its length, and never edited.
+    int LogLineCount = 0;
+    std::deque<char*> LogLineText;
+    std::deque<HGLOBAL> LogLineMemory;
+    int LogChanged = 0;
 
-// View state, in pixels, lines and character widths
-extern int CharWidth;
-extern int LineHeight;
-extern int ClientWidth;
-extern int ClientHeight;
-extern int WidestLine;
-extern int VScrollPos;
-extern int VScrollMax;
-extern int HScrollPos;
-extern int HScrollMax;
+    // View state, in pixels, lines and character widths
+    int CharWidth = 0;
+    int LineHeight = 0;
+    int ClientWidth = 0;
+    int ClientHeight = 0;
+    int WidestLine = 0;
+    int VScrollPos = 0;
+    int VScrollMax = 0;
+    int HScrollPos = 0;
+    int HScrollMax = 0;
 
-extern HACCEL YieldAccelerators;
-extern int YieldAcceleratorsLoaded;
+    HACCEL YieldAccelerators = nullptr;
+    int YieldAcceleratorsLoaded = 0;
 
-// 1 while an encode has its files open or an input file is being decoded.
-extern int BusyFlag;
+    // 1 while an encode has its files open or an input file is being decoded.
+    int BusyFlag = 0;
+
+    // Set by the window program as it creates its window; 0 in the console
+    // program. The window whose scroll bars follow each new line:
+    HWND Window = nullptr;
+    // and the instance whose accelerators a yield translates.
+    HINSTANCE Instance = nullptr;
+};
+
+extern LOGSTATE Log;
 
 void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The scroll-range rule for the window. A lineLength of 0 or more is the length

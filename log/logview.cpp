@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/appstate.h"
 #include "log/log.h"
 #include "res/ids.h"
 
@@ -23,15 +22,15 @@ constexpr int HorzPage = 8;
 
 LRESULT OnSize(HWND window, LPARAM lParam)
 {
-    ClientWidth = LOWORD(lParam);
-    ClientHeight = HIWORD(lParam);
+    Log.ClientWidth = LOWORD(lParam);
+    Log.ClientHeight = HIWORD(lParam);
     // The class redraws the whole window after a change of size, so no repaint
     // is asked for here.
     UpdateScrollRanges(window, -1);
     return 0;
 }
 
-LRESULT OnPaint(HWND window)
+LRESULT OnPaint(HWND window, COLORREF textColour)
 {
     // Every paint covers the whole client area, so that all lines in view are
     // drawn whatever part of the window was uncovered.
@@ -42,22 +41,21 @@ LRESULT OnPaint(HWND window)
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, TextColour);
+    SetTextColor(dc, textColour);
     SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
 
-    int first = paint.rcPaint.top / LineHeight + VScrollPos - 1;
+    int first = paint.rcPaint.top / Log.LineHeight + Log.VScrollPos - 1;
     if (first < 0)
         first = 0;
-    int end = paint.rcPaint.bottom / LineHeight + VScrollPos;
-    if (end > LogLineCount)
-        end = LogLineCount;
-    int x = CharWidth * (1 - HScrollPos);
+    int end = paint.rcPaint.bottom / Log.LineHeight + Log.VScrollPos;
+    if (end > Log.LogLineCount)
+        end = Log.LogLineCount;
+    int x = Log.CharWidth * (1 - Log.HScrollPos);
     for (int i = first; i < end; ++i)
-        TextOut(dc, x, LineHeight * (i - VScrollPos + 1), LogLineText[i],
-                static_cast<int>(std::strlen(LogLineText[i])));
+        TextOut(dc, x, Log.LineHeight * (i - Log.VScrollPos + 1), Log.LogLineText[i],
+                static_cast<int>(std::strlen(Log.LogLineText[i])));
 
     EndPaint(window, &paint);
-    SetCursor(BusyFlag ? WaitCursor : ArrowCursor);
     return 0;
 }
 
@@ -72,12 +70,12 @@ LRESULT OnVScroll(HWND window, WPARAM code, LPARAM lParam)
         increment = 1;
         break;
     case SB_PAGEUP:
-        increment = -ClientHeight / LineHeight;
+        increment = -Log.ClientHeight / Log.LineHeight;
         if (increment > -1)
             increment = -1;
         break;
     case SB_PAGEDOWN:
-        increment = ClientHeight / LineHeight;
+        increment = Log.ClientHeight / Log.LineHeight;
         if (increment < 1)
             increment = 1;
         break;
@@ -85,29 +83,29 @@ LRESULT OnVScroll(HWND window, WPARAM code, LPARAM lParam)
         // The view follows the thumb while it is dragged; its release changes
         // nothing more.
         // The layer passes the whole position (lines past 65,535 included).
-        increment = static_cast<int>(lParam) - VScrollPos;
+        increment = static_cast<int>(lParam) - Log.VScrollPos;
         break;
     case SB_TOP:
-        increment = -VScrollPos;
+        increment = -Log.VScrollPos;
         break;
     case SB_BOTTOM:
-        increment = VScrollMax - VScrollPos;
+        increment = Log.VScrollMax - Log.VScrollPos;
         break;
     default:
         increment = 0;
         break;
     }
 
-    if (increment > VScrollMax - VScrollPos)
-        increment = VScrollMax - VScrollPos;
-    if (increment < -VScrollPos)
-        increment = -VScrollPos;
+    if (increment > Log.VScrollMax - Log.VScrollPos)
+        increment = Log.VScrollMax - Log.VScrollPos;
+    if (increment < -Log.VScrollPos)
+        increment = -Log.VScrollPos;
     if (increment == 0)
         return 0;
 
-    VScrollPos += increment;
-    ScrollWindow(window, 0, -LineHeight * increment, nullptr, nullptr);
-    SetScrollPos(window, SB_VERT, VScrollPos, TRUE);
+    Log.VScrollPos += increment;
+    ScrollWindow(window, 0, -Log.LineHeight * increment, nullptr, nullptr);
+    SetScrollPos(window, SB_VERT, Log.VScrollPos, TRUE);
     UpdateWindow(window);
     return 0;
 }
@@ -130,23 +128,23 @@ LRESULT OnHScroll(HWND window, WPARAM code, LPARAM lParam)
         break;
     case SB_THUMBPOSITION:
         // This bar ignores the drag and jumps when the thumb is released.
-        increment = static_cast<int>(lParam) - HScrollPos;
+        increment = static_cast<int>(lParam) - Log.HScrollPos;
         break;
     default:
         increment = 0;
         break;
     }
 
-    if (increment > HScrollMax - HScrollPos)
-        increment = HScrollMax - HScrollPos;
-    if (increment < -HScrollPos)
-        increment = -HScrollPos;
+    if (increment > Log.HScrollMax - Log.HScrollPos)
+        increment = Log.HScrollMax - Log.HScrollPos;
+    if (increment < -Log.HScrollPos)
+        increment = -Log.HScrollPos;
     if (increment == 0)
         return 0;
 
-    HScrollPos += increment;
-    ScrollWindow(window, -CharWidth * increment, 0, nullptr, nullptr);
-    SetScrollPos(window, SB_HORZ, HScrollPos, TRUE);
+    Log.HScrollPos += increment;
+    ScrollWindow(window, -Log.CharWidth * increment, 0, nullptr, nullptr);
+    SetScrollPos(window, SB_HORZ, Log.HScrollPos, TRUE);
     // The uncovered strip waits for the next ordinary paint.
     return 0;
 }
@@ -192,14 +190,14 @@ std::string LogText(const char* lineEnd, bool between)
 {
     size_t endLength = std::strlen(lineEnd);
     size_t size = 0;
-    for (int i = 0; i < LogLineCount; ++i)
-        size += std::strlen(LogLineText[i]) + endLength;
+    for (int i = 0; i < Log.LogLineCount; ++i)
+        size += std::strlen(Log.LogLineText[i]) + endLength;
     std::string text;
     text.reserve(size);
-    for (int i = 0; i < LogLineCount; ++i) {
+    for (int i = 0; i < Log.LogLineCount; ++i) {
         if (between && i > 0)
             text += lineEnd;
-        text += LogLineText[i];
+        text += Log.LogLineText[i];
         if (!between)
             text += lineEnd;
     }
@@ -222,8 +220,8 @@ LRESULT OnContextMenu(HWND window, LPARAM lParam)
 LRESULT OnGetTextLength()
 {
     size_t size = 0;
-    for (int i = 0; i < LogLineCount; ++i)
-        size += std::strlen(LogLineText[i]) + (i > 0 ? 1 : 0);
+    for (int i = 0; i < Log.LogLineCount; ++i)
+        size += std::strlen(Log.LogLineText[i]) + (i > 0 ? 1 : 0);
     return static_cast<LRESULT>(size);
 }
 
@@ -262,7 +260,7 @@ void CopyLogToClipboard(HWND window)
     CloseClipboard();
 }
 
-void SaveLogAs(HWND window)
+void SaveLogAs(HWND window, const char* folder)
 {
     const char filter[] = "Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
     std::vector<char> chosen(4096, '\0');
@@ -273,7 +271,7 @@ void SaveLogAs(HWND window)
     request.lpstrFilter = filter;
     request.lpstrFile = chosen.data();
     request.nMaxFile = static_cast<DWORD>(chosen.size());
-    request.lpstrInitialDir = PickerStartDir.c_str();
+    request.lpstrInitialDir = folder;
     request.lpstrTitle = "Save Log As";
     request.lpstrDefExt = ".txt";
     // Saving the log must not move the folder where encodes land.
@@ -308,12 +306,12 @@ void SaveLogAs(HWND window)
 
 void FreeLogLines()
 {
-    for (int i = 0; i < LogLineCount; ++i) {
-        GlobalUnlock(LogLineMemory[i]);
-        GlobalFree(LogLineMemory[i]);
+    for (int i = 0; i < Log.LogLineCount; ++i) {
+        GlobalUnlock(Log.LogLineMemory[i]);
+        GlobalFree(Log.LogLineMemory[i]);
     }
     // Nothing may point at a freed line, even where nothing reads it again.
-    LogLineText.clear();
-    LogLineMemory.clear();
-    LogLineCount = 0;
+    Log.LogLineText.clear();
+    Log.LogLineMemory.clear();
+    Log.LogLineCount = 0;
 }

@@ -4,7 +4,7 @@
 #include "platform/winapi.h"
 
 LRESULT OnSize(HWND window, LPARAM lParam);
-LRESULT OnPaint(HWND window);
+LRESULT OnPaint(HWND window, COLORREF textColour);
 LRESULT OnVScroll(HWND window, WPARAM code, LPARAM lParam);
 LRESULT OnHScroll(HWND window, WPARAM code, LPARAM lParam);
 LRESULT OnKeyDown(HWND window, WPARAM key);
@@ -16,9 +16,9 @@ LRESULT OnGetTextLength();
 LRESULT OnGetText(WPARAM room, LPARAM buffer);
 // The whole log on the clipboard, lines separated by '\n'.
 void CopyLogToClipboard(HWND window);
-// Asks for a file with the save picker and writes the log to it, each line
-// ended by '\n'.
-void SaveLogAs(HWND window);
+// Asks for a file with the save picker, opened in folder (empty: the current
+// directory), and writes the log to it, each line ended by '\n'.
+void SaveLogAs(HWND window, const char* folder);
 
 // Gives back the block of every log line; the window closes right after.
 void FreeLogLines();

@@ -47,12 +47,7 @@ std::string& StartFolder()
 void ClearLogState()
 {
     FreeLogLines();
-    LogChanged = 0;
-    CharWidth = LineHeight = ClientWidth = ClientHeight = 0;
-    WidestLine = VScrollPos = VScrollMax = HScrollPos = HScrollMax = 0;
-    YieldAccelerators = nullptr;
-    YieldAcceleratorsLoaded = 0;
-    BusyFlag = 0;
+    Log = LOGSTATE{};
 }
 
 namespace {

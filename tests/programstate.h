@@ -11,7 +11,8 @@
 // config folder, and the test program's starting folder.
 void ResetBetweenTests();
 
-// An empty log and view state, as at start, with no operation busy.
+// An empty log and view state, as at start, with no operation busy and no
+// window or instance handed to the log.
 void ClearLogState();
 
 // The folder the test program started in.

@@ -59,13 +59,13 @@ inline void StartMainWindow(int showCommand = SW_SHOWNORMAL)
 
 inline std::vector<std::string> LogLines()
 {
-    return std::vector<std::string>(LogLineText.begin(), LogLineText.end());
+    return std::vector<std::string>(Log.LogLineText.begin(), Log.LogLineText.end());
 }
 
 inline bool LogHas(const std::string& line)
 {
-    for (int i = 0; i < LogLineCount; ++i)
-        if (line == LogLineText[i])
+    for (int i = 0; i < Log.LogLineCount; ++i)
+        if (line == Log.LogLineText[i])
             return true;
     return false;
 }

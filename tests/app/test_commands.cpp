@@ -37,20 +37,20 @@ protected:
         seam::AnswerDialogs(nullptr);
         seam::StopRecording();
         SetLogObserver(nullptr);
-        BusyFlag = 0;
+        Log.BusyFlag = 0;
     }
 
     void Command(int id) { SendMessage(MainWindow, WM_COMMAND, id, 0); }
 
     void Confirm(const std::string& path) { answers.push_back({true, path}); }
 
-    std::string Last() { return LogLineCount ? LogLineText[LogLineCount - 1] : ""; }
+    std::string Last() { return Log.LogLineCount ? Log.LogLineText[Log.LogLineCount - 1] : ""; }
 
     // The index of the first log line that begins with text, or -1.
     int LineStarting(const std::string& text)
     {
-        for (int i = 0; i < LogLineCount; ++i)
-            if (std::string(LogLineText[i]).rfind(text, 0) == 0)
+        for (int i = 0; i < Log.LogLineCount; ++i)
+            if (std::string(Log.LogLineText[i]).rfind(text, 0) == 0)
                 return i;
         return -1;
     }
@@ -126,7 +126,7 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
     std::string chosen = fs::canonical(tmp / "out").string();
     Settings.OutDir = "/old/place/";
     Confirm(chosen);
-    int lines = LogLineCount;
+    int lines = Log.LogLineCount;
     seam::StartRecording();
     Command(IDM_OUTDIR);
     Calls record = seam::TakeRecording();
@@ -146,7 +146,7 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
 
     EXPECT_EQ(Settings.OutDir, chosen + "/");
     EXPECT_EQ(CurrentDir(), chosen);
-    EXPECT_EQ(LogLineCount, lines + 1);
+    EXPECT_EQ(Log.LogLineCount, lines + 1);
     EXPECT_EQ(Last(), "Output directory set to " + chosen + "/");
     EXPECT_EQ(StoredOutDir(), chosen + "/");
     Calls erase = Only(record, {"InvalidateRect"});
@@ -199,11 +199,11 @@ TEST_F(Commands, CancelledOutputDirectoryChangesOnlyWherePickersOpen)
     ASSERT_EQ(chdir((tmp / "here").c_str()), 0);
     std::string here = CurrentDir();
     Settings.OutDir = "/old/place/";
-    int lines = LogLineCount;
+    int lines = Log.LogLineCount;
     Command(IDM_OUTDIR);
 
     EXPECT_EQ(Settings.OutDir, "/old/place/");
-    EXPECT_EQ(LogLineCount, lines);
+    EXPECT_EQ(Log.LogLineCount, lines);
     EXPECT_EQ(StoredOutDir(), "<none>");
     EXPECT_EQ(PickerStartDir, here);
     ASSERT_EQ(chdir("/"), 0);
@@ -288,7 +288,7 @@ TEST_F(Commands, EncodeAsksBeforeAnExistingOutput)
     EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
     EXPECT_EQ(r.defExt, ".uue");
     EXPECT_EQ(LogLines().back(), "File exists: " + output + ". User chose to bypass.");
-    EXPECT_EQ(LogLines()[LogLineCount - 2], " ");
+    EXPECT_EQ(LogLines()[Log.LogLineCount - 2], " ");
     EXPECT_EQ(ReadWholeFile(output), "old");
 
     Confirm(folder + "chosen.uue");
@@ -309,16 +309,16 @@ TEST_F(Commands, EncodeAsksBeforeAnExistingOutput)
 // lines is there, in view at the end of the log, and painted.
 TEST_F(Commands, AnEncodeAfterTheLogIsFullIsLoggedAndInView)
 {
-    for (int i = LogLineCount; i < MaxLogLines + 10; ++i)
+    for (int i = Log.LogLineCount; i < MaxLogLines + 10; ++i)
         LogLine("line %i", i);
-    ASSERT_EQ(LogLineCount, MaxLogLines);
+    ASSERT_EQ(Log.LogLineCount, MaxLogLines);
     WriteWholeFile(tmp / "late.bin", "late");
     Settings.OutDir = tmp.path + "/";
     EncodeToOutDir((tmp / "late.bin").c_str());
 
-    EXPECT_EQ(LogLineCount, MaxLogLines);
+    EXPECT_EQ(Log.LogLineCount, MaxLogLines);
     EXPECT_EQ(Last(), "Encoding complete. 1 lines, 4 bytes.");
-    EXPECT_EQ(VScrollPos, VScrollMax);
+    EXPECT_EQ(Log.VScrollPos, Log.VScrollMax);
     seam::StartRecording();
     RECT client;
     GetClientRect(MainWindow, &client);
@@ -381,10 +381,10 @@ TEST_F(Commands, DroppedFolderIsPassedOver)
     fs::create_directory(tmp / "folder.uue");
     WriteWholeFile(tmp / "after.uue", UuText("after.bin", "after"));
     Settings.DragDropDecode = 1;
-    int lines = LogLineCount;
+    int lines = Log.LogLineCount;
     Drop({tmp / "folder.uue", tmp / "after.uue"});
-    ASSERT_GT(LogLineCount, lines);
-    EXPECT_EQ(std::string(LogLineText[lines]), "Folder passed over: " + (tmp / "folder.uue"));
+    ASSERT_GT(Log.LogLineCount, lines);
+    EXPECT_EQ(std::string(Log.LogLineText[lines]), "Folder passed over: " + (tmp / "folder.uue"));
     EXPECT_EQ(LineStarting("Processing input file: " + (tmp / "folder.uue")), -1);
     EXPECT_EQ(ReadWholeFile(tmp / "after.bin"), "after");
     EXPECT_TRUE(requests.empty());
@@ -468,7 +468,7 @@ TEST_F(Commands, DialogCommandsOpenTheirDialogs)
 
 TEST_F(Commands, UnknownCommandsDoNothing)
 {
-    int lines = LogLineCount;
+    int lines = Log.LogLineCount;
     int boxes = 0;
     seam::AnswerMessageBoxes([&](const seam::MessageBoxRequest&) { return ++boxes, IDOK; });
     seam::AnswerDialogs([&](HWND, const std::string&) { ++boxes; });
@@ -480,7 +480,7 @@ TEST_F(Commands, UnknownCommandsDoNothing)
     EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
     EXPECT_EQ(boxes, 0);
     EXPECT_TRUE(requests.empty());
-    EXPECT_EQ(LogLineCount, lines);
+    EXPECT_EQ(Log.LogLineCount, lines);
 }
 
 }  // namespace

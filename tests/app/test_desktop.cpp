@@ -44,7 +44,7 @@ public:
 
     QWidget* Client() { return zplat::ClientWidgetOf(MainWindow); }
 
-    std::string Last() { return LogLineCount ? LogLineText[LogLineCount - 1] : ""; }
+    std::string Last() { return Log.LogLineCount ? Log.LogLineText[Log.LogLineCount - 1] : ""; }
 
     static QString Joined(const std::vector<std::string>& lines, const char* end, bool between)
     {
@@ -138,9 +138,9 @@ TEST_F(Desktop, CtrlCCopiesTheWholeLog)
             DispatchMessage(&msg);
     QString text = QGuiApplication::clipboard()->text();
     QStringList lines = text.split('\n');
-    ASSERT_EQ(lines.size(), LogLineCount) << text.toStdString();
-    EXPECT_EQ(lines[LogLineCount - 2], QString::fromUtf8("café in UTF-8"));
-    EXPECT_EQ(lines[LogLineCount - 1], QString::fromUtf8("café in Latin-1"));
+    ASSERT_EQ(lines.size(), Log.LogLineCount) << text.toStdString();
+    EXPECT_EQ(lines[Log.LogLineCount - 2], QString::fromUtf8("café in UTF-8"));
+    EXPECT_EQ(lines[Log.LogLineCount - 1], QString::fromUtf8("café in Latin-1"));
 }
 
 // Save Log As asks with a save picker that keeps the current directory and
@@ -167,9 +167,9 @@ TEST_F(Desktop, SaveLogAsWritesTheLog)
     EXPECT_EQ(Last(), "Log saved as " + (tmp / "kept.txt"));
     EXPECT_EQ(CurrentDir(), cwd);
 
-    int lines = LogLineCount;
+    int lines = Log.LogLineCount;
     SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
-    EXPECT_EQ(LogLineCount, lines) << "cancelled: nothing";
+    EXPECT_EQ(Log.LogLineCount, lines) << "cancelled: nothing";
 
     // A link the user chose to replace is replaced, not written through.
     WriteWholeFile(tmp / "other.txt", "mine");

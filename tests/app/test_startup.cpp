@@ -38,12 +38,12 @@ TEST(StartUp, FirstRunTellsThatFilesGoBesideTheirInput)
     Calls record = seam::TakeRecording();
     seam::StopRecording();
 
-    ASSERT_EQ(LogLineCount, 1);
-    EXPECT_STREQ(LogLineText[0], "Output directory set to input directory.");
+    ASSERT_EQ(Log.LogLineCount, 1);
+    EXPECT_STREQ(Log.LogLineText[0], "Output directory set to input directory.");
     // The system font is DejaVu Sans Mono 9 pt in the tests' font
     // configuration: 7 pixels a character, 14 a line.
-    EXPECT_EQ(CharWidth, 7);
-    EXPECT_EQ(LineHeight, 14);
+    EXPECT_EQ(Log.CharWidth, 7);
+    EXPECT_EQ(Log.LineHeight, 14);
 
     // The window accepts drops from its creation and paints the first line in
     // the second row, in the colour taken at start-up.
@@ -65,8 +65,8 @@ TEST(StartUp, FirstLineNamesTheStoredOutputDirectory)
     ASSERT_TRUE(WritePrivateProfileString("ZoltPrefs", "OutDir", "/srv/zolt out/",
                                           SettingsFilePath().c_str()));
     StartMainWindow();
-    ASSERT_GE(LogLineCount, 1);
-    EXPECT_STREQ(LogLineText[0], "Output directory set to /srv/zolt out/");
+    ASSERT_GE(Log.LogLineCount, 1);
+    EXPECT_STREQ(Log.LogLineText[0], "Output directory set to /srv/zolt out/");
     EXPECT_EQ(Settings.OutDir, "/srv/zolt out/");
 }
 
@@ -197,14 +197,14 @@ TEST(StartUp, CloseAndExitAreRefusedWhileBusy)
     StartMainWindow();
     MSG msg;
     seam::StartRecording();
-    BusyFlag = 1;
+    Log.BusyFlag = 1;
     SendMessage(MainWindow, WM_CLOSE, 0, 0);
     SendMessage(MainWindow, WM_COMMAND, IDM_EXIT, 0);
     EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
     EXPECT_TRUE(IsWindow(MainWindow));
     EXPECT_EQ(Only(seam::TakeRecording(), {"DragAcceptFiles", "DestroyWindow"}), Calls{});
 
-    BusyFlag = 0;
+    Log.BusyFlag = 0;
     SendMessage(MainWindow, WM_COMMAND, IDM_EXIT, 0);
     ASSERT_TRUE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_REMOVE));
     DispatchMessage(&msg);
@@ -226,9 +226,9 @@ TEST(StartUp, MouseShowsTheWaitCursorWhileBusy)
 {
     StartMainWindow();
     seam::StartRecording();
-    BusyFlag = 1;
+    Log.BusyFlag = 1;
     SendMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-    BusyFlag = 0;
+    Log.BusyFlag = 0;
     SendMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
     EXPECT_EQ(seam::TakeRecording(), (Calls{"SetCursor(32514)", "SetCursor(32512)"}));
     seam::StopRecording();

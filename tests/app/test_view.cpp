@@ -24,11 +24,13 @@ protected:
         wc.lpszClassName = "VIEWTEST";
         ASSERT_TRUE(RegisterClass(&wc));
         AppInstance = TestInstance();
+        Log.Instance = TestInstance();
         window = CreateWindow("VIEWTEST", "view", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                               nullptr, TestInstance(), nullptr);
         ASSERT_NE(window, nullptr);
         MainWindow = window;
+        Log.Window = window;
         WaitCursor = LoadCursor(nullptr, IDC_WAIT);
         ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
         TextColour = RGB(0x12, 0x34, 0x56);
@@ -40,7 +42,7 @@ protected:
     void TearDown() override
     {
         seam::StopRecording();
-        BusyFlag = 0;
+        Log.BusyFlag = 0;
     }
 
     // Lines "line 0" and so on, then fixed metrics and client height set
@@ -48,14 +50,14 @@ protected:
     // them.
     void ThirtyLines()
     {
-        for (int i = LogLineCount; i < 30; ++i)
+        for (int i = Log.LogLineCount; i < 30; ++i)
             LogLine("line %d", i);
         PumpMessages();
-        CharWidth = 8;
-        LineHeight = 16;
-        ClientHeight = 160;
-        VScrollMax = 22;
-        VScrollPos = 0;
+        Log.CharWidth = 8;
+        Log.LineHeight = 16;
+        Log.ClientHeight = 160;
+        Log.VScrollMax = 22;
+        Log.VScrollPos = 0;
     }
 
     std::vector<std::string> Send(UINT message, WPARAM wParam, LPARAM lParam = 0)
@@ -107,10 +109,10 @@ TEST_F(ViewTest, KeysScrollByTheVerticalTable)
         {VK_DOWN, 1, {"ScrollWindow(0,-16)", "SetScrollPos(1,1,1)", "UpdateWindow"}},
     };
     for (const Step& step : steps) {
-        int before = VScrollPos;
+        int before = Log.VScrollPos;
         Calls record = Send(WM_KEYDOWN, step.key);
         EXPECT_EQ(Scrolls(record), step.calls) << "key " << step.key << " from " << before;
-        EXPECT_EQ(VScrollPos, step.position) << "key " << step.key << " from " << before;
+        EXPECT_EQ(Log.VScrollPos, step.position) << "key " << step.key << " from " << before;
         // A refused scroll repaints nothing either.
         if (step.calls.empty()) {
             EXPECT_EQ(record, Calls{}) << "key " << step.key << " from " << before;
@@ -150,32 +152,32 @@ TEST_F(ViewTest, ArrowKeysMoveEightColumnsWithinTheRange)
         {20, 0, VK_LEFT, 0, {}},
     };
     for (const Step& step : steps) {
-        HScrollMax = step.max;
-        HScrollPos = step.position;
+        Log.HScrollMax = step.max;
+        Log.HScrollPos = step.position;
         // The horizontal bar leaves the uncovered strip to the next paint.
         Calls record = Send(WM_KEYDOWN, step.key);
         EXPECT_EQ(record, step.calls) << "key " << step.key << " from " << step.position;
-        EXPECT_EQ(HScrollPos, step.after) << "key " << step.key << " from " << step.position;
+        EXPECT_EQ(Log.HScrollPos, step.after) << "key " << step.key << " from " << step.position;
     }
 }
 
 TEST_F(ViewTest, OtherKeysChangeNothing)
 {
     ThirtyLines();
-    VScrollPos = 5;
-    HScrollMax = 10;
-    HScrollPos = 2;
+    Log.VScrollPos = 5;
+    Log.HScrollMax = 10;
+    Log.HScrollPos = 2;
     for (WPARAM key : std::vector<WPARAM>{VK_TAB, VK_RETURN, VK_ESCAPE, VK_SPACE, 'A', '7', VK_F1}) {
         EXPECT_EQ(Send(WM_KEYDOWN, key), Calls{}) << "key " << key;
-        EXPECT_EQ(VScrollPos, 5);
-        EXPECT_EQ(HScrollPos, 2);
+        EXPECT_EQ(Log.VScrollPos, 5);
+        EXPECT_EQ(Log.HScrollPos, 2);
     }
 }
 
 TEST_F(ViewTest, EachBarHasItsOwnThumbRule)
 {
     ThirtyLines();
-    HScrollMax = 10;
+    Log.HScrollMax = 10;
     struct Step {
         UINT message;
         WPARAM code;
@@ -214,26 +216,26 @@ TEST_F(ViewTest, EachBarHasItsOwnThumbRule)
         } else {
             EXPECT_EQ(record, step.calls) << what;
         }
-        EXPECT_EQ(VScrollPos, step.vertical) << what;
-        EXPECT_EQ(HScrollPos, step.horizontal) << what;
+        EXPECT_EQ(Log.VScrollPos, step.vertical) << what;
+        EXPECT_EQ(Log.HScrollPos, step.horizontal) << what;
     }
 }
 
 TEST_F(ViewTest, TheThumbReachesLinesPast65535)
 {
     ThirtyLines();
-    VScrollMax = 100000;
+    Log.VScrollMax = 100000;
     Send(WM_VSCROLL, SB_THUMBTRACK, 70000);
-    EXPECT_EQ(VScrollPos, 70000);
+    EXPECT_EQ(Log.VScrollPos, 70000);
     Send(WM_VSCROLL, SB_THUMBTRACK, 99999);
-    EXPECT_EQ(VScrollPos, 99999);
+    EXPECT_EQ(Log.VScrollPos, 99999);
 }
 
 TEST_F(ViewTest, APageIsAtLeastOneLine)
 {
     ThirtyLines();
-    ClientHeight = 10;
-    VScrollPos = 5;
+    Log.ClientHeight = 10;
+    Log.VScrollPos = 5;
     EXPECT_EQ(Scrolls(Send(WM_KEYDOWN, VK_NEXT)),
               (Calls{"ScrollWindow(0,-16)", "SetScrollPos(1,6,1)", "UpdateWindow"}));
     EXPECT_EQ(Scrolls(Send(WM_KEYDOWN, VK_PRIOR)),
@@ -246,10 +248,10 @@ TEST_F(ViewTest, PaintDrawsTheLinesInViewFromTheSecondRow)
     LogLine("second line");
     LogLine("third");
     PumpMessages();
-    CharWidth = 8;
-    LineHeight = 16;
-    VScrollMax = 3;
-    HScrollMax = 5;
+    Log.CharWidth = 8;
+    Log.LineHeight = 16;
+    Log.VScrollMax = 3;
+    Log.HScrollMax = 5;
     RECT rc = Client();
     ASSERT_GE(rc.bottom, 64);
     std::string box = std::to_string(rc.left) + "," + std::to_string(rc.top) + "," +
@@ -265,8 +267,8 @@ TEST_F(ViewTest, PaintDrawsTheLinesInViewFromTheSecondRow)
         {3, 0, {"TextOut(8,0,third)"}},
     };
     for (const Case& c : cases) {
-        VScrollPos = c.vertical;
-        HScrollPos = c.horizontal;
+        Log.VScrollPos = c.vertical;
+        Log.HScrollPos = c.horizontal;
         Calls expected = {"InvalidateRect(" + box + ",0)", "BeginPaint(" + box + ")", "SetBkMode(1)",
                           "SetTextColor(0x563412)", "SetTextAlign(0)"};
         expected.insert(expected.end(), c.text.begin(), c.text.end());
@@ -281,20 +283,20 @@ TEST_F(ViewTest, PaintOfALongLogDrawsOnlyTheRowsInView)
     for (int i = 0; i < 300; ++i)
         LogLine("line %d", i);
     PumpMessages();
-    LineHeight = 16;
-    VScrollMax = 300;
-    VScrollPos = 100;
+    Log.LineHeight = 16;
+    Log.VScrollMax = 300;
+    Log.VScrollPos = 100;
     int rows = Client().bottom / 16;
     Calls text = Only(Send(WM_PAINT, 0), {"TextOut"});
     ASSERT_EQ(text.size(), static_cast<size_t>(rows + 1));
-    EXPECT_EQ(text.front(), "TextOut(" + std::to_string(CharWidth) + ",0,line 99)");
+    EXPECT_EQ(text.front(), "TextOut(" + std::to_string(Log.CharWidth) + ",0,line 99)");
 }
 
 TEST_F(ViewTest, PaintSetsTheWaitCursorWhileBusy)
 {
-    BusyFlag = 1;
+    Log.BusyFlag = 1;
     EXPECT_EQ(Only(Send(WM_PAINT, 0), {"SetCursor"}), Calls{"SetCursor(32514)"});
-    BusyFlag = 0;
+    Log.BusyFlag = 0;
     EXPECT_EQ(Only(Send(WM_PAINT, 0), {"SetCursor"}), Calls{"SetCursor(32512)"});
 }
 
@@ -318,26 +320,26 @@ TEST_F(ViewTest, SizeTakesTheNewClientAndPullsThePositionsBack)
     for (int i = 0; i < 60; ++i)
         LogLine("l%d", i);
     PumpMessages();
-    CharWidth = 8;
-    LineHeight = 16;
-    int widest = WidestLine;
+    Log.CharWidth = 8;
+    Log.LineHeight = 16;
+    int widest = Log.WidestLine;
     ASSERT_LT(widest, 384);
     // The view followed the log to its end; a user scrolled back to the top.
-    VScrollPos = 0;
+    Log.VScrollPos = 0;
 
     EXPECT_EQ(Send(WM_SIZE, 0, MAKELPARAM(400, 160)),
               (Calls{"SetScrollRange(1,0,52,0)", "SetScrollPos(1,0,1)", "SetScrollRange(0,0,0,0)",
                      "SetScrollPos(0,0,1)"}));
-    EXPECT_EQ(ClientWidth, 400);
-    EXPECT_EQ(ClientHeight, 160);
-    EXPECT_EQ(VScrollMax, 52);
+    EXPECT_EQ(Log.ClientWidth, 400);
+    EXPECT_EQ(Log.ClientHeight, 160);
+    EXPECT_EQ(Log.VScrollMax, 52);
 
-    VScrollPos = 52;
+    Log.VScrollPos = 52;
     EXPECT_EQ(Send(WM_SIZE, 0, MAKELPARAM(400, 320)),
               (Calls{"SetScrollRange(1,0,42,0)", "SetScrollPos(1,42,1)", "SetScrollRange(0,0,0,0)",
                      "SetScrollPos(0,0,1)"}));
-    EXPECT_EQ(VScrollPos, 42);
-    EXPECT_EQ(WidestLine, widest);
+    EXPECT_EQ(Log.VScrollPos, 42);
+    EXPECT_EQ(Log.WidestLine, widest);
 }
 
 TEST_F(ViewTest, GrowingTheWindowHidesTheVerticalBarAgain)
@@ -349,17 +351,17 @@ TEST_F(ViewTest, GrowingTheWindowHidesTheVerticalBarAgain)
     ASSERT_NE(top, nullptr);
     ASSERT_NE(bar, nullptr);
 
-    top->resize(400, 4 * LineHeight);
-    ASSERT_TRUE(PumpUntil([&] { return VScrollMax > 0; }));
+    top->resize(400, 4 * Log.LineHeight);
+    ASSERT_TRUE(PumpUntil([&] { return Log.VScrollMax > 0; }));
     EXPECT_TRUE(bar->isVisible());
     SendMessage(window, WM_KEYDOWN, VK_END, 0);
-    EXPECT_EQ(VScrollPos, VScrollMax);
+    EXPECT_EQ(Log.VScrollPos, Log.VScrollMax);
 
-    top->resize(400, 20 * LineHeight);
-    ASSERT_TRUE(PumpUntil([&] { return VScrollMax == 0; }));
-    EXPECT_EQ(VScrollPos, 0);
+    top->resize(400, 20 * Log.LineHeight);
+    ASSERT_TRUE(PumpUntil([&] { return Log.VScrollMax == 0; }));
+    EXPECT_EQ(Log.VScrollPos, 0);
     EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(ClientHeight, Client().bottom);
+    EXPECT_EQ(Log.ClientHeight, Client().bottom);
 }
 
 }  // namespace

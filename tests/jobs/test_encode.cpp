@@ -24,7 +24,7 @@ namespace {
 
 // Each logged line with the busy state at the moment it was logged.
 std::vector<std::pair<std::string, int>> Logged;
-void Observe(const char* line) { Logged.emplace_back(line, BusyFlag); }
+void Observe(const char* line) { Logged.emplace_back(line, Log.BusyFlag); }
 
 class Encoder : public testing::Test {
 protected:
@@ -64,7 +64,7 @@ TEST_F(Encoder, ReportsLinesAndBytesWhileBusy)
         EXPECT_EQ(Encode("in", dir / "in", dir / "in.uue"), EncodeResult::Written);
         const std::string encoding = "Encoding " + (dir / "in") + " as " + (dir / "in.uue") + ".";
         EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{{encoding, 1}, {c.complete, 0}}));
-        EXPECT_EQ(BusyFlag, 0);
+        EXPECT_EQ(Log.BusyFlag, 0);
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(Encoder, AFolderIsRefusedBeforeAnythingIsCreated)
     // A folder opens for reading, but it is neither a file nor a stream.
     ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
     EXPECT_EQ(Encode("folder", dir / "folder", dir / "folder.uue"), EncodeResult::Failed);
-    EXPECT_EQ(BusyFlag, 0);
+    EXPECT_EQ(Log.BusyFlag, 0);
     ASSERT_EQ(Logged.size(), 1u);
     EXPECT_EQ(Logged[0], std::make_pair("Open for binary read failed. Infile: " + (dir / "folder"), 0));
     EXPECT_FALSE(FileExists(dir / "folder.uue"));
@@ -150,7 +150,7 @@ TEST_F(Encoder, WriteErrorIsAnErrorNotACompletion)
         Logged.clear();
         WriteWholeFile(dir / "in", RandomBytes(size, 2));
         EXPECT_EQ(Encode("in", dir / "in", "/dev/full"), EncodeResult::Failed) << size;
-        EXPECT_EQ(BusyFlag, 0);
+        EXPECT_EQ(Log.BusyFlag, 0);
         ASSERT_EQ(Logged.size(), 2u);
         EXPECT_EQ(Logged[1], std::make_pair("ERROR: could not write /dev/full: " + std::string(strerror(ENOSPC)), 0));
         struct stat st;
@@ -193,7 +193,7 @@ TEST_F(Encoder, GivesBackWhatItReservedBeyondTheText)
     wc.lpszClassName = "ZoltShrinkTest";
     ASSERT_TRUE(RegisterClass(&wc));
     MainWindow = CreateWindow("ZoltShrinkTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                              nullptr, nullptr);
+                                  nullptr, nullptr);
     ASSERT_NE(MainWindow, nullptr);
 
     const std::string bytes = RandomBytes(4 * 1024 * 1024, 6);

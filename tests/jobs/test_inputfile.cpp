@@ -22,7 +22,7 @@ std::vector<int> BusyAtLine;
 void RecordBusy(const char* line)
 {
     CaptureLogLine(line);
-    BusyAtLine.push_back(BusyFlag);
+    BusyAtLine.push_back(Log.BusyFlag);
 }
 
 // A news posting of one file in three parts, each part an article of its
@@ -61,7 +61,7 @@ TEST_F(DecodeTest, MissingInputOffersTheOpenDialog)
     const std::string missing = dir / "gone/NEWS.UUE";
     EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), JobHost()), DecodeResult::NotOpened);
     EXPECT_EQ(log.lines, (Lines{"Decode cancelled."}));
-    EXPECT_EQ(BusyFlag, 0);
+    EXPECT_EQ(Log.BusyFlag, 0);
 
     ASSERT_EQ(answers.pickerRequests.size(), 1u);
     const seam::PickerRequest& r = answers.pickerRequests[0];
@@ -111,7 +111,7 @@ TEST_F(DecodeTest, InputThatCannotBeRead)
     EXPECT_EQ(DecodeInputFile(Settings, link.c_str(), JobHost()), DecodeResult::NotOpened);
     EXPECT_EQ(log.lines, (Lines{" ", "Processing input file: " + link, "Could not open file for read."}));
     EXPECT_TRUE(answers.pickerRequests.empty());
-    EXPECT_EQ(BusyFlag, 0);
+    EXPECT_EQ(Log.BusyFlag, 0);
 }
 
 TEST_F(DecodeTest, InputsWithoutSections)
@@ -181,5 +181,5 @@ TEST_F(DecodeTest, BusyWhileTheInputIsOpen)
     DecodeInputFile(Settings, in.c_str(), JobHost());
     // Set from the open to the count: the heading comes before the open.
     EXPECT_EQ(BusyAtLine, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(BusyFlag, 0);
+    EXPECT_EQ(Log.BusyFlag, 0);
 }

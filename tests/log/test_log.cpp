@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/appstate.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "platform/internal.h"
@@ -38,36 +37,29 @@ HWND MakeWindow()
     if (!registered) {
         WNDCLASS wc{};
         wc.lpfnWndProc = TESTWNDPROC;
-        wc.hInstance = AppInstance;
+        wc.hInstance = Log.Instance;
         wc.lpszClassName = "ZoltLogTest";
         registered = RegisterClass(&wc);
     }
     return CreateWindow("ZoltLogTest", "log test", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, 0, 0,
-                        400, 300, nullptr, nullptr, AppInstance, nullptr);
+                        400, 300, nullptr, nullptr, Log.Instance, nullptr);
 }
 
 // Lines of n characters, numbered so that they differ.
 std::string Text(size_t n, char c = 'x') { return std::string(n, c); }
 
-// An empty log and view state, as at start.
-void ResetLog()
-{
-    ClearLogState();
-    MainWindow = nullptr;
-}
-
 class LogStore : public testing::Test {
 protected:
     void SetUp() override
     {
-        ResetLog();
+        ClearLogState();
         Observed.clear();
         SetLogObserver(Observe);
     }
     void TearDown() override
     {
         SetLogObserver(nullptr);
-        ResetLog();
+        ClearLogState();
     }
 };
 
@@ -76,21 +68,21 @@ TEST_F(LogStore, FormatsStoresAndCountsEachLine)
     LogLine("sums: %u %ld %ld", 513u, 2L, 1500L);
     LogLine("Processed %i output files.", 3);
     LogLine("%s", " ");
-    ASSERT_EQ(LogLineCount, 3);
-    EXPECT_STREQ(LogLineText[0], "sums: 513 2 1500");
-    EXPECT_STREQ(LogLineText[1], "Processed 3 output files.");
-    EXPECT_STREQ(LogLineText[2], " ");
+    ASSERT_EQ(Log.LogLineCount, 3);
+    EXPECT_STREQ(Log.LogLineText[0], "sums: 513 2 1500");
+    EXPECT_STREQ(Log.LogLineText[1], "Processed 3 output files.");
+    EXPECT_STREQ(Log.LogLineText[2], " ");
     for (int i = 0; i < 3; ++i)
-        EXPECT_NE(LogLineMemory[i], nullptr);
-    EXPECT_EQ(LogChanged, 1);
+        EXPECT_NE(Log.LogLineMemory[i], nullptr);
+    EXPECT_EQ(Log.LogChanged, 1);
     EXPECT_EQ(Observed, (std::vector<std::string>{"sums: 513 2 1500", "Processed 3 output files.", " "}));
 }
 
 TEST_F(LogStore, EmptyResultChangesNothing)
 {
     LogLine("%s", "");
-    EXPECT_EQ(LogLineCount, 0);
-    EXPECT_EQ(LogChanged, 0);
+    EXPECT_EQ(Log.LogLineCount, 0);
+    EXPECT_EQ(Log.LogChanged, 0);
     EXPECT_TRUE(Observed.empty());
 }
 
@@ -98,21 +90,21 @@ TEST_F(LogStore, LinesAreStoredWholeWhateverTheirLength)
 {
     for (size_t length : {255u, 256u, 300u, 70000u}) {
         LogLine("%s: %s", "name", Text(length).c_str());
-        ASSERT_GT(LogLineCount, 0);
-        EXPECT_EQ(std::string(LogLineText[LogLineCount - 1]), "name: " + Text(length));
+        ASSERT_GT(Log.LogLineCount, 0);
+        EXPECT_EQ(std::string(Log.LogLineText[Log.LogLineCount - 1]), "name: " + Text(length));
         EXPECT_EQ(Observed.back(), "name: " + Text(length));
     }
-    EXPECT_EQ(LogLineCount, 4);
+    EXPECT_EQ(Log.LogLineCount, 4);
 }
 
 TEST_F(LogStore, PastItsCapTheOldestLinesGoAndTheNewestStay)
 {
     for (int i = 1; i <= MaxLogLines + 5; ++i)
         LogLine("line %i", i);
-    EXPECT_EQ(LogLineCount, MaxLogLines);
-    EXPECT_EQ(LogLineText.size(), static_cast<size_t>(MaxLogLines));
-    EXPECT_STREQ(LogLineText[0], "line 6");
-    EXPECT_STREQ(LogLineText[MaxLogLines - 1], ("line " + std::to_string(MaxLogLines + 5)).c_str());
+    EXPECT_EQ(Log.LogLineCount, MaxLogLines);
+    EXPECT_EQ(Log.LogLineText.size(), static_cast<size_t>(MaxLogLines));
+    EXPECT_STREQ(Log.LogLineText[0], "line 6");
+    EXPECT_STREQ(Log.LogLineText[MaxLogLines - 1], ("line " + std::to_string(MaxLogLines + 5)).c_str());
     // The dropped lines' memory is given back.
     EXPECT_EQ(zplat::LiveGlobalBlocks(), static_cast<long>(MaxLogLines));
     EXPECT_EQ(Observed.size(), static_cast<size_t>(MaxLogLines + 5));
@@ -133,29 +125,29 @@ protected:
     HWND window = nullptr;
     void SetUp() override
     {
-        ResetLog();
+        ClearLogState();
         window = MakeWindow();
         ASSERT_NE(window, nullptr);
-        MainWindow = window;
-        CharWidth = 8;
-        LineHeight = 16;
-        ClientWidth = 400;
-        ClientHeight = 160;
+        Log.Window = window;
+        Log.CharWidth = 8;
+        Log.LineHeight = 16;
+        Log.ClientWidth = 400;
+        Log.ClientHeight = 160;
     }
     void TearDown() override
     {
         seam::StopRecording();
-        ResetLog();
+        ClearLogState();
         DestroyWindow(window);
     }
     // Fills the store with lines of one character, without the scroll rule.
     void Prefill(int lines)
     {
-        int charWidth = CharWidth;
-        CharWidth = 0;
-        while (LogLineCount < lines)
+        int charWidth = Log.CharWidth;
+        Log.CharWidth = 0;
+        while (Log.LogLineCount < lines)
             LogLine("%s", "y");
-        CharWidth = charWidth;
+        Log.CharWidth = charWidth;
     }
 };
 
@@ -169,14 +161,14 @@ TEST_F(ScrollRule, LogLineAppliesTheWholeRule)
     for (const SCROLLCASE& c : cases) {
         SCOPED_TRACE(c.lines);
         Prefill(c.lines);
-        VScrollPos = c.vPosBefore;
-        WidestLine = c.widestBefore;
+        Log.VScrollPos = c.vPosBefore;
+        Log.WidestLine = c.widestBefore;
         seam::StartRecording();
         LogLine("%s", Text(static_cast<size_t>(c.length)).c_str());
-        EXPECT_EQ(VScrollMax, c.vMax);
-        EXPECT_EQ(VScrollPos, c.vPos);
-        EXPECT_EQ(WidestLine, c.widest);
-        EXPECT_EQ(HScrollMax, c.hMax);
+        EXPECT_EQ(Log.VScrollMax, c.vMax);
+        EXPECT_EQ(Log.VScrollPos, c.vPos);
+        EXPECT_EQ(Log.WidestLine, c.widest);
+        EXPECT_EQ(Log.HScrollMax, c.hMax);
         EXPECT_EQ(seam::TakeRecording(),
                   (std::vector<std::string>{
                       "SetScrollRange(1,0," + std::to_string(c.vMax) + ",0)",
@@ -184,7 +176,7 @@ TEST_F(ScrollRule, LogLineAppliesTheWholeRule)
                       "SetScrollRange(0,0," + std::to_string(c.hMax) + ",0)",
                       "SetScrollPos(0,0,1)",
                   }));
-        EXPECT_EQ(HScrollPos, 0);
+        EXPECT_EQ(Log.HScrollPos, 0);
     }
 }
 
@@ -202,13 +194,13 @@ TEST_F(ScrollRule, HorizontalRangeTruncatesTowardZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clientWidth);
-        WidestLine = 344;
-        ClientWidth = c.clientWidth;
-        HScrollPos = c.hPosBefore;
+        Log.WidestLine = 344;
+        Log.ClientWidth = c.clientWidth;
+        Log.HScrollPos = c.hPosBefore;
         UpdateScrollRanges(window, -1);
-        EXPECT_EQ(HScrollMax, c.hMax);
-        EXPECT_EQ(HScrollPos, c.hPos);
-        EXPECT_EQ(WidestLine, 344);
+        EXPECT_EQ(Log.HScrollMax, c.hMax);
+        EXPECT_EQ(Log.HScrollPos, c.hPos);
+        EXPECT_EQ(Log.WidestLine, 344);
     }
 }
 
@@ -217,12 +209,12 @@ TEST_F(ScrollRule, RangesReachPast16Bits)
     // A line of 5000 characters is 40024 pixels wide, and 40000 lines need
     // positions past 32767: neither may wrap.
     LogLine("%s", Text(5000).c_str());
-    EXPECT_EQ(WidestLine, 40024);
-    EXPECT_EQ(HScrollMax, (40024 - 400) / 8 + 2);
+    EXPECT_EQ(Log.WidestLine, 40024);
+    EXPECT_EQ(Log.HScrollMax, (40024 - 400) / 8 + 2);
     Prefill(39999);
     LogLine("%s", "last");
-    EXPECT_EQ(VScrollMax, 40000 + 2 - 10);
-    EXPECT_EQ(VScrollPos, VScrollMax);
+    EXPECT_EQ(Log.VScrollMax, 40000 + 2 - 10);
+    EXPECT_EQ(Log.VScrollPos, Log.VScrollMax);
 }
 
 TEST_F(ScrollRule, TheViewFollowsTheLogOnlyFromItsEnd)
@@ -239,18 +231,18 @@ TEST_F(ScrollRule, TheViewFollowsTheLogOnlyFromItsEnd)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vPos);
-        ResetLog();
-        CharWidth = 8;
-        LineHeight = 16;
-        ClientWidth = 400;
-        ClientHeight = 160;
-        MainWindow = window;
+        ClearLogState();
+        Log.CharWidth = 8;
+        Log.LineHeight = 16;
+        Log.ClientWidth = 400;
+        Log.ClientHeight = 160;
+        Log.Window = window;
         Prefill(c.lines);
-        VScrollPos = c.vPos;
-        VScrollMax = c.vMax;
+        Log.VScrollPos = c.vPos;
+        Log.VScrollMax = c.vMax;
         seam::StartRecording();
         LogLine("%s", "new");
-        EXPECT_EQ(VScrollPos, c.vPosAfter);
+        EXPECT_EQ(Log.VScrollPos, c.vPosAfter);
         std::vector<std::string> record = seam::TakeRecording();
         ASSERT_GE(record.size(), 2u);
         EXPECT_EQ(record[1], "SetScrollPos(1," + std::to_string(c.vPosAfter) + ",1)");
@@ -268,37 +260,37 @@ TEST_F(ScrollRule, DroppedLinesMoveTheViewWithThem)
         int vPos, vPosAfter;
     } cases[] = {{100, 99}, {0, 0}, {vMax, vMax}};
     for (const auto& c : cases) {
-        VScrollPos = c.vPos;
-        VScrollMax = vMax;
-        WidestLine = 5000;
-        const std::string shown = LogLineText[c.vPos == 0 ? 1 : c.vPos];
+        Log.VScrollPos = c.vPos;
+        Log.VScrollMax = vMax;
+        Log.WidestLine = 5000;
+        const std::string shown = Log.LogLineText[c.vPos == 0 ? 1 : c.vPos];
         LogLine("%s", "newest");
-        EXPECT_EQ(LogLineCount, MaxLogLines);
-        EXPECT_EQ(VScrollPos, c.vPosAfter) << c.vPos;
-        EXPECT_EQ(WidestLine, 5000);
+        EXPECT_EQ(Log.LogLineCount, MaxLogLines);
+        EXPECT_EQ(Log.VScrollPos, c.vPosAfter) << c.vPos;
+        EXPECT_EQ(Log.WidestLine, 5000);
         if (c.vPos != 0 && c.vPos != vMax) {
-            EXPECT_EQ(LogLineText[VScrollPos], shown);
+            EXPECT_EQ(Log.LogLineText[Log.VScrollPos], shown);
         }
-        EXPECT_STREQ(LogLineText[MaxLogLines - 1], "newest");
+        EXPECT_STREQ(Log.LogLineText[MaxLogLines - 1], "newest");
     }
 }
 
 TEST(ScrollRuleWithoutMetrics, IsSkipped)
 {
-    ResetLog();
+    ClearLogState();
     seam::StartRecording();
     LogLine("%s", "no window yet");
     EXPECT_TRUE(seam::TakeRecording().empty());
     seam::StopRecording();
-    EXPECT_EQ(LogLineCount, 1);
-    EXPECT_EQ(WidestLine, 0);
-    EXPECT_EQ(VScrollMax, 0);
-    ResetLog();
+    EXPECT_EQ(Log.LogLineCount, 1);
+    EXPECT_EQ(Log.WidestLine, 0);
+    EXPECT_EQ(Log.VScrollMax, 0);
+    ClearLogState();
 }
 
 TEST(RefreshLog, InvalidatesTheClientAreaOnceAfterNewLines)
 {
-    ResetLog();
+    ClearLogState();
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
     // The client area of the 400 by 300 window, less its two scroll bars of
@@ -312,15 +304,15 @@ TEST(RefreshLog, InvalidatesTheClientAreaOnceAfterNewLines)
     RefreshLog(window);
     RefreshLog(window);
     EXPECT_EQ(seam::TakeRecording(), std::vector<std::string>{invalidate});
-    EXPECT_EQ(LogChanged, 0);
+    EXPECT_EQ(Log.LogChanged, 0);
     seam::StopRecording();
     DestroyWindow(window);
-    ResetLog();
+    ClearLogState();
 }
 
 TEST(RefreshLog, WhileBusyShowsNewLinesAtMostOnceAFrameAndAlwaysAtTheEnd)
 {
-    ResetLog();
+    ClearLogState();
     HWND window = MakeWindow();
     ASSERT_NE(window, nullptr);
     auto invalidations = [] {
@@ -332,27 +324,27 @@ TEST(RefreshLog, WhileBusyShowsNewLinesAtMostOnceAFrameAndAlwaysAtTheEnd)
     // A frame after any refresh an earlier test made.
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     seam::StartRecording();
-    BusyFlag = 1;
+    Log.BusyFlag = 1;
     LogLine("%s", "first");
     RefreshLog(window);
     LogLine("%s", "second");
     RefreshLog(window);
     EXPECT_EQ(invalidations(), 1);
-    EXPECT_EQ(LogChanged, 1);
+    EXPECT_EQ(Log.LogChanged, 1);
     // A yield a frame later shows what waited.
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     YieldToWindow(window);
     EXPECT_EQ(invalidations(), 1);
-    EXPECT_EQ(LogChanged, 0);
+    EXPECT_EQ(Log.LogChanged, 0);
     // The refresh after the operation shows its last lines at once.
     LogLine("%s", "third");
     RefreshLog(window);
-    BusyFlag = 0;
+    Log.BusyFlag = 0;
     RefreshLog(window);
     EXPECT_EQ(invalidations(), 1);
     seam::StopRecording();
     DestroyWindow(window);
-    ResetLog();
+    ClearLogState();
 }
 
 class Yield : public testing::Test {
@@ -361,8 +353,8 @@ protected:
     void SetUp() override
     {
         Received.clear();
-        YieldAccelerators = nullptr;
-        YieldAcceleratorsLoaded = 0;
+        Log.YieldAccelerators = nullptr;
+        Log.YieldAcceleratorsLoaded = 0;
         first = MakeWindow();
         second = MakeWindow();
         ASSERT_NE(first, nullptr);
@@ -405,7 +397,7 @@ TEST_F(Yield, WithoutAWindowTakesNothingAndLoadsNothing)
 {
     PostMessage(first, WM_USER + 5, 0, 0);
     YieldToWindow(nullptr);
-    EXPECT_EQ(YieldAcceleratorsLoaded, 0);
+    EXPECT_EQ(Log.YieldAcceleratorsLoaded, 0);
     MSG msg;
     EXPECT_TRUE(PeekMessage(&msg, first, 0, 0, PM_NOREMOVE));
     EXPECT_TRUE(Received.empty());
@@ -414,8 +406,8 @@ TEST_F(Yield, WithoutAWindowTakesNothingAndLoadsNothing)
 TEST_F(Yield, LoadsTheAcceleratorsOnceAndTranslatesF1)
 {
     YieldToWindow(first);
-    EXPECT_EQ(YieldAcceleratorsLoaded, 1);
-    EXPECT_NE(YieldAccelerators, nullptr);
+    EXPECT_EQ(Log.YieldAcceleratorsLoaded, 1);
+    EXPECT_NE(Log.YieldAccelerators, nullptr);
 
     PostMessage(first, WM_KEYDOWN, VK_F1, 0);
     YieldToWindow(first);
@@ -424,9 +416,9 @@ TEST_F(Yield, LoadsTheAcceleratorsOnceAndTranslatesF1)
     EXPECT_EQ(LOWORD(Received[0].wParam), 101);
 
     // As after a failed load: the table is not asked for again.
-    YieldAccelerators = nullptr;
+    Log.YieldAccelerators = nullptr;
     YieldToWindow(first);
-    EXPECT_EQ(YieldAccelerators, nullptr);
+    EXPECT_EQ(Log.YieldAccelerators, nullptr);
     PostMessage(first, WM_KEYDOWN, VK_F1, 0);
     YieldToWindow(first);
     EXPECT_EQ(Received.back().message, static_cast<UINT>(WM_KEYDOWN));

@@ -82,8 +82,8 @@ protected:
     {
         Reset();
         // LogLine's scroll arithmetic needs the metrics a main window would set.
-        CharWidth = 8;
-        LineHeight = 16;
+        Log.CharWidth = 8;
+        Log.LineHeight = 16;
         SetLogObserver(CollectLogLine);
     }
     void TearDown() override

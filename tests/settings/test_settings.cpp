@@ -34,14 +34,14 @@ TEST_P(LoadSettingsTest, ReadsTheRecordAndLogsTheOutputDirectory)
     const LoadCase& c = GetParam();
     if (c.file)
         WriteSettingsFile(c.file);
-    int linesBefore = LogLineCount;
+    int linesBefore = Log.LogLineCount;
 
     LoadSettings();
 
     EXPECT_EQ(CurrentRecord(), c.expected);
     ASSERT_EQ(LoggedLines(), std::vector<std::string>{c.firstLine});
-    EXPECT_EQ(LogLineCount, linesBefore + 1);
-    EXPECT_STREQ(LogLineText[LogLineCount - 1], c.firstLine);
+    EXPECT_EQ(Log.LogLineCount, linesBefore + 1);
+    EXPECT_STREQ(Log.LogLineText[Log.LogLineCount - 1], c.firstLine);
     if (c.file)
         EXPECT_EQ(ReadWholeFile(SettingsFile()), c.file) << "loading writes nothing";
     else
