@@ -23,7 +23,7 @@ bool AskSave(SAVECHOICE* choice, const char* title)
                 std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
     char filter[256];
     LoadFilter(IDS_ALLFILES_FILTER, filter);
-    OPENFILENAME request = PickerRecord(MainWindow, filter, fileName.data(), choice->folder.c_str(),
+    OPENFILENAME request = PickerRecord(App.MainWindow, filter, fileName.data(), choice->folder.c_str(),
                                         OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                                         choice->extension.c_str());
     request.lpstrTitle = title;
@@ -41,16 +41,14 @@ bool AskOpen(SAVECHOICE* choice)
                 std::min<size_t>(choice->fileField.size(), PickerRoom - 1));
     char filter[256];
     LoadFilter(IDS_UUE_FILTER, filter);
-    const std::string initialDir = PickerStartDir;
-    OPENFILENAME request = PickerRecord(MainWindow, filter, fileName.data(), initialDir.c_str(),
+    const std::string initialDir = App.PickerStartDir;
+    OPENFILENAME request = PickerRecord(App.MainWindow, filter, fileName.data(), initialDir.c_str(),
                                         OFN_FILEMUSTEXIST | OFN_READONLY, choice->extension.c_str());
     if (!GetOpenFileName(&request))
         return false;
     choice->fileField = fileName.data();
     return true;
 }
-
-HOST* CurrentHost = nullptr;
 
 }  // namespace
 
@@ -70,11 +68,11 @@ bool APPHOST::Ask(const QUESTION& question)
         return AskSave(question.choice, LateNameTitle);
     case Question::CreateFailed: {
         const std::string message = "Cannot open file for write: " + question.path + ".";
-        return MessageBox(MainWindow, message.c_str(), "Error", MB_RETRYCANCEL) == IDRETRY;
+        return MessageBox(App.MainWindow, message.c_str(), "Error", MB_RETRYCANCEL) == IDRETRY;
     }
     case Question::RunProgram: {
         const std::string message = question.path + " is a program. Do you want to run it?";
-        return MessageBox(MainWindow, message.c_str(), "Zolterra", MB_YESNO | MB_DEFBUTTON2) == IDYES;
+        return MessageBox(App.MainWindow, message.c_str(), "Zolterra", MB_YESNO | MB_DEFBUTTON2) == IDYES;
     }
     case Question::MissingInput:
         return AskOpen(question.choice);
@@ -84,13 +82,13 @@ bool APPHOST::Ask(const QUESTION& question)
 
 bool APPHOST::Yield()
 {
-    YieldToWindow(MainWindow);
+    YieldToWindow(App.MainWindow);
     return ::StopRequested != 0;
 }
 
 void APPHOST::Refresh()
 {
-    RefreshLog(MainWindow);
+    RefreshLog(App.MainWindow);
 }
 
 bool APPHOST::StopRequested()
@@ -101,10 +99,5 @@ bool APPHOST::StopRequested()
 HOST& JobHost()
 {
     static APPHOST own;
-    return CurrentHost ? *CurrentHost : own;
-}
-
-void SetJobHost(HOST* host)
-{
-    CurrentHost = host;
+    return App.Host ? *App.Host : own;
 }

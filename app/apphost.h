@@ -18,7 +18,6 @@ public:
     bool StopRequested() override;
 };
 
-// The host the window program's jobs run in: its own, or, without a display,
-// the console's.
+// The host the window program's jobs run in: App.Host when one is set (the
+// console's, without a display), else its own.
 HOST& JobHost();
-void SetJobHost(HOST* host);

@@ -1,16 +1,36 @@
-// The shell's program-wide values: the instance and the main window, the
-// cursors and text colour taken at start-up, and the folder in which the
-// input pickers open. Only the window program reads them; the log is handed
-// what it needs of them at start-up.
+// The window program's program-wide values, one record for the program: the
+// instance and the main window, the cursors and text colour taken at
+// start-up, the folder in which the input pickers open, the command line and
+// the host its jobs run in. Only the window program reads them; the log is
+// handed what it needs of them at start-up.
 #pragma once
 #include <string>
 
+#include "jobs/inputfile.h"
 #include "platform/winapi.h"
 
-inline HINSTANCE AppInstance = nullptr;
-inline HWND MainWindow = nullptr;  // 0 in the console program
-inline HCURSOR WaitCursor = nullptr;
-inline HCURSOR ArrowCursor = nullptr;
-inline COLORREF TextColour = 0;
-// Empty means the current directory. Kept whole, whatever its length.
-inline std::string PickerStartDir;
+class HOST;
+
+struct APPSTATE {
+    HINSTANCE AppInstance = nullptr;
+    HWND MainWindow = nullptr;
+    HCURSOR WaitCursor = nullptr;
+    HCURSOR ArrowCursor = nullptr;
+    COLORREF TextColour = 0;
+    // Empty means the current directory. Kept whole, whatever its length.
+    std::string PickerStartDir;
+    // The command line as the program was given it: one path, kept whole and
+    // made absolute; empty when there is none.
+    std::string CmdLine;
+    // What DecodeInputFile answered for the command line's file; NotOpened
+    // before it ran.
+    DecodeResult CmdLineResult = DecodeResult::NotOpened;
+    // Icon 301 as this instance loaded it for the class; 0 when it registered
+    // none.
+    HICON AppIcon = nullptr;
+    // The host the jobs run in when it is not the window program's own: the
+    // console's, without a display.
+    HOST* Host = nullptr;
+};
+
+inline APPSTATE App;

@@ -28,13 +28,13 @@ char BesideInputChoice[] = "&Input Directory";
 // The Open picker for an input file; false when the user cancelled.
 bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>& chosen)
 {
-    std::string initialDir = PickerStartDir;
+    std::string initialDir = App.PickerStartDir;
     char filter[256];
     LoadFilter(filterId, filter);
     chosen.assign(PickerRoom, '\0');
 
     OPENFILENAME request =
-        PickerRecord(MainWindow, filter, chosen.data(), initialDir.c_str(), InputFlags, defaultExtension);
+        PickerRecord(App.MainWindow, filter, chosen.data(), initialDir.c_str(), InputFlags, defaultExtension);
     return GetOpenFileName(&request);
 }
 
@@ -44,12 +44,12 @@ void ShowHelp()
     char text[768] = "";
     char second[256] = "";
     char third[256] = "";
-    LoadString(AppInstance, IDS_HELP1, text, sizeof text);
-    LoadString(AppInstance, IDS_HELP2, second, sizeof second);
-    LoadString(AppInstance, IDS_HELP3, third, sizeof third);
+    LoadString(App.AppInstance, IDS_HELP1, text, sizeof text);
+    LoadString(App.AppInstance, IDS_HELP2, second, sizeof second);
+    LoadString(App.AppInstance, IDS_HELP3, third, sizeof third);
     std::strcat(text, second);
     std::strcat(text, third);
-    MessageBox(MainWindow, text, "How To Use Zolterra", MB_OK);
+    MessageBox(App.MainWindow, text, "How To Use Zolterra", MB_OK);
 }
 
 void ChooseOutDir(HWND window)
@@ -59,13 +59,13 @@ void ChooseOutDir(HWND window)
     std::vector<char> chosen(PickerRoom, '\0');
 
     OPENFILENAME request =
-        PickerRecord(MainWindow, filter, chosen.data(), Settings.OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER, nullptr);
+        PickerRecord(App.MainWindow, filter, chosen.data(), Settings.OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER, nullptr);
     request.lpstrTitle = "Select Output Directory";
     request.lpstrFileTitle = BesideInputChoice;
 
     // The input pickers go on opening where the user was before this one moves
     // the current directory to the chosen folder.
-    PickerStartDir = CurrentDirectory();
+    App.PickerStartDir = CurrentDirectory();
     if (!GetFolderName(&request))
         return;
     if (chosen[0] == '\0') {
@@ -98,8 +98,8 @@ void ChooseOutDir(HWND window)
 
 void RunDialog(const char* templateName, DLGPROC procedure)
 {
-    DLGPROC instance = MakeProcInstance(procedure, AppInstance);
-    DialogBox(AppInstance, templateName, MainWindow, instance);
+    DLGPROC instance = MakeProcInstance(procedure, App.AppInstance);
+    DialogBox(App.AppInstance, templateName, App.MainWindow, instance);
     FreeProcInstance(instance);
 }
 
@@ -110,7 +110,7 @@ void EncodeCommand()
     std::vector<char> chosen;
     if (!PickInputFile(IDS_ALLFILES_FILTER, nullptr, chosen)) {
         LogLine("Encode cancelled.");
-        RefreshLog(MainWindow);
+        RefreshLog(App.MainWindow);
         return;
     }
     EncodeToOutDir(chosen.data());
@@ -123,7 +123,7 @@ void DecodeCommand()
     std::vector<char> chosen;
     if (!PickInputFile(IDS_UUE_FILTER, ".uue", chosen)) {
         LogLine("Decode cancelled.");
-        RefreshLog(MainWindow);
+        RefreshLog(App.MainWindow);
         return;
     }
     DecodeInputFile(Settings, chosen.data(), JobHost());
@@ -162,11 +162,11 @@ LRESULT OnCommand(HWND window, WPARAM command)
         CopyLogToClipboard(window);
         break;
     case IDM_SAVELOG:
-        SaveLogAs(window, PickerStartDir.c_str());
+        SaveLogAs(window, App.PickerStartDir.c_str());
         break;
     case IDM_EXIT:
         if (!Log.BusyFlag)
-            PostMessage(MainWindow, WM_CLOSE, 0, 0);
+            PostMessage(App.MainWindow, WM_CLOSE, 0, 0);
         break;
     default:
         break;

@@ -32,9 +32,9 @@ LRESULT OnClose(HWND window)
     if (Log.BusyFlag)
         return 0;
     DragAcceptFiles(window, FALSE);
-    if (AppIcon) {
-        DestroyIcon(AppIcon);
-        AppIcon = nullptr;
+    if (App.AppIcon) {
+        DestroyIcon(App.AppIcon);
+        App.AppIcon = nullptr;
     }
     FreeLogLines();
     DestroyWindow(window);
@@ -50,14 +50,14 @@ LRESULT OnDestroy()
 // At every paint and every mouse move the cursor shows whether a job runs.
 LRESULT ShowBusyCursor()
 {
-    SetCursor(Log.BusyFlag ? WaitCursor : ArrowCursor);
+    SetCursor(Log.BusyFlag ? App.WaitCursor : App.ArrowCursor);
     return 0;
 }
 
 LRESULT OnDecodeCmdLine(HWND window)
 {
     // The whole command line is one path, blanks and quotes included.
-    CmdLineResult = DecodeInputFile(Settings, CmdLine.c_str(), JobHost());
+    App.CmdLineResult = DecodeInputFile(Settings, App.CmdLine.c_str(), JobHost());
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }
@@ -80,7 +80,7 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         return OnSize(window, lParam);
     case WM_PAINT:
-        OnPaint(window, TextColour);
+        OnPaint(window, App.TextColour);
         return ShowBusyCursor();
     case WM_VSCROLL:
         return OnVScroll(window, wParam, lParam);

@@ -8,7 +8,7 @@
 void LoadFilter(int id, char* filter)
 {
     std::memset(filter, 0, 256);
-    int length = LoadString(AppInstance, static_cast<UINT>(id), filter, 256);
+    int length = LoadString(App.AppInstance, static_cast<UINT>(id), filter, 256);
     if (length <= 0)
         return;
     char separator = filter[length - 1];

@@ -13,10 +13,6 @@
 #include "res/ids.h"
 #include "settings/settings.h"
 
-std::string CmdLine;
-DecodeResult CmdLineResult = DecodeResult::NotOpened;
-HICON AppIcon = nullptr;
-
 namespace {
 
 const char MainClassName[] = "ZOLTWORK";
@@ -32,10 +28,10 @@ constexpr DWORD ProgressInterval = 250;
 void ShowProgress(const char* name, long long done, long long total)
 {
     static DWORD lastShown = 0;
-    if (!MainWindow)
+    if (!App.MainWindow)
         return;
     if (!name) {
-        SetWindowText(MainWindow, MainTitle);
+        SetWindowText(App.MainWindow, MainTitle);
         return;
     }
     DWORD now = GetTickCount();
@@ -51,7 +47,7 @@ void ShowProgress(const char* name, long long done, long long total)
     } else {
         std::snprintf(title, sizeof title, "%s - %s", MainTitle, leaf);
     }
-    SetWindowText(MainWindow, title);
+    SetWindowText(App.MainWindow, title);
 }
 
 }  // namespace
@@ -60,8 +56,8 @@ int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showComma
 {
     // Made absolute at once: a confirmed save picker moves the current
     // directory, and the later sections must still find their folder.
-    CmdLine = AbsolutePath(cmdLine ? cmdLine : "");
-    PickerStartDir.clear();
+    App.CmdLine = AbsolutePath(cmdLine ? cmdLine : "");
+    App.PickerStartDir.clear();
 
     // A later instance uses the class the first one registered.
     if (!previous && !RegisterMainClass(instance))
@@ -72,7 +68,7 @@ int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showComma
     HACCEL accelerators = LoadAccelerators(instance, MainMenuName);
     MSG msg{};
     while (GetMessage(&msg, nullptr, 0, 0)) {
-        if (!TranslateAccelerator(MainWindow, accelerators, &msg)) {
+        if (!TranslateAccelerator(App.MainWindow, accelerators, &msg)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
@@ -82,7 +78,7 @@ int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showComma
 
 BOOL RegisterMainClass(HINSTANCE instance)
 {
-    AppIcon = LoadIcon(instance, MAKEINTRESOURCE(IDI_ZOLTICON));
+    App.AppIcon = LoadIcon(instance, MAKEINTRESOURCE(IDI_ZOLTICON));
 
     WNDCLASS wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -90,7 +86,7 @@ BOOL RegisterMainClass(HINSTANCE instance)
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
     wc.hInstance = instance;
-    wc.hIcon = AppIcon;
+    wc.hIcon = App.AppIcon;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     wc.lpszMenuName = MainMenuName;
@@ -100,14 +96,14 @@ BOOL RegisterMainClass(HINSTANCE instance)
 
 BOOL InitMainWindow(HINSTANCE instance, int showCommand)
 {
-    AppInstance = instance;
+    App.AppInstance = instance;
     Log.Instance = instance;
-    MainWindow = CreateWindow(MainClassName, MainTitle, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+    App.MainWindow = CreateWindow(MainClassName, MainTitle, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                                   nullptr, instance, nullptr);
     // From here on each new line moves the window's scroll bars.
-    Log.Window = MainWindow;
-    if (!MainWindow)
+    Log.Window = App.MainWindow;
+    if (!App.MainWindow)
         return FALSE;
 
     SetProgressHook(ShowProgress);
@@ -117,16 +113,16 @@ BOOL InitMainWindow(HINSTANCE instance, int showCommand)
 
     // With a file to decode the window starts as an inactive icon; the decode
     // is posted so that it runs from the message loop once start-up is done.
-    if (!CmdLine.empty()) {
+    if (!App.CmdLine.empty()) {
         showCommand = SW_SHOWMINNOACTIVE;
-        PostMessage(MainWindow, WM_DECODECMDLINE, 512, 512);
+        PostMessage(App.MainWindow, WM_DECODECMDLINE, 512, 512);
     }
-    ShowWindow(MainWindow, showCommand);
+    ShowWindow(App.MainWindow, showCommand);
 
-    WaitCursor = LoadCursor(nullptr, IDC_WAIT);
-    ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
-    TextColour = GetSysColor(COLOR_WINDOWTEXT);
+    App.WaitCursor = LoadCursor(nullptr, IDC_WAIT);
+    App.ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
+    App.TextColour = GetSysColor(COLOR_WINDOWTEXT);
 
-    UpdateWindow(MainWindow);
+    UpdateWindow(App.MainWindow);
     return TRUE;
 }

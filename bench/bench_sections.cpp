@@ -68,7 +68,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
             state.SkipWithError("the main window could not be made");
             break;
         }
-        HWND window = MainWindow;
+        HWND window = App.MainWindow;
         Settings.LaunchDecoded = 0;
         Settings.CheckFileSize = 1;
         Settings.TestCheckSum = 1;
@@ -78,7 +78,7 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         FreeLogLines();
         DestroyWindow(window);
-        MainWindow = nullptr;
+        App.MainWindow = nullptr;
         Log.Window = nullptr;
     }
     UnregisterClass("ZOLTWORK", instance);

@@ -104,8 +104,8 @@ void BM_WindowAnswersWhileDecoding(benchmark::State& state)
     QTimer pinger;
     pinger.setInterval(10);
     QObject::connect(&pinger, &QTimer::timeout, [] {
-        if (MainWindow && IsWindow(MainWindow))
-            PostMessage(MainWindow, WM_BENCHPING, 0, static_cast<LPARAM>(NowNs()));
+        if (App.MainWindow && IsWindow(App.MainWindow))
+            PostMessage(App.MainWindow, WM_BENCHPING, 0, static_cast<LPARAM>(NowNs()));
     });
 
     std::vector<char> cmdLine(input.begin(), input.end());

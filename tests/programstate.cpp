@@ -91,13 +91,7 @@ void ResetBetweenTests()
     zplat::PaintMayBeDue = true;
 
     ClearLogState();
-    AppInstance = nullptr;
-    MainWindow = nullptr;
-    WaitCursor = ArrowCursor = nullptr;
-    TextColour = 0;
-    PickerStartDir.clear();
-    CmdLine.clear();
-    AppIcon = nullptr;
+    App = APPSTATE{};
 
     Settings.LaunchDecoded = 0;
     Settings.CheckFileSize = Settings.TestCheckSum = Settings.WriteFileSize = Settings.WriteTable = Settings.UseBackQuote = Settings.DragDropDecode = 1;

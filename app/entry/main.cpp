@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/apphost.h"
+#include "app/appstate.h"
 #include "console/console.h"
 #include "jobs/inputfile.h"
 #include "jobs/paths.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
         SetReportProgram("zoltwork");
         StartConsoleLog(STDOUT_FILENO, false);
         static CONSOLEHOST consoleHost(false);
-        SetJobHost(&consoleHost);
+        App.Host = &consoleHost;
         // The one input the failures are about.
         SetReportInput(line, AbsolutePath(line));
     }
@@ -109,7 +110,7 @@ int main(int argc, char** argv)
                          SW_SHOWNORMAL);
     if (headless) {
         FlushConsoleLog();
-        if (status == 0 && CmdLineResult != DecodeResult::Complete)
+        if (status == 0 && App.CmdLineResult != DecodeResult::Complete)
             status = 1;
     }
     return status;

@@ -40,7 +40,7 @@ protected:
         Log.BusyFlag = 0;
     }
 
-    void Command(int id) { SendMessage(MainWindow, WM_COMMAND, id, 0); }
+    void Command(int id) { SendMessage(App.MainWindow, WM_COMMAND, id, 0); }
 
     void Confirm(const std::string& path) { answers.push_back({true, path}); }
 
@@ -65,7 +65,7 @@ protected:
 
     void Drop(const std::vector<std::string>& paths)
     {
-        seam::DropFiles(MainWindow, paths);
+        seam::DropFiles(App.MainWindow, paths);
         PumpMessages();
     }
 };
@@ -88,7 +88,7 @@ TEST_F(Commands, InputPickersAskAsTheCommandsSayAndLogACancel)
         {IDM_DECODE, longDir, UueFiles, true, ".uue", "Decode cancelled."},
     };
     for (const Case& c : cases) {
-        PickerStartDir = c.startDir;
+        App.PickerStartDir = c.startDir;
         requests.clear();
         seam::StartRecording();
         Command(c.command);
@@ -98,7 +98,7 @@ TEST_F(Commands, InputPickersAskAsTheCommandsSayAndLogACancel)
         ASSERT_EQ(requests.size(), 1u) << c.cancelled;
         const seam::PickerRequest& r = requests[0];
         EXPECT_EQ(r.kind, seam::PickerKind::Open);
-        EXPECT_EQ(r.record.hwndOwner, MainWindow);
+        EXPECT_EQ(r.record.hwndOwner, App.MainWindow);
         EXPECT_EQ(r.filters, c.filters);
         EXPECT_EQ(r.record.nFilterIndex, 0u);
         EXPECT_EQ(r.record.lpstrCustomFilter, nullptr);
@@ -135,7 +135,7 @@ TEST_F(Commands, OutputDirectoryIsTheConfirmedFolderWithASlash)
     ASSERT_EQ(requests.size(), 1u);
     const seam::PickerRequest& r = requests[0];
     EXPECT_EQ(r.kind, seam::PickerKind::Folder);
-    EXPECT_EQ(r.record.hwndOwner, MainWindow);
+    EXPECT_EQ(r.record.hwndOwner, App.MainWindow);
     EXPECT_EQ(r.title, "Select Output Directory");
     EXPECT_EQ(r.record.Flags, static_cast<DWORD>(0x0904 | OFN_OFFERNOFOLDER));
     ASSERT_TRUE(r.record.lpstrFileTitle);
@@ -205,7 +205,7 @@ TEST_F(Commands, CancelledOutputDirectoryChangesOnlyWherePickersOpen)
     EXPECT_EQ(Settings.OutDir, "/old/place/");
     EXPECT_EQ(Log.LogLineCount, lines);
     EXPECT_EQ(StoredOutDir(), "<none>");
-    EXPECT_EQ(PickerStartDir, here);
+    EXPECT_EQ(App.PickerStartDir, here);
     ASSERT_EQ(chdir("/"), 0);
     Command(IDM_DECODE);
     ASSERT_EQ(requests.size(), 2u);
@@ -281,7 +281,7 @@ TEST_F(Commands, EncodeAsksBeforeAnExistingOutput)
     ASSERT_EQ(requests.size(), 1u);
     const seam::PickerRequest& r = requests[0];
     EXPECT_EQ(r.kind, seam::PickerKind::Save);
-    EXPECT_EQ(r.record.hwndOwner, MainWindow);
+    EXPECT_EQ(r.record.hwndOwner, App.MainWindow);
     EXPECT_EQ(r.filters, AllFiles);
     EXPECT_EQ(r.fileField, "x.bin.uue");
     EXPECT_EQ(r.initialDir, folder.substr(0, folder.size() - 1));
@@ -321,9 +321,9 @@ TEST_F(Commands, AnEncodeAfterTheLogIsFullIsLoggedAndInView)
     EXPECT_EQ(Log.VScrollPos, Log.VScrollMax);
     seam::StartRecording();
     RECT client;
-    GetClientRect(MainWindow, &client);
-    InvalidateRect(MainWindow, &client, FALSE);
-    UpdateWindow(MainWindow);
+    GetClientRect(App.MainWindow, &client);
+    InvalidateRect(App.MainWindow, &client, FALSE);
+    UpdateWindow(App.MainWindow);
     Calls painted = Only(seam::TakeRecording(), {"TextOut"});
     seam::StopRecording();
     ASSERT_FALSE(painted.empty());
@@ -407,10 +407,10 @@ TEST_F(Commands, NothingStartsWhileADecodeRuns)
     SetLogObserver([](const char* line) {
         if (std::string(line).rfind("Processing input file:", 0) == 0 &&
             std::string(line).find("running.uue") != std::string::npos) {
-            seam::DropFiles(MainWindow, {other});
-            PostMessage(MainWindow, WM_COMMAND, IDM_DECODE, 0);
-            PostMessage(MainWindow, WM_COMMAND, IDM_ENCODE, 0);
-            PostMessage(MainWindow, WM_COMMAND, IDM_HELPINDEX, 0);
+            seam::DropFiles(App.MainWindow, {other});
+            PostMessage(App.MainWindow, WM_COMMAND, IDM_DECODE, 0);
+            PostMessage(App.MainWindow, WM_COMMAND, IDM_ENCODE, 0);
+            PostMessage(App.MainWindow, WM_COMMAND, IDM_HELPINDEX, 0);
         }
     });
     Settings.DragDropDecode = 1;
@@ -425,8 +425,8 @@ TEST_F(Commands, NothingStartsWhileADecodeRuns)
     EXPECT_FALSE(FileExists(tmp / "other.bin"));
     EXPECT_EQ(ReadWholeFile(tmp / "running.bin"), bytes);
     MSG msg;
-    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE));
-    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, App.MainWindow, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, App.MainWindow, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
 
     // Once the decode has ended a drop works again.
     Drop({other});
@@ -454,7 +454,7 @@ TEST_F(Commands, HelpShowsTheThreeTextsInOneBox)
     EXPECT_EQ(boxes[0].text, text);
     EXPECT_EQ(boxes[0].caption, "How To Use Zolterra");
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(boxes[0].owner, MainWindow);
+    EXPECT_EQ(boxes[0].owner, App.MainWindow);
 }
 
 TEST_F(Commands, DialogCommandsOpenTheirDialogs)
@@ -477,7 +477,7 @@ TEST_F(Commands, UnknownCommandsDoNothing)
         Command(id);
     EXPECT_EQ(seam::TakeRecording(), Calls{});
     MSG msg;
-    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, App.MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
     EXPECT_EQ(boxes, 0);
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(Log.LogLineCount, lines);

@@ -37,12 +37,12 @@ public:
     {
         StartMainWindow();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(IsWindow(MainWindow));
+        ASSERT_TRUE(IsWindow(App.MainWindow));
         AnswerPickersFrom(requests, answers);
         QGuiApplication::clipboard()->clear();
     }
 
-    QWidget* Client() { return zplat::ClientWidgetOf(MainWindow); }
+    QWidget* Client() { return zplat::ClientWidgetOf(App.MainWindow); }
 
     std::string Last() { return Log.LogLineCount ? Log.LogLineText[Log.LogLineCount - 1] : ""; }
 
@@ -79,7 +79,7 @@ public:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(tmp / "some.uue"))});
         QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(zplat::WidgetOf(MainWindow), &enter);
+        QApplication::sendEvent(zplat::WidgetOf(App.MainWindow), &enter);
         return enter.isAccepted();
     }
 };
@@ -89,7 +89,7 @@ public:
 TEST_F(Desktop, ContextMenuOffersCopyAllAndSaveLogAs)
 {
     LogLine("second line");
-    RefreshLog(MainWindow);
+    RefreshLog(App.MainWindow);
     PumpMessages();
     QPoint inside(40, 40);
     for (int way = 0; way < 2; ++way) {
@@ -131,10 +131,10 @@ TEST_F(Desktop, CtrlCCopiesTheWholeLog)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "\x03");
     QApplication::sendEvent(Client(), &press);
     // As the message loop takes it: through the accelerator table.
-    HACCEL accelerators = LoadAccelerators(AppInstance, "ZOLT_MENU");
+    HACCEL accelerators = LoadAccelerators(App.AppInstance, "ZOLT_MENU");
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (!TranslateAccelerator(MainWindow, accelerators, &msg))
+        if (!TranslateAccelerator(App.MainWindow, accelerators, &msg))
             DispatchMessage(&msg);
     QString text = QGuiApplication::clipboard()->text();
     QStringList lines = text.split('\n');
@@ -152,12 +152,12 @@ TEST_F(Desktop, SaveLogAsWritesTheLog)
     std::vector<std::string> before = LogLines();
     std::string cwd = CurrentDir();
     answers.push_back({true, tmp / "kept"});
-    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+    SendMessage(App.MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
 
     ASSERT_EQ(requests.size(), 1u);
     const seam::PickerRequest& r = requests[0];
     EXPECT_EQ(r.kind, seam::PickerKind::Save);
-    EXPECT_EQ(r.record.hwndOwner, MainWindow);
+    EXPECT_EQ(r.record.hwndOwner, App.MainWindow);
     EXPECT_EQ(r.title, "Save Log As");
     EXPECT_EQ(r.defExt, ".txt");
     EXPECT_EQ(r.fileField, "zolterra-log.txt");
@@ -168,14 +168,14 @@ TEST_F(Desktop, SaveLogAsWritesTheLog)
     EXPECT_EQ(CurrentDir(), cwd);
 
     int lines = Log.LogLineCount;
-    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+    SendMessage(App.MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
     EXPECT_EQ(Log.LogLineCount, lines) << "cancelled: nothing";
 
     // A link the user chose to replace is replaced, not written through.
     WriteWholeFile(tmp / "other.txt", "mine");
     ASSERT_EQ(symlink((tmp / "other.txt").c_str(), (tmp / "link.txt").c_str()), 0);
     answers.push_back({true, tmp / "link.txt"});
-    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+    SendMessage(App.MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
     EXPECT_EQ(Last(), "Log saved as " + (tmp / "link.txt"));
     EXPECT_EQ(ReadWholeFile(tmp / "other.txt"), "mine");
     struct stat info {};
@@ -184,7 +184,7 @@ TEST_F(Desktop, SaveLogAsWritesTheLog)
 
     // A file that cannot be made, with the reason.
     answers.push_back({true, "/proc/version"});
-    SendMessage(MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
+    SendMessage(App.MainWindow, WM_COMMAND, IDM_SAVELOG, 0);
     EXPECT_EQ(Last().rfind("ERROR: the log could not be saved as /proc/version.txt: ", 0), 0u) << Last();
 }
 
@@ -204,12 +204,12 @@ TEST_F(Desktop, AccessibleTextIsTheLog)
 
     LogLine("one more");
     LogLine("and another");
-    RefreshLog(MainWindow);
+    RefreshLog(App.MainWindow);
     EXPECT_EQ(text->text(0, -1), Joined(LogLines(), "\n", true));
     EXPECT_TRUE(text->text(0, -1).endsWith("\none more\nand another"));
 
     // The window holds one menu bar with all three menus.
-    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(zplat::WidgetOf(MainWindow));
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(zplat::WidgetOf(App.MainWindow));
     ASSERT_TRUE(frame);
     QStringList menus;
     for (int i = 0; i < frame->childCount(); ++i)
@@ -256,9 +256,9 @@ TEST_F(Desktop, TitleShowsProgressAndDropsAreRefusedWhileBusy)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     TitleWatch watch;
-    zplat::WidgetOf(MainWindow)->installEventFilter(&watch);
+    zplat::WidgetOf(App.MainWindow)->installEventFilter(&watch);
     DecodeInputFile(Settings, (tmp / "big input.uue").c_str(), JobHost());
-    zplat::WidgetOf(MainWindow)->removeEventFilter(&watch);
+    zplat::WidgetOf(App.MainWindow)->removeEventFilter(&watch);
     SetLogObserver(nullptr);
 
     EXPECT_EQ(ReadWholeFile(tmp / "big.bin"), bytes);

@@ -50,14 +50,14 @@ TEST(StartUp, FirstRunTellsThatFilesGoBesideTheirInput)
     Calls wanted = {"DragAcceptFiles(1)", "SetTextColor(0x563412)",
                     "TextOut(7,14,Output directory set to input directory.)"};
     EXPECT_EQ(Only(record, {"DragAcceptFiles", "SetTextColor", "TextOut"}), wanted);
-    EXPECT_EQ(TextColour, RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(App.TextColour, RGB(0x12, 0x34, 0x56));
 
-    QWidget* top = zplat::WidgetOf(MainWindow);
+    QWidget* top = zplat::WidgetOf(App.MainWindow);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->windowTitle().toStdString(), "Zolterra");
     EXPECT_TRUE(top->isVisible());
     EXPECT_FALSE(top->isMinimized());
-    EXPECT_NE(AppIcon, nullptr);
+    EXPECT_NE(App.AppIcon, nullptr);
 }
 
 TEST(StartUp, FirstLineNamesTheStoredOutputDirectory)
@@ -86,8 +86,8 @@ TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
     static bool minimised, active, checked;
     minimised = active = checked = false;
     SetLogObserver([](const char* line) {
-        if (std::string(line).rfind("Processing input file:", 0) == 0 && MainWindow) {
-            QWidget* top = zplat::WidgetOf(MainWindow);
+        if (std::string(line).rfind("Processing input file:", 0) == 0 && App.MainWindow) {
+            QWidget* top = zplat::WidgetOf(App.MainWindow);
             checked = top != nullptr;
             minimised = top && top->isMinimized();
             active = top && top->isActiveWindow();
@@ -103,12 +103,12 @@ TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
     SetLogObserver(nullptr);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(CmdLine, input);
+    EXPECT_EQ(App.CmdLine, input);
     EXPECT_EQ(ReadWholeFile(folder + "/hello.bin"), bytes);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(minimised);
     EXPECT_FALSE(active);
-    EXPECT_FALSE(IsWindow(MainWindow));
+    EXPECT_FALSE(IsWindow(App.MainWindow));
     Calls end = Only(record, {"DragAcceptFiles", "DestroyWindow"});
     EXPECT_EQ(end, (Calls{"DragAcceptFiles(1)", "DragAcceptFiles(0)", "DestroyWindow"}));
 }
@@ -133,7 +133,7 @@ TEST(StartUp, RelativeCommandLineIsMadeAbsoluteBeforeAnyPickerMovesTheCurrentFol
     seam::AnswerPickers(nullptr);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(CmdLine, std::filesystem::canonical(tmp.path).string() + "/in/two.uue");
+    EXPECT_EQ(App.CmdLine, std::filesystem::canonical(tmp.path).string() + "/in/two.uue");
     EXPECT_EQ(ReadWholeFile(tmp / "in/abc.txt"), "old");
     EXPECT_EQ(ReadWholeFile(chosen), "abc");
     EXPECT_EQ(ReadWholeFile(tmp / "in/xyz.txt"), "xyz");
@@ -160,7 +160,7 @@ TEST(StartUp, CommandLineNamingAMissingFileEndsAfterTheCancelledPicker)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(pickers, 1);
     EXPECT_TRUE(SeenLine("Decode cancelled."));
-    EXPECT_FALSE(IsWindow(MainWindow));
+    EXPECT_FALSE(IsWindow(App.MainWindow));
 }
 
 // F1 reaches the help command through the message loop's accelerators; the
@@ -172,15 +172,15 @@ TEST(StartUp, MessageLoopTranslatesF1AndEndsWithTheWindow)
     seam::AnswerMessageBoxes([&](const seam::MessageBoxRequest& request) {
         ++boxes;
         caption = request.caption;
-        PostMessage(MainWindow, WM_CLOSE, 0, 0);
+        PostMessage(App.MainWindow, WM_CLOSE, 0, 0);
         return IDOK;
     });
-    QTimer::singleShot(0, [] { PostMessage(MainWindow, WM_KEYDOWN, VK_F1, 0); });
+    QTimer::singleShot(0, [] { PostMessage(App.MainWindow, WM_KEYDOWN, VK_F1, 0); });
     // Ends a loop that never saw the help box, so that the failure shows; it
     // goes with the test, so that it never closes a later test's window.
     QTimer stopper;
     stopper.setSingleShot(true);
-    QObject::connect(&stopper, &QTimer::timeout, [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); });
+    QObject::connect(&stopper, &QTimer::timeout, [] { PostMessage(App.MainWindow, WM_CLOSE, 0, 0); });
     stopper.start(5000);
     char empty[] = "";
     int status = WINMAIN(TestInstance(), nullptr, empty, SW_SHOWNORMAL);
@@ -189,7 +189,7 @@ TEST(StartUp, MessageLoopTranslatesF1AndEndsWithTheWindow)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(caption, "How To Use Zolterra");
-    EXPECT_FALSE(IsWindow(MainWindow));
+    EXPECT_FALSE(IsWindow(App.MainWindow));
 }
 
 TEST(StartUp, CloseAndExitAreRefusedWhileBusy)
@@ -198,20 +198,20 @@ TEST(StartUp, CloseAndExitAreRefusedWhileBusy)
     MSG msg;
     seam::StartRecording();
     Log.BusyFlag = 1;
-    SendMessage(MainWindow, WM_CLOSE, 0, 0);
-    SendMessage(MainWindow, WM_COMMAND, IDM_EXIT, 0);
-    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
-    EXPECT_TRUE(IsWindow(MainWindow));
+    SendMessage(App.MainWindow, WM_CLOSE, 0, 0);
+    SendMessage(App.MainWindow, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_FALSE(PeekMessage(&msg, App.MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_TRUE(IsWindow(App.MainWindow));
     EXPECT_EQ(Only(seam::TakeRecording(), {"DragAcceptFiles", "DestroyWindow"}), Calls{});
 
     Log.BusyFlag = 0;
-    SendMessage(MainWindow, WM_COMMAND, IDM_EXIT, 0);
-    ASSERT_TRUE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    SendMessage(App.MainWindow, WM_COMMAND, IDM_EXIT, 0);
+    ASSERT_TRUE(PeekMessage(&msg, App.MainWindow, WM_CLOSE, WM_CLOSE, PM_REMOVE));
     DispatchMessage(&msg);
     EXPECT_EQ(Only(seam::TakeRecording(), {"DragAcceptFiles", "DestroyWindow"}),
               (Calls{"DragAcceptFiles(0)", "DestroyWindow"}));
     seam::StopRecording();
-    EXPECT_FALSE(IsWindow(MainWindow));
+    EXPECT_FALSE(IsWindow(App.MainWindow));
 
     // The destruction posts the quit message that ends the loop.
     Deadline bound(10000, [] { PostQuitMessage(1); });
@@ -227,9 +227,9 @@ TEST(StartUp, MouseShowsTheWaitCursorWhileBusy)
     StartMainWindow();
     seam::StartRecording();
     Log.BusyFlag = 1;
-    SendMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    SendMessage(App.MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
     Log.BusyFlag = 0;
-    SendMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    SendMessage(App.MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
     EXPECT_EQ(seam::TakeRecording(), (Calls{"SetCursor(32514)", "SetCursor(32512)"}));
     seam::StopRecording();
 }
@@ -246,8 +246,8 @@ TEST(StartUp, CloseDuringADecodeWaitsForItsEnd)
 
     SetLogObserver([](const char* line) {
         if (std::string(line).rfind("Processing input file:", 0) == 0) {
-            PostMessage(MainWindow, WM_CLOSE, 0, 0);
-            PostMessage(MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+            PostMessage(App.MainWindow, WM_CLOSE, 0, 0);
+            PostMessage(App.MainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
         }
     });
     seam::StartRecording();
@@ -256,16 +256,16 @@ TEST(StartUp, CloseDuringADecodeWaitsForItsEnd)
     SetLogObserver(nullptr);
 
     MSG msg;
-    EXPECT_FALSE(PeekMessage(&msg, MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
-    EXPECT_TRUE(IsWindow(MainWindow));
+    EXPECT_FALSE(PeekMessage(&msg, App.MainWindow, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_TRUE(IsWindow(App.MainWindow));
     EXPECT_EQ(ReadWholeFile(tmp / "out.bin"), bytes);
     EXPECT_TRUE(LogHas("Processed 1 output file."));
     EXPECT_EQ(Only(record, {"DestroyWindow"}), Calls{});
     Calls cursors = Only(record, {"SetCursor(32514)"});
     EXPECT_FALSE(cursors.empty());
 
-    SendMessage(MainWindow, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindow(MainWindow));
+    SendMessage(App.MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(App.MainWindow));
     seam::StopRecording();
 }
 

@@ -23,17 +23,17 @@ protected:
         wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
         wc.lpszClassName = "VIEWTEST";
         ASSERT_TRUE(RegisterClass(&wc));
-        AppInstance = TestInstance();
+        App.AppInstance = TestInstance();
         Log.Instance = TestInstance();
         window = CreateWindow("VIEWTEST", "view", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                               nullptr, TestInstance(), nullptr);
         ASSERT_NE(window, nullptr);
-        MainWindow = window;
+        App.MainWindow = window;
         Log.Window = window;
-        WaitCursor = LoadCursor(nullptr, IDC_WAIT);
-        ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
-        TextColour = RGB(0x12, 0x34, 0x56);
+        App.WaitCursor = LoadCursor(nullptr, IDC_WAIT);
+        App.ArrowCursor = LoadCursor(nullptr, IDC_ARROW);
+        App.TextColour = RGB(0x12, 0x34, 0x56);
         ShowWindow(window, SW_SHOWNORMAL);
         UpdateWindow(window);
         PumpMessages();

@@ -153,7 +153,7 @@ protected:
         Settings.CheckFileSize = 1;
         Settings.TestCheckSum = 1;
         Settings.OutDir.clear();
-        PickerStartDir.clear();
+        App.PickerStartDir.clear();
     }
     void TearDown() override
     {

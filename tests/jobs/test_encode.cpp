@@ -192,17 +192,17 @@ TEST_F(Encoder, GivesBackWhatItReservedBeyondTheText)
     wc.lpfnWndProc = SHRINKWNDPROC;
     wc.lpszClassName = "ZoltShrinkTest";
     ASSERT_TRUE(RegisterClass(&wc));
-    MainWindow = CreateWindow("ZoltShrinkTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+    App.MainWindow = CreateWindow("ZoltShrinkTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                   nullptr, nullptr);
-    ASSERT_NE(MainWindow, nullptr);
+    ASSERT_NE(App.MainWindow, nullptr);
 
     const std::string bytes = RandomBytes(4 * 1024 * 1024, 6);
     ShrinkingInput = dir / "in";
     WriteWholeFile(ShrinkingInput, bytes);
-    PostMessage(MainWindow, WM_USER + 1, 0, 0);
+    PostMessage(App.MainWindow, WM_USER + 1, 0, 0);
     EXPECT_EQ(Encode("data.bin", dir / "in", dir / "out"), EncodeResult::Written);
-    DestroyWindow(MainWindow);
-    MainWindow = nullptr;
+    DestroyWindow(App.MainWindow);
+    App.MainWindow = nullptr;
 
     EXPECT_EQ(ReadWholeFile(dir / "out"), EncodeBytes(bytes.substr(0, 1000), {0, 1, 1}));
     struct stat info;

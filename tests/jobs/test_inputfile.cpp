@@ -57,7 +57,7 @@ std::string ThreePartPosting(const std::string& data)
 
 TEST_F(DecodeTest, MissingInputOffersTheOpenDialog)
 {
-    PickerStartDir = "/some/where";
+    App.PickerStartDir = "/some/where";
     const std::string missing = dir / "gone/NEWS.UUE";
     EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), JobHost()), DecodeResult::NotOpened);
     EXPECT_EQ(log.lines, (Lines{"Decode cancelled."}));

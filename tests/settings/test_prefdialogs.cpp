@@ -38,8 +38,8 @@ protected:
             EXPECT_EQ(templateName, name);
             answer(dialog);
         });
-        DLGPROC instance = MakeProcInstance(proc, AppInstance);
-        int result = DialogBox(AppInstance, name, MainWindow, instance);
+        DLGPROC instance = MakeProcInstance(proc, App.AppInstance);
+        int result = DialogBox(App.AppInstance, name, App.MainWindow, instance);
         FreeProcInstance(instance);
         seam::AnswerDialogs(nullptr);
         return result;
@@ -360,7 +360,7 @@ TEST_F(PrefDialogTest, SeamAndRealInputAgree)
     QObject::connect(&rescue, &QTimer::timeout,
                      [] { EndDialog(zplat::HandleOf(QApplication::activeModalWidget()), -2); });
     rescue.start(10000);
-    int result = DialogBox(AppInstance, "Decode_Prefs", MainWindow, DECODEDLGPROC);
+    int result = DialogBox(App.AppInstance, "Decode_Prefs", App.MainWindow, DECODEDLGPROC);
 
     EXPECT_TRUE(driven);
     EXPECT_EQ(result, 0);
