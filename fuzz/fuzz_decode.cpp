@@ -20,7 +20,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "app/appstate.h"
 #include "jobs/inputfile.h"
 #include "log/log.h"
 #include "log/logview.h"
