@@ -1,5 +1,7 @@
 #include "app/apphost.h"
 
+#include "app/app.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -84,6 +86,11 @@ bool APPHOST::Yield()
 {
     YieldToWindow(App.MainWindow);
     return ::StopRequested != 0;
+}
+
+void APPHOST::Progress(const char* name, long long done, long long total)
+{
+    ShowProgressInTitle(name, done, total);
 }
 
 void APPHOST::Refresh()

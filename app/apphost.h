@@ -15,6 +15,7 @@ public:
     bool Ask(const QUESTION& question) override;
     bool Yield() override;
     void Refresh() override;
+    void Progress(const char* name, long long done, long long total) override;
     bool StopRequested() override;
 };
 

@@ -8,7 +8,6 @@
 
 #include "app/appstate.h"
 #include "jobs/paths.h"
-#include "jobs/progress.h"
 #include "log/log.h"
 #include "res/ids.h"
 #include "settings/settings.h"
@@ -23,9 +22,11 @@ const char MainTitle[] = "Zolterra";
 // manager nothing worth noticing.
 constexpr DWORD ProgressInterval = 250;
 
+}  // namespace
+
 // While a job reads its input the title reads "Zolterra - NAME NN%", NAME
 // being the input's file name; at its end the title is the plain one again.
-void ShowProgress(const char* name, long long done, long long total)
+void ShowProgressInTitle(const char* name, long long done, long long total)
 {
     static DWORD lastShown = 0;
     if (!App.MainWindow)
@@ -49,8 +50,6 @@ void ShowProgress(const char* name, long long done, long long total)
     }
     SetWindowText(App.MainWindow, title);
 }
-
-}  // namespace
 
 int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showCommand)
 {
@@ -106,7 +105,6 @@ BOOL InitMainWindow(HINSTANCE instance, int showCommand)
     if (!App.MainWindow)
         return FALSE;
 
-    SetProgressHook(ShowProgress);
     // Writes the first log line, which needs the metrics that WM_CREATE set.
     if (const std::optional<FAILURE> failure = LoadSettings())
         JobHost().Report(*failure);

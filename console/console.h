@@ -17,6 +17,8 @@ public:
     bool Ask(const QUESTION& question) override;
     bool Yield() override;
     void Refresh() override;
+    // On a terminal, once the progress line is started.
+    void Progress(const char* name, long long done, long long total) override;
     bool StopRequested() override;
 
 private:
@@ -53,7 +55,9 @@ std::string EscapeForTerminal(const std::string& text);
 // Writes all of text to fd; false when the stream is gone.
 bool WriteAllTo(int fd, const std::string& text);
 
-// The progress line on standard error, when that is a terminal.
+// The progress line on standard error, when that is a terminal: from now on
+// a job's progress is drawn there.
 void StartProgressLine();
+void ShowProgressLine(const char* name, long long done, long long total);
 // Erases the line if it is shown, before anything else is written there.
 void EraseProgressLine();

@@ -51,6 +51,11 @@ bool CONSOLEHOST::Yield()
 
 void CONSOLEHOST::Refresh() {}
 
+void CONSOLEHOST::Progress(const char* name, long long done, long long total)
+{
+    ShowProgressLine(name, done, total);
+}
+
 bool CONSOLEHOST::StopRequested()
 {
     return ::StopRequested != 0;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "jobs/progress.h"
 
 namespace {
 
@@ -19,6 +18,8 @@ constexpr double RedrawEvery = 0.2;
 double JobStart = 0;
 double LastDrawn = 0;
 bool Shown = false;
+// Set once the console decides that the line is to be drawn.
+bool Started = false;
 
 double Now()
 {
@@ -69,8 +70,12 @@ void Draw(const char* name, long long done, long long total, double elapsed)
     Shown = true;
 }
 
-void ShowProgress(const char* name, long long done, long long total)
+}  // namespace
+
+void ShowProgressLine(const char* name, long long done, long long total)
 {
+    if (!Started)
+        return;
     if (!name) {
         EraseProgressLine();
         JobStart = 0;
@@ -89,11 +94,9 @@ void ShowProgress(const char* name, long long done, long long total)
     Draw(name, done, total, elapsed);
 }
 
-}  // namespace
-
 void StartProgressLine()
 {
-    SetProgressHook(ShowProgress);
+    Started = true;
 }
 
 void EraseProgressLine()

@@ -46,6 +46,7 @@ public:
     bool Ask(const QUESTION&) override { return false; }
     bool Yield() override { return false; }
     void Refresh() override {}
+    void Progress(const char*, long long, long long) override {}
     bool StopRequested() override { return false; }
 };
 

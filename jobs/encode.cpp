@@ -22,7 +22,7 @@ namespace {
 // The input file read into the encoder's buffer, each read counted as progress.
 class FILEREADER : public BYTEREADER {
 public:
-    explicit FILEREADER(HFILE file) : file_(file) {}
+    FILEREADER(HFILE file, PROGRESS& progress) : file_(file), progress_(progress) {}
     long Read(void* buffer, size_t count, int* error) override
     {
         const UINT got = _lread(file_, buffer, static_cast<UINT>(count));
@@ -31,12 +31,13 @@ public:
             return -1;
         }
         if (got)
-            AddProgress(got);
+            progress_.Add(got);
         return static_cast<long>(got);
     }
 
 private:
     HFILE file_;
+    PROGRESS& progress_;
 };
 
 // A read-only input has no write permission for anyone; st_mode rather than
@@ -61,11 +62,11 @@ struct ENCODEEND {
     bool published = false;  // the text's handle went with the publish, whatever came of it
 };
 
-EncodeResult EncodeEnds(HOST& host, HFILE in, HFILE out, const ENCODEEND& end)
+EncodeResult EncodeEnds(HOST& host, PROGRESS& progress, HFILE in, HFILE out, const ENCODEEND& end)
 {
     if (end.failed && out != HFILE_ERROR)
         DiscardOutputFile(out);
-    EndProgress();
+    progress.End();
     _lclose(in);
     Log.BusyFlag = 0;
     for (const std::string& line : end.lines)
@@ -195,7 +196,8 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     Log.BusyFlag = 1;
     Say(host, "Encoding %s as %s.", inPath, outPath);
     const bool sized = input.known && S_ISREG(input.info.st_mode);
-    StartProgress(inPath, sized ? static_cast<long long>(input.info.st_size) : -1);
+    PROGRESS progress(host);
+    progress.Start(inPath, sized ? static_cast<long long>(input.info.st_size) : -1);
 
     ENCODEOPTIONS options;
     options.name = name;
@@ -203,15 +205,15 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     options.writeTable = &settings.WriteTable;
     options.writeSize = &settings.WriteFileSize;
     options.backquote = &settings.UseBackQuote;
-    FILEREADER reader(in);
+    FILEREADER reader(in, progress);
     FILESINK sink(out);
     JOBLISTENER listener(host, inPath);
     const ENCODERESULT encoded = EncodeText(reader, sink, options, listener);
     if (encoded.end == EncodeEnd::Stopped)
-        return EncodeEnds(host, in, out,
+        return EncodeEnds(host, progress, in, out,
                           {true, {std::string("Stopped by the user: ") + outPath + " not written."}, {}});
     if (encoded.end == EncodeEnd::ReadError)
-        return EncodeEnds(host, in, out,
+        return EncodeEnds(host, progress, in, out,
                           Failed("ERROR: could not read ", inPath, encoded.error, FailureKind::UnreadableInput));
     char done[128];
     snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes.", encoded.lines, encoded.bytes);
@@ -219,17 +221,17 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
         // Standard output has no name to publish: the text is there as it was
         // written, and the encode is done when the stream took all of it.
         if (_lclose(out) != 0 || encoded.end == EncodeEnd::WriteError)
-            return EncodeEnds(host, in, HFILE_ERROR,
+            return EncodeEnds(host, progress, in, HFILE_ERROR,
                               Failed("ERROR: could not write ", outPath, encoded.error ? encoded.error : errno,
                                      FailureKind::WriteFailed));
-        return EncodeEnds(host, in, HFILE_ERROR, {false, {done}, {}});
+        return EncodeEnds(host, progress, in, HFILE_ERROR, {false, {done}, {}});
     }
     // What a close would report counts as a failed write too.
     if (encoded.end == EncodeEnd::WriteError)
-        return EncodeEnds(host, in, out,
+        return EncodeEnds(host, progress, in, out,
                           Failed("ERROR: could not write ", outPath, encoded.error, FailureKind::WriteFailed));
     if (FlushOutputFile(out) != 0)
-        return EncodeEnds(host, in, out, Failed("ERROR: could not write ", outPath, errno, FailureKind::WriteFailed));
+        return EncodeEnds(host, progress, in, out, Failed("ERROR: could not write ", outPath, errno, FailureKind::WriteFailed));
     const ENCODEEND end = PublishText(host, out, outPath, replace, input.known ? &input.info : nullptr, inPath, done);
-    return EncodeEnds(host, in, end.published ? HFILE_ERROR : out, end);
+    return EncodeEnds(host, progress, in, end.published ? HFILE_ERROR : out, end);
 }

@@ -49,6 +49,9 @@ public:
     virtual bool Yield() = 0;
     // Shows what the log holds now.
     virtual void Refresh() = 0;
+    // How far the job has read its input (total -1 when its size is not
+    // known): at the start, after every buffer, and at the end with no name.
+    virtual void Progress(const char* name, long long done, long long total) = 0;
     virtual bool StopRequested() = 0;
 };
 

@@ -14,7 +14,7 @@ namespace {
 // The buffers the file's read-ahead lends, each counted as progress.
 class FILESOURCE : public BYTESOURCE {
 public:
-    explicit FILESOURCE(HFILE file) : file_(file) {}
+    FILESOURCE(HFILE file, PROGRESS& progress) : file_(file), progress_(progress) {}
     long Lend(const char** data, int* error) override
     {
         const void* lent;
@@ -25,25 +25,27 @@ public:
         }
         *data = static_cast<const char*>(lent);
         if (got)
-            AddProgress(got);
+            progress_.Add(got);
         return static_cast<long>(got);
     }
 
 private:
     HFILE file_;
+    PROGRESS& progress_;
 };
 
 }  // namespace
 
 struct INPUTSTREAM {
     INPUTSTREAM(HFILE opened, const struct stat& info, HOST& host, const char* path)
-        : file(opened), device(info.st_dev), inode(info.st_ino), source(opened), reader(source),
-          listener(host, path), scanner(reader, listener)
+        : file(opened), device(info.st_dev), inode(info.st_ino), progress(host), source(opened, progress),
+          reader(source), listener(host, path), scanner(reader, listener)
     {
     }
     HFILE file;
     dev_t device;
     ino_t inode;
+    PROGRESS progress;
     FILESOURCE source;
     LINEREADER reader;
     JOBLISTENER listener;
@@ -96,13 +98,13 @@ INPUTSTREAM* OpenInputStream(const char* path, HOST& host)
         return nullptr;
     }
     INPUTSTREAM* input = new INPUTSTREAM(file, info, host, path);
-    StartProgress(path, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
+    input->progress.Start(path, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
     return input;
 }
 
 void CloseInputStream(INPUTSTREAM* input)
 {
-    EndProgress();
+    input->progress.End();
     _lclose(input->file);
     delete input;
 }

@@ -1,38 +1,22 @@
 #include "jobs/progress.h"
 
-const char* ProgressName = nullptr;
-long long ProgressDone = 0;
-long long ProgressTotal = -1;
-
-namespace {
-PROGRESSHOOK Hook = nullptr;
+void PROGRESS::Start(const char* name, long long total)
+{
+    name_ = name;
+    done_ = 0;
+    total_ = total;
+    host_.Progress(name_, done_, total_);
 }
 
-void SetProgressHook(PROGRESSHOOK hook)
+void PROGRESS::Add(long long bytes)
 {
-    Hook = hook;
+    done_ += bytes;
+    host_.Progress(name_, done_, total_);
 }
 
-void StartProgress(const char* name, long long total)
+void PROGRESS::End()
 {
-    ProgressName = name;
-    ProgressDone = 0;
-    ProgressTotal = total;
-    if (Hook)
-        Hook(ProgressName, ProgressDone, ProgressTotal);
-}
-
-void AddProgress(long long bytes)
-{
-    ProgressDone += bytes;
-    if (Hook)
-        Hook(ProgressName, ProgressDone, ProgressTotal);
-}
-
-// The name is the caller's and may be gone after this.
-void EndProgress()
-{
-    if (Hook && ProgressName)
-        Hook(nullptr, ProgressDone, ProgressTotal);
-    ProgressName = nullptr;
+    if (name_)
+        host_.Progress(nullptr, done_, total_);
+    name_ = nullptr;
 }

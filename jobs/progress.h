@@ -1,19 +1,23 @@
-// How far the job that reads an input has come, for whoever shows it: the
-// window program in its title, the console program on a terminal. The
-// readers report every buffer they take; the hook decides how often to show.
+// How far a job that reads an input has come, told to its host: the window
+// program shows it in its title, the console program on a terminal. The
+// readers report every buffer they take; the host decides how often to show.
 #pragma once
 
-// total is -1 when the input's size is not known (a pipe).
-typedef void (*PROGRESSHOOK)(const char* name, long long done, long long total);
-// The hook is called at the start, after every buffer, and once at the end
-// with a null name; none by default.
-void SetProgressHook(PROGRESSHOOK hook);
+#include "jobs/host.h"
 
-void StartProgress(const char* name, long long total);
-void AddProgress(long long bytes);
-void EndProgress();
+class PROGRESS {
+public:
+    explicit PROGRESS(HOST& host) : host_(host) {}
+    // total is -1 when the input's size is not known (a pipe). The name is
+    // the caller's and must stay until End.
+    void Start(const char* name, long long total);
+    void Add(long long bytes);
+    // Tells the host once, with no name, that the job has ended.
+    void End();
 
-// The job's input as last started, its bytes read and its size.
-extern const char* ProgressName;
-extern long long ProgressDone;
-extern long long ProgressTotal;
+private:
+    HOST& host_;
+    const char* name_ = nullptr;
+    long long done_ = 0;
+    long long total_ = -1;
+};

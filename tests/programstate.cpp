@@ -16,7 +16,6 @@
 #include "jobs/section.h"
 #include "log/log.h"
 #include "log/logview.h"
-#include "jobs/progress.h"
 #include "jobs/stop.h"
 #include "platform/flavour.h"
 #include "platform/internal.h"
@@ -72,7 +71,6 @@ void ResetBetweenTests()
     seam::AnswerDialogs(nullptr);
     seam::StopRecording();
     SetLogObserver(nullptr);
-    SetProgressHook(nullptr);
 
     std::vector<HWND> windows;
     for (zplat::Window* w : zplat::OverlappedWindows())
@@ -98,9 +96,6 @@ void ResetBetweenTests()
     Settings.OutDir.clear();
     DecodeToStandardOutput = 0;
     StopRequested = 0;
-    ProgressName = nullptr;
-    ProgressDone = 0;
-    ProgressTotal = -1;
 
     QApplication::setPalette(StartPalette());
     setenv("XDG_CONFIG_HOME", TestConfigDir().c_str(), 1);

@@ -7,6 +7,13 @@
 
 #include "jobs/host.h"
 
+// "" for the report that ends the job.
+struct PROGRESSREPORT {
+    std::string name;
+    long long done;
+    long long total;
+};
+
 struct ASKED {
     Question kind;
     std::string path;
@@ -39,11 +46,16 @@ public:
         return stop;
     }
     void Refresh() override {}
+    void Progress(const char* name, long long done, long long total) override
+    {
+        progress.push_back({name ? name : "", done, total});
+    }
     bool StopRequested() override { return stop; }
 
     std::vector<std::string> log;
     std::vector<FAILURE> failures;
     std::vector<ASKED> asked;
+    std::vector<PROGRESSREPORT> progress;
     std::deque<ANSWER> answers;
     long yields = 0;
     bool stop = false;
