@@ -13,8 +13,9 @@
 #include "core/encoder.h"
 #include "jobs/input.h"
 #include "jobs/naming.h"
-#include "log/log.h"
+#include "jobs/output.h"
 #include "jobs/progress.h"
+#include "log/log.h"
 #include "settings/settings.h"
 
 namespace {
@@ -47,21 +48,6 @@ int FileMode(const struct stat& info)
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? 0600 : 0400;
 }
 
-bool IsSameFile(const struct stat& input, const char* path)
-{
-    struct stat named;
-    return stat(path, &named) == 0 && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
-}
-
-// How an encode ends once its input is open: the text discarded when it
-// failed, the input closed, the lines logged and the failure reported.
-struct ENCODEEND {
-    bool failed = false;
-    std::vector<std::string> lines;
-    FAILURE failure;
-    bool published = false;  // the text's handle went with the publish, whatever came of it
-};
-
 EncodeResult EncodeEnds(HOST& host, PROGRESS& progress, HFILE in, HFILE out, const ENCODEEND& end)
 {
     if (end.failed && out != HFILE_ERROR)
@@ -77,12 +63,6 @@ EncodeResult EncodeEnds(HOST& host, PROGRESS& progress, HFILE in, HFILE out, con
     return end.failed ? EncodeResult::Failed : EncodeResult::Written;
 }
 
-ENCODEEND Failed(const char* what, const std::string& path, int error, FailureKind kind)
-{
-    const int err = error ? error : EIO;
-    return {true, {std::string(what) + path + ": " + strerror(err)}, {kind, path, err, {}}};
-}
-
 // A failure before anything was opened for the text, with its line.
 EncodeResult Refused(HOST& host, const std::string& line, const FAILURE& failure)
 {
@@ -90,40 +70,6 @@ EncodeResult Refused(HOST& host, const std::string& line, const FAILURE& failure
     host.Report(failure);
     host.Refresh();
     return EncodeResult::Failed;
-}
-
-// Gives the complete text its name; a name taken meanwhile (another run, a
-// planted link) is handled as a name that is there at the start is.
-ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool replace, const struct stat* input,
-                      const std::string& inPath, const std::string& done)
-{
-    std::string target = outPath;
-    int published;
-    while ((published = PublishOutputFile(out, target.c_str(), replace ? PUBLISH_REPLACE : PUBLISH_NOREPLACE))
-               == HFILE_ERROR
-           && errno == EEXIST) {
-        SAVECHOICE choice = EncodedChoice(target);
-        if (!host.Ask({Question::NameTakenMeanwhile, target, &choice}))
-            return {true, {" ", "File exists: " + target + ". User chose to bypass."},
-                    {FailureKind::PassedOver, target, 0, {}}};
-        if (input && IsSameFile(*input, choice.fileField.c_str()))
-            return {true, {"ERROR: output file is the input file: " + inPath},
-                    {FailureKind::Other, inPath, 0, "output file is the input file: " + inPath}};
-        target = choice.fileField;
-        struct stat there;
-        replace = lstat(target.c_str(), &there) == 0;
-    }
-    ENCODEEND end;
-    if (published == HFILE_ERROR) {
-        end = Failed("ERROR: could not write ", target, errno, FailureKind::WriteFailed);
-        end.published = true;
-        return end;
-    }
-    end.published = true;
-    if (published == 1)
-        end.lines.push_back(target + " could not be published atomically on its file system.");
-    end.lines.push_back(done);
-    return end;
 }
 
 // The input of an encode, opened: "-" is standard input. Only a file or a
@@ -165,14 +111,9 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
         Refused(host, "ERROR: " + reason, {FailureKind::Other, inPath, 0, reason});
         return HFILE_ERROR;
     }
-    struct stat there;
-    *replace = !outStandard && lstat(outPath, &there) == 0;
-    const bool folder = *replace && S_ISDIR(there.st_mode);
-    const HFILE out = outStandard ? GetStdHandle(STD_OUTPUT_HANDLE)
-                      : folder    ? HFILE_ERROR
-                                  : CreateOutputFile(outPath);
+    const HFILE out = CreateEncodedFile(outPath, replace);
     if (out == HFILE_ERROR) {
-        const int error = folder ? EISDIR : errno;
+        const int error = errno;
         _lclose(input.file);
         Refused(host, std::string("Open for write failed. Outfile: ") + outPath,
                 {FailureKind::CreateFailed, outPath, error, {}});

@@ -124,10 +124,3 @@ bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
     struct stat info;
     return stat(path, &info) == 0 && info.st_dev == input->device && info.st_ino == input->inode;
 }
-
-int FILESINK::Write(const void* data, size_t count)
-{
-    if (_lwrite(file_, data, static_cast<UINT>(count)) < static_cast<UINT>(count))
-        return errno ? errno : EIO;
-    return 0;
-}

@@ -42,13 +42,3 @@ int InputStreamError(INPUTSTREAM* input);
 
 // The input's listener, shared by its scanner and the sections' bodies.
 JOBLISTENER& InputListener(INPUTSTREAM* input);
-
-// A file handle as the core's sink: each write taken whole, or its errno.
-class FILESINK : public BYTESINK {
-public:
-    explicit FILESINK(HFILE file) : file_(file) {}
-    int Write(const void* data, size_t count) override;
-
-private:
-    HFILE file_;
-};

@@ -14,10 +14,9 @@
 #include "jobs/input.h"
 #include "jobs/launch.h"
 #include "jobs/naming.h"
+#include "jobs/output.h"
 #include "jobs/paths.h"
 #include "settings/settings.h"
-
-int DecodeToStandardOutput = 0;
 
 namespace {
 
@@ -30,127 +29,6 @@ bool ReadSizeLine(const char* line, long* size)
     char* after;
     *size = std::strtol(number, &after, 10);
     return after != number;
-}
-
-// Creates the output file, without a name until it is published; for -o -
-// standard output. The one place where a section's output comes into being. Never for the input being
-// read (a begin name equal to the input's, or the input chosen in the save
-// dialog), and never at a folder or a link: each counts as a create that
-// failed.
-HFILE CreateOutput(INPUTSTREAM* input, const std::string& outputPath)
-{
-    if (DecodeToStandardOutput) {
-        // Standard output appended to the input would be read back.
-        if (IsInputStreamFile(input, "/dev/stdout")) {
-            errno = 0;
-            return HFILE_ERROR;
-        }
-        return GetStdHandle(STD_OUTPUT_HANDLE);
-    }
-    struct stat info;
-    if (lstat(outputPath.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : ELOOP;
-        return HFILE_ERROR;
-    }
-    if (IsInputStreamFile(input, outputPath.c_str())) {
-        errno = 0;
-        return HFILE_ERROR;
-    }
-    return CreateOutputFile(outputPath.c_str());
-}
-
-// True when something is there under the name: a file, a link, a folder.
-bool NameTaken(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// The name a partial file takes beside a file the user chose to replace,
-// which stays: NAME.partial, or with a number when that is taken too.
-std::string PartialName(const std::string& outputPath, int attempt)
-{
-    if (attempt == 0)
-        return outputPath + ".partial";
-    return outputPath + ".partial." + std::to_string(attempt + 1);
-}
-
-// What became of a section's file.
-enum class Published { Whole, Partial, NotWritten };
-
-// Gives the decoded file its name. A complete file goes under outputPath,
-// replacing what is there only when the user chose that. A partial file goes
-// there too when the name is free; beside a file the user chose to replace it
-// goes under NAME.partial, and the old file stays. A name that was taken
-// while the section ran is handled as an existing file is at the start: the
-// save dialog is offered, and a cancel passes the data over.
-Published PublishSection(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
-                         bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice)
-{
-    auto notWritten = [&host](const std::string& path, int error) {
-        Say(host, "ERROR: could not write %s: %s", path.c_str(), strerror(error));
-        host.Report({FailureKind::WriteFailed, path, error, {}});
-    };
-    // Standard output has no name: the bytes are there as they were written.
-    // writeFailed says a write failure was reported already.
-    if (DecodeToStandardOutput) {
-        if (_lclose(output) != 0 && !writeFailed) {
-            notWritten(*outputPath, errno);
-            return Published::NotWritten;
-        }
-        return partial ? Published::Partial : Published::Whole;
-    }
-    // A device or FIFO the user chose takes the bytes as they come.
-    if (GetFileType(output) != FILE_TYPE_DISK) {
-        if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
-            if (!writeFailed)
-                notWritten(*outputPath, errno);
-            return Published::NotWritten;
-        }
-        return partial ? Published::Partial : Published::Whole;
-    }
-    std::string target = *outputPath;
-    int attempt = 0;
-    for (;;) {
-        const bool beside = partial && replace;
-        if (beside)
-            target = PartialName(*outputPath, attempt);
-        const int result = PublishOutputFile(output, target.c_str(),
-                                             replace && !partial ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
-        if (result != HFILE_ERROR) {
-            if (result == 1)
-                Say(host, "%s could not be published atomically on its file system.", target.c_str());
-            if (beside) {
-                const std::string kept = *outputPath + " kept; the partial data is in " + target;
-                Say(host, "ERROR: %s", kept.c_str());
-                host.Report({FailureKind::Damaged, *outputPath, 0, kept});
-            }
-            *outputPath = target;
-            return partial ? Published::Partial : Published::Whole;
-        }
-        if (errno != EEXIST) {
-            // A close that fails again after a failed write says nothing new.
-            if (!writeFailed)
-                notWritten(target, errno);
-            return Published::NotWritten;
-        }
-        if (beside && attempt < 99) {
-            ++attempt;
-            continue;
-        }
-        if (!host.Ask({Question::NameTakenMeanwhile, target, choice})
-            || IsInputStreamFile(input, choice->fileField.c_str())) {
-            DiscardOutputFile(output);
-            Say(host, " ");
-            Say(host, "File exists: %s. User chose to bypass.", target.c_str());
-            host.Report({FailureKind::PassedOver, target, 0, {}});
-            return Published::NotWritten;
-        }
-        *outputPath = choice->fileField;
-        target = *outputPath;
-        replace = NameTaken(target);
-        attempt = 0;
-    }
 }
 
 // The trailer checks after a body that ended on its end line: the size line
@@ -229,7 +107,7 @@ HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, SAVECHOICE* choice, std:
         *replace = NameTaken(*outputPath);
     }
     HFILE output;
-    while ((output = CreateOutput(input, *outputPath)) == HFILE_ERROR) {
+    while ((output = CreateDecodedFile(input, *outputPath)) == HFILE_ERROR) {
         const int error = errno;
         Say(host, " ");
         Say(host, "Cannot open file for write: %s.", outputPath->c_str());
@@ -350,7 +228,7 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
         Say(host, "sums: %u %ld %ld", static_cast<unsigned>(body.sum), (body.byteCount + 1023) / 1024,
             body.byteCount);
     const Published published =
-        PublishSection(host, output, &outputPath, replace, check.partial, check.writeFailed, input, &choice);
+        PublishDecodedFile(host, output, &outputPath, replace, check.partial, check.writeFailed, input, &choice);
     if (published != Published::Whole) {
         result.failed = true;
         return result;

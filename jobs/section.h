@@ -3,11 +3,8 @@
 
 #include "platform/winapi.h"
 #include "jobs/input.h"
+#include "jobs/output.h"
 #include "settings/settings.h"
-
-// Set for the console's -o -: the bytes of every section go to standard
-// output one after another; no file is created, asked about or launched.
-extern int DecodeToStandardOutput;
 
 // What became of a section.
 struct SECTIONRESULT {

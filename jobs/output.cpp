@@ -1,0 +1,204 @@
+// Every output file of a job comes into being here: created without a name,
+// checked against the input it must never be, and published under its name
+// only when it is whole, replacing what is there only when the user chose
+// that. A name taken meanwhile is asked about again.
+#include "jobs/output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "jobs/naming.h"
+
+int DecodeToStandardOutput = 0;
+
+namespace {
+
+// The name a partial file takes beside a file the user chose to replace,
+// which stays: NAME.partial, or with a number when that is taken too.
+std::string PartialName(const std::string& outputPath, int attempt)
+{
+    if (attempt == 0)
+        return outputPath + ".partial";
+    return outputPath + ".partial." + std::to_string(attempt + 1);
+}
+
+}  // namespace
+
+bool IsSameFile(const struct stat& input, const char* path)
+{
+    struct stat named;
+    return stat(path, &named) == 0 && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+}
+
+// The section's output, without a name until it is published; for -o -
+// standard output. The one place where a section's output comes into being. Never for the input being
+// read (a begin name equal to the input's, or the input chosen in the save
+// dialog), and never at a folder or a link: each counts as a create that
+// failed.
+HFILE CreateDecodedFile(INPUTSTREAM* input, const std::string& outputPath)
+{
+    if (DecodeToStandardOutput) {
+        // Standard output appended to the input would be read back.
+        if (IsInputStreamFile(input, "/dev/stdout")) {
+            errno = 0;
+            return HFILE_ERROR;
+        }
+        return GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    struct stat info;
+    if (lstat(outputPath.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : ELOOP;
+        return HFILE_ERROR;
+    }
+    if (IsInputStreamFile(input, outputPath.c_str())) {
+        errno = 0;
+        return HFILE_ERROR;
+    }
+    return CreateOutputFile(outputPath.c_str());
+}
+
+// True when something is there under the name: a file, a link, a folder.
+bool NameTaken(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Gives the decoded file its name. A complete file goes under outputPath,
+// replacing what is there only when the user chose that. A partial file goes
+// there too when the name is free; beside a file the user chose to replace it
+// goes under NAME.partial, and the old file stays. A name that was taken
+// while the section ran is handled as an existing file is at the start: the
+// save dialog is offered, and a cancel passes the data over.
+Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
+                         bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice)
+{
+    auto notWritten = [&host](const std::string& path, int error) {
+        Say(host, "ERROR: could not write %s: %s", path.c_str(), strerror(error));
+        host.Report({FailureKind::WriteFailed, path, error, {}});
+    };
+    // Standard output has no name: the bytes are there as they were written.
+    // writeFailed says a write failure was reported already.
+    if (DecodeToStandardOutput) {
+        if (_lclose(output) != 0 && !writeFailed) {
+            notWritten(*outputPath, errno);
+            return Published::NotWritten;
+        }
+        return partial ? Published::Partial : Published::Whole;
+    }
+    // A device or FIFO the user chose takes the bytes as they come.
+    if (GetFileType(output) != FILE_TYPE_DISK) {
+        if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
+            if (!writeFailed)
+                notWritten(*outputPath, errno);
+            return Published::NotWritten;
+        }
+        return partial ? Published::Partial : Published::Whole;
+    }
+    std::string target = *outputPath;
+    int attempt = 0;
+    for (;;) {
+        const bool beside = partial && replace;
+        if (beside)
+            target = PartialName(*outputPath, attempt);
+        const int result = PublishOutputFile(output, target.c_str(),
+                                             replace && !partial ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
+        if (result != HFILE_ERROR) {
+            if (result == 1)
+                Say(host, "%s could not be published atomically on its file system.", target.c_str());
+            if (beside) {
+                const std::string kept = *outputPath + " kept; the partial data is in " + target;
+                Say(host, "ERROR: %s", kept.c_str());
+                host.Report({FailureKind::Damaged, *outputPath, 0, kept});
+            }
+            *outputPath = target;
+            return partial ? Published::Partial : Published::Whole;
+        }
+        if (errno != EEXIST) {
+            // A close that fails again after a failed write says nothing new.
+            if (!writeFailed)
+                notWritten(target, errno);
+            return Published::NotWritten;
+        }
+        if (beside && attempt < 99) {
+            ++attempt;
+            continue;
+        }
+        if (!host.Ask({Question::NameTakenMeanwhile, target, choice})
+            || IsInputStreamFile(input, choice->fileField.c_str())) {
+            DiscardOutputFile(output);
+            Say(host, " ");
+            Say(host, "File exists: %s. User chose to bypass.", target.c_str());
+            host.Report({FailureKind::PassedOver, target, 0, {}});
+            return Published::NotWritten;
+        }
+        *outputPath = choice->fileField;
+        target = *outputPath;
+        replace = NameTaken(target);
+        attempt = 0;
+    }
+}
+
+HFILE CreateEncodedFile(const char* outPath, bool* replace)
+{
+    if (std::strcmp(outPath, "-") == 0) {
+        *replace = false;
+        return GetStdHandle(STD_OUTPUT_HANDLE);
+    }
+    struct stat there;
+    *replace = lstat(outPath, &there) == 0;
+    if (*replace && S_ISDIR(there.st_mode)) {
+        errno = EISDIR;
+        return HFILE_ERROR;
+    }
+    return CreateOutputFile(outPath);
+}
+
+ENCODEEND Failed(const char* what, const std::string& path, int error, FailureKind kind)
+{
+    const int err = error ? error : EIO;
+    return {true, {std::string(what) + path + ": " + strerror(err)}, {kind, path, err, {}}};
+}
+
+// Gives the complete text its name; a name taken meanwhile (another run, a
+// planted link) is handled as a name that is there at the start is.
+ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool replace, const struct stat* input,
+                      const std::string& inPath, const std::string& done)
+{
+    std::string target = outPath;
+    int published;
+    while ((published = PublishOutputFile(out, target.c_str(), replace ? PUBLISH_REPLACE : PUBLISH_NOREPLACE))
+               == HFILE_ERROR
+           && errno == EEXIST) {
+        SAVECHOICE choice = EncodedChoice(target);
+        if (!host.Ask({Question::NameTakenMeanwhile, target, &choice}))
+            return {true, {" ", "File exists: " + target + ". User chose to bypass."},
+                    {FailureKind::PassedOver, target, 0, {}}};
+        if (input && IsSameFile(*input, choice.fileField.c_str()))
+            return {true, {"ERROR: output file is the input file: " + inPath},
+                    {FailureKind::Other, inPath, 0, "output file is the input file: " + inPath}};
+        target = choice.fileField;
+        struct stat there;
+        replace = lstat(target.c_str(), &there) == 0;
+    }
+    ENCODEEND end;
+    if (published == HFILE_ERROR) {
+        end = Failed("ERROR: could not write ", target, errno, FailureKind::WriteFailed);
+        end.published = true;
+        return end;
+    }
+    end.published = true;
+    if (published == 1)
+        end.lines.push_back(target + " could not be published atomically on its file system.");
+    end.lines.push_back(done);
+    return end;
+}
+
+int FILESINK::Write(const void* data, size_t count)
+{
+    if (_lwrite(file_, data, static_cast<UINT>(count)) < static_cast<UINT>(count))
+        return errno ? errno : EIO;
+    return 0;
+}

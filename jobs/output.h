@@ -1,0 +1,72 @@
+// The output files of the jobs: creating them without a name, the identity
+// checks that keep an output from ever being its input, and publishing them
+// when they are whole.
+#pragma once
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/codec.h"
+#include "jobs/host.h"
+#include "jobs/input.h"
+#include "platform/winapi.h"
+
+// Set for the console's -o -: the bytes of every section go to standard
+// output one after another; no file is created, asked about or launched.
+extern int DecodeToStandardOutput;
+
+// A file handle as the core's sink: each write taken whole, or its errno.
+class FILESINK : public BYTESINK {
+public:
+    explicit FILESINK(HFILE file) : file_(file) {}
+    int Write(const void* data, size_t count) override;
+
+private:
+    HFILE file_;
+};
+
+// True when path names the file that input describes.
+bool IsSameFile(const struct stat& input, const char* path);
+// True when something is there under the name: a file, a link, a folder.
+bool NameTaken(const std::string& path);
+
+// A section's output, without a name until it is published; for -o -
+// standard output. Never the input being read, a folder or a link: each is a
+// create that failed (errno set, 0 for the input).
+HFILE CreateDecodedFile(INPUTSTREAM* input, const std::string& outputPath);
+
+// What became of a section's file.
+enum class Published { Whole, Partial, NotWritten };
+
+// Gives the decoded file its name. A complete file goes under outputPath,
+// replacing what is there only when the user chose that (replace). A
+// partial file goes there too when the name is free; beside a file the user
+// chose to replace it goes under NAME.partial, and the old file stays. A
+// name that was taken while the section ran is asked about again, and a no
+// passes the data over. writeFailed says a write failure was reported
+// already. *outputPath is where the file went.
+Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
+                             bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice);
+
+// An encoded text's file, without a name until it is published; standard
+// output for "-". What is there now the caller has let the encode replace
+// (*replace); a folder cannot be (EISDIR).
+HFILE CreateEncodedFile(const char* outPath, bool* replace);
+
+// How writing an encoded text ended: whether it failed, the lines to log,
+// the failure to report, and whether the text's handle went with a publish.
+struct ENCODEEND {
+    bool failed = false;
+    std::vector<std::string> lines;
+    FAILURE failure;
+    bool published = false;
+};
+
+// A failure of what (a read or a write) of path, with the system's reason.
+ENCODEEND Failed(const char* what, const std::string& path, int error, FailureKind kind);
+
+// Gives the complete text its name (replacing what is there when replace);
+// a name taken meanwhile (another run, a planted link) is asked about again,
+// never the input (input, when known). done is the line of a text published.
+ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool replace, const struct stat* input,
+                      const std::string& inPath, const std::string& done);
