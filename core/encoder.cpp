@@ -127,8 +127,9 @@ public:
         unsigned char block[BlockRoom] = {};
         for (;;) {
             int n;
-            const unsigned char* bytes = TakeLine(block, &n);
-            if (readError_ || listener_.StopRequested())
+            bool stop;
+            const unsigned char* bytes = TakeLine(block, &n, &stop);
+            if (readError_ || stop)
                 return;
             Reserve(LineRoom);
             unsigned char* line = out_.get() + outPos_;
@@ -182,11 +183,11 @@ private:
         return true;
     }
 
-    // Up to count bytes after one yield; fewer only at the end of the input
-    // or on a read error.
-    int ReadBlock(unsigned char* buffer, int count)
+    // Up to count bytes after one yield (*stop: the user asked to stop);
+    // fewer only at the end of the input or on a read error.
+    int ReadBlock(unsigned char* buffer, int count, bool* stop)
     {
-        listener_.Yield();
+        *stop = listener_.Yield();
         int got = 0;
         while (got < count) {
             if (inPos_ == inEnd_ && !Fill())
@@ -203,16 +204,16 @@ private:
     // result points where the encoder reads them: a whole line that lies
     // within the input buffer is read from there, since reading the block
     // back right after copying it would wait for the copy.
-    const unsigned char* TakeLine(unsigned char* block, int* n)
+    const unsigned char* TakeLine(unsigned char* block, int* n, bool* stop)
     {
         if (inEnd_ - inPos_ < BlockSize) {
-            *n = ReadBlock(block, BlockSize);
+            *n = ReadBlock(block, BlockSize, stop);
             // The filler bytes of a short last group are zero, never what
             // the line before left in the block.
             memset(block + *n, 0, 2);
             return block;
         }
-        listener_.Yield();
+        *stop = listener_.Yield();
         const unsigned char* line = in_.get() + inPos_;
         memcpy(block, line, BlockSize);
         inPos_ += BlockSize;
