@@ -172,7 +172,8 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
         return EncodeEnds(host, progress, in, out,
                           Failed("ERROR: could not write ", outPath, encoded.error, FailureKind::WriteFailed));
     if (FlushOutputFile(out) != 0)
-        return EncodeEnds(host, progress, in, out, Failed("ERROR: could not write ", outPath, errno, FailureKind::WriteFailed));
+        return EncodeEnds(host, progress, in, out,
+                          Failed("ERROR: could not write ", outPath, errno, FailureKind::WriteFailed));
     const ENCODEEND end = PublishText(host, out, outPath, replace, input.known ? &input.info : nullptr, inPath, done);
     return EncodeEnds(host, progress, in, end.published ? HFILE_ERROR : out, end);
 }

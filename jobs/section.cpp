@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <vector>
 
 #include "core/body.h"
 #include "core/names.h"
