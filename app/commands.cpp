@@ -59,7 +59,8 @@ void ChooseOutDir(HWND window)
     std::vector<char> chosen(PickerRoom, '\0');
 
     OPENFILENAME request =
-        PickerRecord(App.MainWindow, filter, chosen.data(), Settings.OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER, nullptr);
+        PickerRecord(App.MainWindow, filter, chosen.data(), Settings.OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER,
+                     nullptr);
     request.lpstrTitle = "Select Output Directory";
     request.lpstrFileTitle = BesideInputChoice;
 

@@ -137,8 +137,9 @@ struct SECTIONCHECK {
 // A section that ends without its end line, with a size that does not match,
 // with lines that lost characters, with skipped text that may have been
 // data, or with a read or write error is partial; bad checksums alone are not.
-SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, HFILE output, char* line, const char* inputPath,
-                          const std::string& beginName, const std::string& outputPath, const BODYRESULT& body)
+SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, HFILE output, char* line,
+                          const char* inputPath, const std::string& beginName, const std::string& outputPath,
+                          const BODYRESULT& body)
 {
     SECTIONCHECK check;
     SECTIONSCANNER& scanner = InputScanner(input);
