@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/apphost.h"
+#include "core/format.h"
+#include "jobs/encode.h"
+#include "jobs/recordinghost.h"
 #include "settings/settings.h"
 #include "testutil.h"
-#include "jobs/encode.h"
-#include "core/format.h"
 
 struct ENCODESWITCHES {
     int table = 0;
@@ -22,11 +22,12 @@ inline std::string EncodeBytes(const std::string& bytes, ENCODESWITCHES switches
 {
     TempDir dir;
     WriteWholeFile(dir / "in", bytes);
-    Settings.WriteTable = switches.table;
-    Settings.WriteFileSize = switches.size;
-    Settings.UseBackQuote = switches.backQuote;
-    const EncodeResult result = EncodeFile(Settings, JobHost(), name.c_str(), (dir / "in").c_str(), (dir / "out.uue").c_str());
-    Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
+    SETTINGS settings;
+    settings.WriteTable = switches.table;
+    settings.WriteFileSize = switches.size;
+    settings.UseBackQuote = switches.backQuote;
+    RECORDINGHOST host;
+    const EncodeResult result = EncodeFile(settings, host, name.c_str(), (dir / "in").c_str(), (dir / "out.uue").c_str());
     return result == EncodeResult::Written ? ReadWholeFile(dir / "out.uue") : "<failed>";
 }
 

@@ -2,6 +2,8 @@
 // reports and asks, in order, and answers from a script.
 #pragma once
 #include <deque>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,12 @@ struct ANSWER {
 
 class RECORDINGHOST : public HOST {
 public:
-    void Log(const std::string& line) override { log.push_back(line); }
+    void Log(const std::string& line) override
+    {
+        log.push_back(line);
+        if (onLog)
+            onLog(line);
+    }
     void Report(const FAILURE& failure) override { failures.push_back(failure); }
     bool Ask(const QUESTION& question) override
     {
@@ -43,6 +50,8 @@ public:
     bool Yield() override
     {
         ++yields;
+        if (onYield)
+            onYield();
         return stop;
     }
     void Refresh() override {}
@@ -59,6 +68,12 @@ public:
     std::deque<ANSWER> answers;
     long yields = 0;
     bool stop = false;
+
+    // What a test does while the job runs: after a line is kept (to read
+    // the program's state at that line, or to act on it), and at a yield
+    // before the stop is read.
+    std::function<void(const std::string&)> onLog;
+    std::function<void()> onYield;
 };
 
 inline bool operator==(const FAILURE& a, const FAILURE& b)
@@ -69,4 +84,14 @@ inline bool operator==(const FAILURE& a, const FAILURE& b)
 inline std::ostream& operator<<(std::ostream& out, const FAILURE& f)
 {
     return out << "{" << static_cast<int>(f.kind) << ", " << f.file << ", " << f.error << ", " << f.reason << "}";
+}
+
+inline bool operator==(const ASKED& a, const ASKED& b)
+{
+    return a.kind == b.kind && a.path == b.path;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const ASKED& a)
+{
+    return out << "{" << static_cast<int>(a.kind) << ", " << a.path << "}";
 }

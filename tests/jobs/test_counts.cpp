@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/apphost.h"
-#include "app/appstate.h"
-#include "jobs/decodetest.h"
+#include "jobs/encode.h"
 #include "jobs/inputfile.h"
+#include "jobs/recordinghost.h"
 #include "jobs/section.h"
-#include "log/log.h"
 #include "settings/settings.h"
 #include "testutil.h"
-#include "core/body.h"
-#include "jobs/encode.h"
-#include "jobs/input.h"
 
 namespace {
 
@@ -47,10 +42,10 @@ TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
     // The text goes to standard output, which is the sink meanwhile.
     PipeSource input("abc", Big);
     CountingSink output;
-    LogCapture log;
+    RECORDINGHOST host;
     {
         StandardOutputTo sink(output.WriteEnd());
-        EXPECT_EQ(EncodeFile(Settings, JobHost(), "big", input.Path().c_str(), "-"), EncodeResult::Written);
+        EXPECT_EQ(EncodeFile(Settings, host, "big", input.Path().c_str(), "-"), EncodeResult::Written);
     }
     input.CloseOwnEnd();
     output.Finish();
@@ -63,8 +58,8 @@ TEST(CountsBeyond32Bits, EncoderCountsEveryByteAndLine)
               begin + fullLine + fullLine);
     ASSERT_GE(output.Tail().size(), ending.size());
     EXPECT_EQ(output.Tail().substr(output.Tail().size() - ending.size()), ending);
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines.back(), "Encoding complete. 95443718 lines, 4294967297 bytes.");
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(host.log.back(), "Encoding complete. 95443718 lines, 4294967297 bytes.");
 }
 
 TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
@@ -76,24 +71,24 @@ TEST(CountsBeyond32Bits, DecoderCountsEveryByteAndLine)
     CountingSink output;
     DecodeToStandardOutput = 1;
     Settings.CheckFileSize = 1;
-    LogCapture log;
+    RECORDINGHOST host;
     {
         StandardOutputTo sink(output.WriteEnd());
-        EXPECT_EQ(DecodeInputFile(Settings, text.Path().c_str(), JobHost()), DecodeResult::Complete);
+        EXPECT_EQ(DecodeInputFile(Settings, text.Path().c_str(), host), DecodeResult::Complete);
     }
     text.CloseOwnEnd();
     output.Finish();
 
     EXPECT_EQ(output.Count(), Big);
     EXPECT_EQ(output.Tail().substr(output.Tail().size() - 8), "abcabcab");
-    auto has = [&log](const std::string& line) {
-        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    auto has = [&host](const std::string& line) {
+        return std::find(host.log.begin(), host.log.end(), line) != host.log.end();
     };
     EXPECT_TRUE(has("Line count: 95443718"));
     EXPECT_TRUE(has("Size check matched 4294967297 bytes."));
-    auto sums = std::find_if(log.lines.begin(), log.lines.end(),
+    auto sums = std::find_if(host.log.begin(), host.log.end(),
                              [](const std::string& line) { return line.rfind("sums: ", 0) == 0; });
-    ASSERT_NE(sums, log.lines.end());
+    ASSERT_NE(sums, host.log.end());
     EXPECT_EQ(sums->substr(sums->find(' ', 6)), " 4194305 4294967297");
 }
 

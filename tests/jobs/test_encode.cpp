@@ -9,43 +9,43 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/apphost.h"
 #include "encode_helpers.h"
-#include "app/appstate.h"
+#include "jobs/recordinghost.h"
 #include "log/log.h"
 
 namespace {
 
-// Each logged line with the busy state at the moment it was logged.
-std::vector<std::pair<std::string, int>> Logged;
-void Observe(const char* line) { Logged.emplace_back(line, Log.BusyFlag); }
+using Lines = std::vector<std::string>;
 
 class Encoder : public testing::Test {
 protected:
     TempDir dir;
-    void SetUp() override
+    void SetUp() override { Settings.WriteTable = 0; }
+};
+
+// One encode in a recording host of its own, with the busy state at each
+// line it logged.
+struct Encode {
+    RECORDINGHOST host;
+    std::vector<int> busy;
+    EncodeResult result;
+
+    Encode(const std::string& name, const std::string& in, const std::string& out,
+           std::function<void()> onYield = nullptr)
     {
-        Logged.clear();
-        SetLogObserver(Observe);
-        Settings.WriteTable = 0;
-        Settings.WriteFileSize = 1;
-        Settings.UseBackQuote = 1;
+        host.onLog = [this](const std::string&) { busy.push_back(Log.BusyFlag); };
+        host.onYield = std::move(onYield);
+        result = EncodeFile(Settings, host, name.c_str(), in.c_str(), out.c_str());
     }
-    void TearDown() override
-    {
-        SetLogObserver(nullptr);
-        Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
-    }
-    EncodeResult Encode(const std::string& name, const std::string& in, const std::string& out)
-    {
-        return EncodeFile(Settings, JobHost(), name.c_str(), in.c_str(), out.c_str());
-    }
+    Encode(const Encode&) = delete;
+    Encode& operator=(const Encode&) = delete;
 };
 
 TEST_F(Encoder, ReportsLinesAndBytesWhileBusy)
@@ -59,11 +59,12 @@ TEST_F(Encoder, ReportsLinesAndBytesWhileBusy)
         {46, "Encoding complete. 2 lines, 46 bytes."},
     };
     for (const auto& c : cases) {
-        Logged.clear();
         WriteWholeFile(dir / "in", RandomBytes(c.size, 1));
-        EXPECT_EQ(Encode("in", dir / "in", dir / "in.uue"), EncodeResult::Written);
+        const Encode run("in", dir / "in", dir / "in.uue");
+        EXPECT_EQ(run.result, EncodeResult::Written);
         const std::string encoding = "Encoding " + (dir / "in") + " as " + (dir / "in.uue") + ".";
-        EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{{encoding, 1}, {c.complete, 0}}));
+        EXPECT_EQ(run.host.log, (Lines{encoding, c.complete}));
+        EXPECT_EQ(run.busy, (std::vector<int>{1, 0}));
         EXPECT_EQ(Log.BusyFlag, 0);
     }
 }
@@ -83,7 +84,7 @@ TEST_F(Encoder, ModeIs400OnlyWithoutAnyWritePermission)
     for (const auto& c : cases) {
         WriteWholeFile(dir / "x.txt", "abc");
         ASSERT_EQ(chmod((dir / "x.txt").c_str(), c.permissions), 0);
-        ASSERT_EQ(Encode("x.txt", dir / "x.txt", dir / "x.uue"), EncodeResult::Written);
+        ASSERT_EQ(Encode("x.txt", dir / "x.txt", dir / "x.uue").result, EncodeResult::Written);
         EXPECT_EQ(CrlfLines(ReadWholeFile(dir / "x.uue")).at(0), c.beginLine) << c.permissions;
         chmod((dir / "x.txt").c_str(), 0644);
     }
@@ -92,7 +93,7 @@ TEST_F(Encoder, ModeIs400OnlyWithoutAnyWritePermission)
 TEST_F(Encoder, NameIsWrittenUnchangedExceptLineEnds)
 {
     WriteWholeFile(dir / "in", "");
-    ASSERT_EQ(Encode("a b\nend\r\nc.TXT", dir / "in", dir / "out"), EncodeResult::Written);
+    ASSERT_EQ(Encode("a b\nend\r\nc.TXT", dir / "in", dir / "out").result, EncodeResult::Written);
     EXPECT_EQ(ReadWholeFile(dir / "out"), "begin 600 a b_end__c.TXT\r\n`\r\nend\r\nsize 0\r\n");
 }
 
@@ -100,20 +101,22 @@ TEST_F(Encoder, EmptiesAnExistingOutput)
 {
     WriteWholeFile(dir / "in", "abc");
     WriteWholeFile(dir / "out", std::string(5000, 'z'));
-    ASSERT_EQ(Encode("in", dir / "in", dir / "out"), EncodeResult::Written);
+    ASSERT_EQ(Encode("in", dir / "in", dir / "out").result, EncodeResult::Written);
     EXPECT_EQ(ReadWholeFile(dir / "out"), "begin 600 in\r\n#86)C\r\n`\r\nend\r\nsize 3\r\n");
 }
 
 TEST_F(Encoder, OpenFailuresLeaveNothingBehind)
 {
-    EXPECT_EQ(Encode("nope", dir / "nope", dir / "nope.uue"), EncodeResult::Failed);
+    const Encode noInput("nope", dir / "nope", dir / "nope.uue");
+    EXPECT_EQ(noInput.result, EncodeResult::Failed);
     EXPECT_FALSE(FileExists(dir / "nope.uue"));
     WriteWholeFile(dir / "in", "abc");
-    EXPECT_EQ(Encode("in", dir / "in", dir / "missing/in.uue"), EncodeResult::Failed);
-    EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{
-                          {"Open for binary read failed. Infile: " + (dir / "nope"), 0},
-                          {"Open for write failed. Outfile: " + (dir / "missing/in.uue"), 0},
-                      }));
+    const Encode noFolder("in", dir / "in", dir / "missing/in.uue");
+    EXPECT_EQ(noFolder.result, EncodeResult::Failed);
+    EXPECT_EQ(noInput.host.log, Lines{"Open for binary read failed. Infile: " + (dir / "nope")});
+    EXPECT_EQ(noFolder.host.log, Lines{"Open for write failed. Outfile: " + (dir / "missing/in.uue")});
+    EXPECT_EQ(noInput.busy, std::vector<int>{0});
+    EXPECT_EQ(noFolder.busy, std::vector<int>{0});
 }
 
 TEST_F(Encoder, RefusesAnOutputThatIsItsInputUnderAnyName)
@@ -123,11 +126,11 @@ TEST_F(Encoder, RefusesAnOutputThatIsItsInputUnderAnyName)
     ASSERT_EQ(link((dir / "a.uue").c_str(), (dir / "hard.uue").c_str()), 0);
     ASSERT_EQ(symlink((dir / "a.uue").c_str(), (dir / "soft.uue").c_str()), 0);
     for (const std::string& out : {dir / "a.uue", dir.path + "/./a.uue", dir / "hard.uue", dir / "soft.uue"}) {
-        Logged.clear();
-        EXPECT_EQ(Encode("a.uue", dir / "a.uue", out), EncodeResult::Failed) << out;
+        const Encode run("a.uue", dir / "a.uue", out);
+        EXPECT_EQ(run.result, EncodeResult::Failed) << out;
         EXPECT_EQ(ReadWholeFile(dir / "a.uue"), original) << out;
-        EXPECT_EQ(Logged, (std::vector<std::pair<std::string, int>>{
-                              {"ERROR: output file is the input file: " + (dir / "a.uue"), 0}}));
+        EXPECT_EQ(run.host.log, Lines{"ERROR: output file is the input file: " + (dir / "a.uue")}) << out;
+        EXPECT_EQ(run.busy, std::vector<int>{0}) << out;
     }
 }
 
@@ -135,10 +138,11 @@ TEST_F(Encoder, AFolderIsRefusedBeforeAnythingIsCreated)
 {
     // A folder opens for reading, but it is neither a file nor a stream.
     ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
-    EXPECT_EQ(Encode("folder", dir / "folder", dir / "folder.uue"), EncodeResult::Failed);
+    const Encode run("folder", dir / "folder", dir / "folder.uue");
+    EXPECT_EQ(run.result, EncodeResult::Failed);
     EXPECT_EQ(Log.BusyFlag, 0);
-    ASSERT_EQ(Logged.size(), 1u);
-    EXPECT_EQ(Logged[0], std::make_pair("Open for binary read failed. Infile: " + (dir / "folder"), 0));
+    EXPECT_EQ(run.host.log, Lines{"Open for binary read failed. Infile: " + (dir / "folder")});
+    EXPECT_EQ(run.busy, std::vector<int>{0});
     EXPECT_FALSE(FileExists(dir / "folder.uue"));
 }
 
@@ -147,12 +151,13 @@ TEST_F(Encoder, WriteErrorIsAnErrorNotACompletion)
     // Small enough that the only write is the last buffer at close, and large
     // enough to fill the buffer many times.
     for (size_t size : {3u, 5u * 1024 * 1024}) {
-        Logged.clear();
         WriteWholeFile(dir / "in", RandomBytes(size, 2));
-        EXPECT_EQ(Encode("in", dir / "in", "/dev/full"), EncodeResult::Failed) << size;
+        const Encode run("in", dir / "in", "/dev/full");
+        EXPECT_EQ(run.result, EncodeResult::Failed) << size;
         EXPECT_EQ(Log.BusyFlag, 0);
-        ASSERT_EQ(Logged.size(), 2u);
-        EXPECT_EQ(Logged[1], std::make_pair("ERROR: could not write /dev/full: " + std::string(strerror(ENOSPC)), 0));
+        ASSERT_EQ(run.host.log.size(), 2u);
+        EXPECT_EQ(run.host.log[1], "ERROR: could not write /dev/full: " + std::string(strerror(ENOSPC)));
+        EXPECT_EQ(run.busy[1], 0);
         struct stat st;
         ASSERT_EQ(lstat("/dev/full", &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written, never replaced";
@@ -170,39 +175,26 @@ TEST_F(Encoder, ReadsAPipeAsItComes)
             ASSERT_GT(write(fd, bytes.data() + at, std::min<size_t>(1001, bytes.size() - at)), 0);
         close(fd);
     });
-    EXPECT_EQ(Encode("data.bin", dir / "pipe", dir / "pipe.uue"), EncodeResult::Written);
+    EXPECT_EQ(Encode("data.bin", dir / "pipe", dir / "pipe.uue").result, EncodeResult::Written);
     writer.join();
     EXPECT_EQ(ReadWholeFile(dir / "pipe.uue"), EncodeBytes(bytes, {0, 1, 1}));
 }
 
-// A window whose procedure cuts the input short when the encoder first
-// yields, after the output has been reserved for the whole input.
-std::string ShrinkingInput;
-LRESULT SHRINKWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_USER + 1) {
-        EXPECT_EQ(truncate(ShrinkingInput.c_str(), 1000), 0);
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 TEST_F(Encoder, GivesBackWhatItReservedBeyondTheText)
 {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = SHRINKWNDPROC;
-    wc.lpszClassName = "ZoltShrinkTest";
-    ASSERT_TRUE(RegisterClass(&wc));
-    App.MainWindow = CreateWindow("ZoltShrinkTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                  nullptr, nullptr);
-    ASSERT_NE(App.MainWindow, nullptr);
-
+    // The input is cut short when the encoder first yields, after the output
+    // has been reserved for the whole input.
     const std::string bytes = RandomBytes(4 * 1024 * 1024, 6);
-    ShrinkingInput = dir / "in";
-    WriteWholeFile(ShrinkingInput, bytes);
-    PostMessage(App.MainWindow, WM_USER + 1, 0, 0);
-    EXPECT_EQ(Encode("data.bin", dir / "in", dir / "out"), EncodeResult::Written);
-    DestroyWindow(App.MainWindow);
-    App.MainWindow = nullptr;
+    const std::string in = dir / "in";
+    WriteWholeFile(in, bytes);
+    bool cut = false;
+    const Encode run("data.bin", in, dir / "out", [&] {
+        if (!cut) {
+            EXPECT_EQ(truncate(in.c_str(), 1000), 0);
+        }
+        cut = true;
+    });
+    EXPECT_EQ(run.result, EncodeResult::Written);
 
     EXPECT_EQ(ReadWholeFile(dir / "out"), EncodeBytes(bytes.substr(0, 1000), {0, 1, 1}));
     struct stat info;
