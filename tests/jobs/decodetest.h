@@ -1,8 +1,7 @@
-// What the decoder's tests share: the log as a list of lines, encoded text
-// built here independently of the encoder, the rotating sum as an oracle, and
-// the modal questions answered from a script while their requests are kept.
+// What the decoder's tests share: encoded text built here independently of
+// the encoder, the rotating sum as an oracle, and the decode run in a
+// recording host.
 #pragma once
-#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,26 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appstate.h"
-#include "log/log.h"
-#include "platform/seam.h"
+#include "jobs/recordinghost.h"
 #include "settings/settings.h"
 #include "testutil.h"
-
-inline std::vector<std::string> CapturedLog;
-
-inline void CaptureLogLine(const char* line) { CapturedLog.push_back(line); }
-
-// Every log line while the object lives.
-struct LogCapture {
-    LogCapture()
-    {
-        CapturedLog.clear();
-        SetLogObserver(CaptureLogLine);
-    }
-    ~LogCapture() { SetLogObserver(nullptr); }
-    std::vector<std::string>& lines = CapturedLog;
-};
 
 // One data line for up to 63 bytes, line feed ended; the character for 0 is
 // the backquote unless spaces are asked for.
@@ -80,54 +62,6 @@ inline unsigned BsdSum(const std::string& bytes)
     return sum;
 }
 
-// Answers the pickers and message boxes in order from the queues (cancel and
-// IDCANCEL once a queue is empty) and keeps every request.
-struct Answers {
-    std::deque<seam::PickerAnswer> pickers;
-    std::deque<int> boxes;
-    std::vector<seam::PickerRequest> pickerRequests;
-    std::vector<seam::MessageBoxRequest> boxRequests;
-
-    Answers()
-    {
-        seam::AnswerPickers([this](const seam::PickerRequest& request) {
-            pickerRequests.push_back(request);
-            if (pickers.empty())
-                return seam::PickerAnswer{};
-            seam::PickerAnswer answer = pickers.front();
-            pickers.pop_front();
-            return answer;
-        });
-        seam::AnswerMessageBoxes([this](const seam::MessageBoxRequest& request) {
-            boxRequests.push_back(request);
-            if (boxes.empty())
-                return IDCANCEL;
-            int answer = boxes.front();
-            boxes.pop_front();
-            return answer;
-        });
-    }
-    ~Answers()
-    {
-        seam::AnswerPickers(nullptr);
-        seam::AnswerMessageBoxes(nullptr);
-    }
-    Answers(const Answers&) = delete;
-    Answers& operator=(const Answers&) = delete;
-
-    void Choose(const std::string& path) { pickers.push_back({true, path}); }
-    void Refuse() { pickers.push_back({}); }
-};
-
-// The filter list of a request as "name|pattern|" pairs, for comparing.
-inline std::string FilterText(const seam::PickerRequest& request)
-{
-    std::string text;
-    for (const auto& [name, pattern] : request.filters)
-        text += name + "|" + pattern + "|";
-    return text;
-}
-
 // The names in a folder.
 inline std::set<std::string> Listing(const std::string& folder)
 {
@@ -137,30 +71,12 @@ inline std::set<std::string> Listing(const std::string& folder)
     return names;
 }
 
-// A decode with the compiled-in switches, no output folder, the log captured
-// and every question answered from the script.
+// A decode with the compiled-in switches and no output folder, run in a host
+// that keeps what it logs, reports and asks, and answers from its script.
 class DecodeTest : public ::testing::Test {
 protected:
-    // A confirmed picker moves the current directory into the test folder.
-    InFolder cwd;
     TempDir dir;
-    LogCapture log;
-    Answers answers;
-
-    void SetUp() override
-    {
-        Settings.LaunchDecoded = 0;
-        Settings.CheckFileSize = 1;
-        Settings.TestCheckSum = 1;
-        Settings.OutDir.clear();
-        App.PickerStartDir.clear();
-    }
-    void TearDown() override
-    {
-        Settings.CheckFileSize = 1;
-        Settings.TestCheckSum = 1;
-        Settings.OutDir.clear();
-    }
+    RECORDINGHOST host;
 
     // Writes the input file and returns its path.
     std::string Input(const std::string& text, const std::string& name = "in.uue")

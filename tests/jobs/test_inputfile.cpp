@@ -8,22 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
-#include "app/picker.h"
-#include "jobs/input.h"
+#include "log/log.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::vector<int> BusyAtLine;
-void RecordBusy(const char* line)
-{
-    CaptureLogLine(line);
-    BusyAtLine.push_back(Log.BusyFlag);
-}
+using Asked = std::vector<ASKED>;
 
 // A news posting of one file in three parts, each part an article of its
 // own with headers, cut markers and a signature.
@@ -55,51 +47,26 @@ std::string ThreePartPosting(const std::string& data)
 
 }  // namespace
 
-TEST_F(DecodeTest, MissingInputOffersTheOpenDialog)
+TEST_F(DecodeTest, MissingInputIsAskedForAndAChosenFileTakesItsPlace)
 {
-    App.PickerStartDir = "/some/where";
     const std::string missing = dir / "gone/NEWS.UUE";
-    EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), JobHost()), DecodeResult::NotOpened);
-    EXPECT_EQ(log.lines, (Lines{"Decode cancelled."}));
+    EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), host), DecodeResult::NotOpened);
+    EXPECT_EQ(host.log, (Lines{"Decode cancelled."}));
+    EXPECT_EQ(host.asked, (Asked{{Question::MissingInput, missing}}));
     EXPECT_EQ(Log.BusyFlag, 0);
-
-    ASSERT_EQ(answers.pickerRequests.size(), 1u);
-    const seam::PickerRequest& r = answers.pickerRequests[0];
-    EXPECT_EQ(r.kind, seam::PickerKind::Open);
-    EXPECT_EQ(r.record.lStructSize, 72u);
-    EXPECT_EQ(r.record.hwndOwner, nullptr);
-    EXPECT_EQ(r.record.hInstance, nullptr);
-    EXPECT_EQ(FilterText(r), "UUEncoded files (*.uue)|*.uue|All Files (*.*)|*.*|");
-    EXPECT_EQ(r.record.lpstrCustomFilter, nullptr);
-    EXPECT_EQ(r.record.nMaxCustFilter, 0u);
-    EXPECT_EQ(r.record.nFilterIndex, 0u);
-    EXPECT_EQ(r.fileField, "NEWS.UUE");
-    EXPECT_EQ(r.record.nMaxFile, 4096u);
-    EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
-    EXPECT_EQ(r.record.nMaxFileTitle, 0u);
-    EXPECT_TRUE(r.hasInitialDir);
-    EXPECT_EQ(r.initialDir, "/some/where");
-    EXPECT_FALSE(r.hasTitle);
-    EXPECT_EQ(r.record.Flags, 0x1001u);
-    EXPECT_EQ(r.record.nFileOffset, 0);
-    EXPECT_EQ(r.record.nFileExtension, 0);
-    EXPECT_TRUE(r.hasDefExt);
-    EXPECT_EQ(r.defExt, ".UUE");
-    EXPECT_EQ(r.record.lCustData, 0);
-    EXPECT_EQ(r.record.lpfnHook, nullptr);
-    EXPECT_EQ(r.record.lpTemplateName, nullptr);
 
     // A chosen file takes the missing one's place, and its folder receives
     // the output.
     const std::string chosen = Folder("chosen") + "real.uue";
     WriteWholeFile(chosen, UuSection("abc.txt", "abc"));
-    log.lines.clear();
-    answers.Choose(chosen);
-    EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), JobHost()), DecodeResult::Complete);
-    EXPECT_EQ(log.lines, Processing(chosen,
-                                    {" ", "Creating abc.txt as " + dir / "chosen/abc.txt", "Line count: 1",
-                                     "Size check matched 3 bytes.", "sums: 16556 1 3"},
-                                    1));
+    RECORDINGHOST choosing;
+    choosing.answers = {{true, chosen}};
+    EXPECT_EQ(DecodeInputFile(Settings, missing.c_str(), choosing), DecodeResult::Complete);
+    EXPECT_EQ(choosing.asked, (Asked{{Question::MissingInput, missing}}));
+    EXPECT_EQ(choosing.log, Processing(chosen,
+                                       {" ", "Creating abc.txt as " + dir / "chosen/abc.txt", "Line count: 1",
+                                        "Size check matched 3 bytes.", "sums: 16556 1 3"},
+                                       1));
     EXPECT_EQ(ReadWholeFile(dir / "chosen/abc.txt"), "abc");
 }
 
@@ -108,9 +75,9 @@ TEST_F(DecodeTest, InputThatCannotBeRead)
     // A link that leads nowhere is there, but cannot be opened.
     const std::string link = dir / "link.uue";
     std::filesystem::create_symlink(dir / "nowhere", link);
-    EXPECT_EQ(DecodeInputFile(Settings, link.c_str(), JobHost()), DecodeResult::NotOpened);
-    EXPECT_EQ(log.lines, (Lines{" ", "Processing input file: " + link, "Could not open file for read."}));
-    EXPECT_TRUE(answers.pickerRequests.empty());
+    EXPECT_EQ(DecodeInputFile(Settings, link.c_str(), host), DecodeResult::NotOpened);
+    EXPECT_EQ(host.log, (Lines{" ", "Processing input file: " + link, "Could not open file for read."}));
+    EXPECT_TRUE(host.asked.empty());
     EXPECT_EQ(Log.BusyFlag, 0);
 }
 
@@ -119,9 +86,9 @@ TEST_F(DecodeTest, InputsWithoutSections)
     for (std::string text : {"", "hello\n", "BEGIN 644 X.TXT\n#86)C\n`\nend\n", "begin644 x\n",
                              "begin\t644 x\n", "table\n !\"#$%&'()*+,-./0123456789:;<=>?\n"}) {
         std::string in = Input(text);
-        log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Incomplete);
-        EXPECT_EQ(log.lines, Processing(in, {"No encoded file found in " + in + "."}, 0)) << text;
+        RECORDINGHOST host;
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Incomplete);
+        EXPECT_EQ(host.log, Processing(in, {"No encoded file found in " + in + "."}, 0)) << text;
     }
     EXPECT_EQ(Listing(dir.path).size(), 1u);
 }
@@ -130,8 +97,8 @@ TEST_F(DecodeTest, ThreePartNewsPosting)
 {
     const std::string data = RandomBytes(45 * 20 + 17, 21);
     std::string in = Input(ThreePartPosting(data));
-    DecodeInputFile(Settings, in.c_str(), JobHost());
-    EXPECT_EQ(log.lines, Processing(in,
+    DecodeInputFile(Settings, in.c_str(), host);
+    EXPECT_EQ(host.log, Processing(in,
                                     {" ", "Creating picture.jpg as " + dir / "picture.jpg", "Line count: 21",
                                      "Size check matched 917 bytes.",
                                      "sums: " + std::to_string(BsdSum(data)) + " 1 917"},
@@ -145,8 +112,8 @@ TEST_F(DecodeTest, SectionsAmongMail)
     std::string in = Input("From: a@example.org\nSubject: two files\n\nHere they are.\n\n" +
                            UuSection("one.txt", "abc") + "\n-- \nsignature\n\nFrom: b@example.org\n\n" +
                            UuSection("two.txt", "abc", false) + "bye\n");
-    DecodeInputFile(Settings, in.c_str(), JobHost());
-    EXPECT_EQ(log.lines, Processing(in,
+    DecodeInputFile(Settings, in.c_str(), host);
+    EXPECT_EQ(host.log, Processing(in,
                                     {" ", "Creating one.txt as " + Settings.OutDir + "one.txt", "Line count: 1",
                                      "Size check matched 3 bytes.", "sums: 16556 1 3", " ",
                                      "Creating two.txt as " + Settings.OutDir + "two.txt", "Line count: 1",
@@ -162,13 +129,13 @@ TEST_F(DecodeTest, EachInputStartsOutsideABody)
     std::string first = Input("begin 644 a.bin\n" + UuLine(RandomBytes(45, 1)) + UuLine(RandomBytes(45, 2)) +
                                   "\n-- \nsig\n", "first.uue");
     std::string second = Input(UuSection("b.txt", "abc"), "second.uue");
-    DecodeInputFile(Settings, first.c_str(), JobHost());
-    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "ERROR: Input ended unexpectedly!"), log.lines.end());
-    log.lines.clear();
-    DecodeInputFile(Settings, second.c_str(), JobHost());
+    DecodeInputFile(Settings, first.c_str(), host);
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "ERROR: Input ended unexpectedly!"), host.log.end());
+    RECORDINGHOST next;
+    DecodeInputFile(Settings, second.c_str(), next);
     Lines section{" ", "Creating b.txt as " + Settings.OutDir + "b.txt", "Line count: 1", "Size check matched 3 bytes.",
                   "sums: 16556 1 3"};
-    EXPECT_EQ(log.lines, Processing(second, section, 1));
+    EXPECT_EQ(next.log, Processing(second, section, 1));
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "b.txt"), "abc");
 }
 
@@ -176,10 +143,10 @@ TEST_F(DecodeTest, BusyWhileTheInputIsOpen)
 {
     Settings.OutDir = Folder("out");
     std::string in = Input(UuSection("a.txt", "abc"));
-    BusyAtLine.clear();
-    SetLogObserver(RecordBusy);
-    DecodeInputFile(Settings, in.c_str(), JobHost());
+    std::vector<int> busyAtLine;
+    host.onLog = [&busyAtLine](const std::string&) { busyAtLine.push_back(Log.BusyFlag); };
+    DecodeInputFile(Settings, in.c_str(), host);
     // Set from the open to the count: the heading comes before the open.
-    EXPECT_EQ(BusyAtLine, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(busyAtLine, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(Log.BusyFlag, 0);
 }

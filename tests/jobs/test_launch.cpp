@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
 #include "jobs/launch.h"
@@ -21,22 +20,14 @@ namespace {
 using Lines = std::vector<std::string>;
 
 using Runs = std::vector<Lines>;
+using Asked = std::vector<ASKED>;
 
 class LaunchTest : public DecodeTest {
 protected:
     std::string profile = TestConfigDir() + "/zolterra/WIN.INI";
     std::string records = Folder("records");
 
-    void SetUp() override
-    {
-        DecodeTest::SetUp();
-        std::filesystem::create_directories(TestConfigDir() + "/zolterra");
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove(profile);
-        DecodeTest::TearDown();
-    }
+    void SetUp() override { std::filesystem::create_directories(TestConfigDir() + "/zolterra"); }
 
     // A script that writes how it was started and its arguments, one a line,
     // into a record file of its own.
@@ -92,10 +83,12 @@ TEST_F(LaunchTest, AssociatedProgramGetsThePathAsOneArgument)
         {"sub/x.txt", "txt", {rec, "sub/x.txt"}},
     };
     for (const Case& c : cases) {
-        LaunchDecodedFile(JobHost(), c.path, c.ext);
+        RECORDINGHOST host;
+        LaunchDecodedFile(host, c.path, c.ext);
         EXPECT_EQ(TakeRuns(1), Runs{c.run}) << c.path;
+        EXPECT_TRUE(host.asked.empty()) << c.path;
+        EXPECT_TRUE(host.log.empty()) << c.path;
     }
-    EXPECT_TRUE(answers.boxRequests.empty());
 }
 
 TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
@@ -103,23 +96,22 @@ TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
     Profile("com exe bat pif", "");
     const std::string tool = Recorder("tool.exe");
     const std::string bare = Recorder("tool");
-    const std::string question = " is a program. Do you want to run it?";
     struct Case {
         std::string path, ext;
-        int answer;
+        bool run;
     } cases[] = {
-        {tool, "exe", IDNO},
-        {tool, "EXE", IDYES},
-        {tool, "ba", IDYES},
-        {tool, "", IDYES},
-        {bare, "", IDYES},
-        {"tool", "", IDYES},
+        {tool, "exe", false},
+        {tool, "EXE", true},
+        {tool, "ba", true},
+        {tool, "", true},
+        {bare, "", true},
+        {"tool", "", true},
     };
     {
         InFolder inDir(dir.path);
         for (const Case& c : cases) {
-            answers.boxes.push_back(c.answer);
-            LaunchDecodedFile(JobHost(), c.path.c_str(), c.ext.c_str());
+            host.answers.push_back({c.run, ""});
+            LaunchDecodedFile(host, c.path.c_str(), c.ext.c_str());
         }
     }
     // Started last, so that a program that should not have run has had its chance.
@@ -128,25 +120,21 @@ TEST_F(LaunchTest, ProgramsRunOnlyWhenTheUserAgrees)
 
     // A bare name runs the file in the current folder, not a program of that name.
     EXPECT_EQ(TakeRuns(6), (Runs{{"./tool"}, {bare}, {tool}, {tool}, {tool}, {sentinel}}));
-    ASSERT_EQ(answers.boxRequests.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(answers.boxRequests[i].owner, nullptr);
-        EXPECT_EQ(answers.boxRequests[i].text, cases[i].path + question);
-        EXPECT_EQ(answers.boxRequests[i].caption, "Zolterra");
-        // No is the default button: Enter alone runs nothing.
-        EXPECT_EQ(answers.boxRequests[i].type, static_cast<UINT>(MB_YESNO | MB_DEFBUTTON2));
-    }
+    Asked asked;
+    for (const Case& c : cases)
+        asked.push_back({Question::RunProgram, c.path});
+    EXPECT_EQ(host.asked, asked);
 }
 
 TEST_F(LaunchTest, NoProgramNoLaunch)
 {
     const std::string rec = Recorder("rec.sh");
     Profile("com exe", "XYZ=\nBLK=   \t\nTXT=" + rec + "\n");
-    LaunchDecodedFile(JobHost(), "/out/a.xyz", "xyz");
-    LaunchDecodedFile(JobHost(), "/out/a.blk", "blk");
-    LaunchDecodedFile(JobHost(), "/out/last.txt", "txt");
+    LaunchDecodedFile(host, "/out/a.xyz", "xyz");
+    LaunchDecodedFile(host, "/out/a.blk", "blk");
+    LaunchDecodedFile(host, "/out/last.txt", "txt");
     EXPECT_EQ(TakeRuns(1), (Runs{{rec, "/out/last.txt"}}));
-    EXPECT_TRUE(answers.boxRequests.empty());
+    EXPECT_TRUE(host.asked.empty());
 }
 
 TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
@@ -158,14 +146,14 @@ TEST_F(LaunchTest, DecodeLaunchesEachCompleteSection)
     WriteWholeFile(Settings.OutDir + "PIC.GIF", "old");
     std::string bad = "begin 644 bad.txt\n#86)C\n`\nend\nsize 4\n";
     std::string in = Input(bad + UuSection("good.txt", "abc") + UuSection("PIC.GIF", "abc"));
-    answers.Choose(Settings.OutDir + "PIC.BMP");
-    DecodeInputFile(Settings, in.c_str(), JobHost());
+    host.answers = {{true, Settings.OutDir + "PIC.BMP"}};
+    DecodeInputFile(Settings, in.c_str(), host);
     const std::string sentinel = Recorder("zz-sentinel");
     ASSERT_GT(WinExec(sentinel.c_str(), SW_SHOWNORMAL), 31u);
     // The extension of the begin line chooses the program, whatever name the
     // file was saved under; the section that failed launches nothing.
     EXPECT_EQ(TakeRuns(3), (Runs{{rec, Settings.OutDir + "PIC.BMP"}, {rec, Settings.OutDir + "good.txt"}, {sentinel}}));
-    Settings.LaunchDecoded = 0;
+    EXPECT_EQ(host.asked, (Asked{{Question::OutputExists, Settings.OutDir + "PIC.GIF"}}));
 }
 
 TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
@@ -178,9 +166,8 @@ TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
     const std::string marker = dir / "marker";
     const std::string script = "#!/bin/sh\necho ran > '" + marker + "'\n";
     std::string in = Input(UuSection("hello.sh", script) + UuSection("other.sh", script));
-    answers.boxes.assign({IDYES, IDNO});
-    DecodeInputFile(Settings, in.c_str(), JobHost());
-    Settings.LaunchDecoded = 0;
+    host.answers = {{true, ""}, {false, ""}};
+    DecodeInputFile(Settings, in.c_str(), host);
 
     for (int i = 0; i < 1000 && !FileExists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -190,9 +177,9 @@ TEST_F(LaunchTest, ADecodedScriptRunsOnYesWithItsExecuteBitSet)
     EXPECT_TRUE(info.st_mode & S_IXUSR);
     ASSERT_EQ(stat((Settings.OutDir + "other.sh").c_str(), &info), 0);
     EXPECT_FALSE(info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
-    ASSERT_EQ(answers.boxRequests.size(), 2u);
-    EXPECT_EQ(answers.boxRequests[0].text, Settings.OutDir + "hello.sh is a program. Do you want to run it?");
-    for (const std::string& line : log.lines)
+    EXPECT_EQ(host.asked, (Asked{{Question::RunProgram, Settings.OutDir + "hello.sh"},
+                                 {Question::RunProgram, Settings.OutDir + "other.sh"}}));
+    for (const std::string& line : host.log)
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
@@ -216,9 +203,9 @@ TEST_F(LaunchTest, AProgramThatCannotStartLogsOneErrorWithTheReason)
         {dir / "letter.doc", "doc", "ERROR: could not open " + dir / "letter.doc" + " with /zolt/no/such/viewer: not found"},
     };
     for (const Case& c : cases) {
-        log.lines.clear();
-        answers.boxes.assign({IDYES});
-        LaunchDecodedFile(JobHost(), c.path.c_str(), c.ext.c_str());
-        EXPECT_EQ(log.lines, Lines{c.line}) << c.path;
+        RECORDINGHOST host;
+        host.answers = {{true, ""}};
+        LaunchDecodedFile(host, c.path.c_str(), c.ext.c_str());
+        EXPECT_EQ(host.log, Lines{c.line}) << c.path;
     }
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
 
@@ -174,9 +174,9 @@ TEST_F(DecodeTest, PostingsDecodeToTheOriginalOrSayWhatIsMissing)
     };
     for (const Case& c : cases) {
         const std::string in = Input(c.text);
-        log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), c.result) << c.what;
-        EXPECT_EQ(log.lines, Processing(in, c.sections, c.sectionCount)) << c.what;
+        RECORDINGHOST host;
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), c.result) << c.what;
+        EXPECT_EQ(host.log, Processing(in, c.sections, c.sectionCount)) << c.what;
         std::set<std::string> names;
         for (const auto& [name, bytes] : c.files) {
             names.insert(name);

@@ -4,50 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
-#include "jobs/naming.h"
-#include "jobs/section.h"
-#include "jobs/stop.h"
 #include "jobs/encode.h"
 
 namespace {
 
-// Runs an action when a line starting with a text is logged, capturing every
-// line as LogCapture does.
-std::string TriggerStart;
-std::function<void()> TriggerAction;
-void ObserveAndTrigger(const char* line)
-{
-    CapturedLog.push_back(line);
-    if (TriggerAction && std::string(line).rfind(TriggerStart, 0) == 0) {
-        auto action = TriggerAction;
-        TriggerAction = nullptr;
-        action();
-    }
-}
+using Asked = std::vector<ASKED>;
 
 class Publishing : public DecodeTest {
 protected:
-    void SetUp() override
+    // Runs the action once, when a line starting with the text is logged.
+    static void When(RECORDINGHOST& host, const std::string& start, std::function<void()> action)
     {
-        DecodeTest::SetUp();
-        StopRequested = 0;
-        SetLogObserver(ObserveAndTrigger);
-    }
-    void TearDown() override
-    {
-        TriggerAction = nullptr;
-        StopRequested = 0;
-        DecodeTest::TearDown();
-    }
-    void When(const std::string& start, std::function<void()> action)
-    {
-        TriggerStart = start;
-        TriggerAction = std::move(action);
+        host.onLog = [start, action = std::move(action)](const std::string& line) mutable {
+            if (action && line.rfind(start, 0) == 0)
+                std::exchange(action, nullptr)();
+        };
     }
 };
 
@@ -57,19 +35,19 @@ TEST_F(Publishing, AStopPublishesNothingOfTheFileBeingWritten)
 {
     Settings.OutDir = Folder("out");
     const std::string in = Input(UuSection("a.bin", RandomBytes(100000, 1)) + UuSection("b.bin", "abc"));
-    When("Creating a.bin", [] { StopRequested = 1; });
-    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Stopped);
-    EXPECT_EQ(log.lines, Processing(in, {" ", "Creating a.bin as " + Settings.OutDir + "a.bin",
-                                         "Stopped by the user: " + Settings.OutDir + "a.bin not written."}, 1));
+    When(host, "Creating a.bin", [this] { host.stop = true; });
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Stopped);
+    EXPECT_EQ(host.log, Processing(in, {" ", "Creating a.bin as " + Settings.OutDir + "a.bin",
+                                        "Stopped by the user: " + Settings.OutDir + "a.bin not written."}, 1));
     EXPECT_TRUE(Listing(dir / "out").empty());
 
     // The encoder stops as well, and leaves no text behind.
-    StopRequested = 0;
     WriteWholeFile(dir / "data", RandomBytes(100000, 2));
-    When("Encoding ", [] { StopRequested = 1; });
-    log.lines.clear();
-    EXPECT_EQ(EncodeFile(Settings, JobHost(), "data", (dir / "data").c_str(), (Settings.OutDir + "data.uue").c_str()), EncodeResult::Failed);
-    EXPECT_EQ(log.lines.back(), "Stopped by the user: " + Settings.OutDir + "data.uue not written.");
+    RECORDINGHOST encoding;
+    When(encoding, "Encoding ", [&encoding] { encoding.stop = true; });
+    EXPECT_EQ(EncodeFile(Settings, encoding, "data", (dir / "data").c_str(), (Settings.OutDir + "data.uue").c_str()), EncodeResult::Failed);
+    ASSERT_FALSE(encoding.log.empty());
+    EXPECT_EQ(encoding.log.back(), "Stopped by the user: " + Settings.OutDir + "data.uue not written.");
     EXPECT_TRUE(Listing(dir / "out").empty());
 }
 
@@ -81,31 +59,29 @@ TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
     const std::string name = Settings.OutDir + "a.bin";
     struct Case {
         const char* what;
-        std::vector<seam::PickerAnswer> pickers;
+        ANSWER answer;
         std::string lastLine;  // before the count
         std::string atName;    // what the name holds afterwards
         std::string elsewhere; // the other name chosen, "" for none
     } cases[] = {
-        {"cancel passes the data over", {{false, ""}}, "File exists: " + name + ". User chose to bypass.",
+        {"cancel passes the data over", {false, ""}, "File exists: " + name + ". User chose to bypass.",
          "planted", ""},
-        {"another name", {{true, Settings.OutDir + "other.bin"}}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
+        {"another name", {true, Settings.OutDir + "other.bin"}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
          "planted", Settings.OutDir + "other.bin"},
-        {"the same name, replaced by choice", {{true, name}}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
+        {"the same name, replaced by choice", {true, name}, "sums: " + std::to_string(BsdSum(data)) + " 5 5000",
          data, ""},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "out");
         Folder("out");
-        log.lines.clear();
-        answers.pickerRequests.clear();
-        answers.pickers.assign(c.pickers.begin(), c.pickers.end());
-        When("Creating a.bin", [name] { WriteWholeFile(name, "planted"); });
-        const DecodeResult result = DecodeInputFile(Settings, in.c_str(), JobHost());
-        EXPECT_EQ(result, c.pickers[0].confirmed ? DecodeResult::Complete : DecodeResult::Incomplete) << c.what;
-        ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
-        EXPECT_EQ(answers.pickerRequests[0].title, LateNameTitle) << c.what;
-        ASSERT_GE(log.lines.size(), 2u);
-        EXPECT_EQ(log.lines[log.lines.size() - 2], c.lastLine) << c.what;
+        RECORDINGHOST host;
+        host.answers = {c.answer};
+        When(host, "Creating a.bin", [name] { WriteWholeFile(name, "planted"); });
+        const DecodeResult result = DecodeInputFile(Settings, in.c_str(), host);
+        EXPECT_EQ(result, c.answer.yes ? DecodeResult::Complete : DecodeResult::Incomplete) << c.what;
+        EXPECT_EQ(host.asked, (Asked{{Question::NameTakenMeanwhile, name}})) << c.what;
+        ASSERT_GE(host.log.size(), 2u);
+        EXPECT_EQ(host.log[host.log.size() - 2], c.lastLine) << c.what;
         EXPECT_EQ(ReadWholeFile(name), c.atName) << c.what;
         std::set<std::string> names{"a.bin"};
         if (!c.elsewhere.empty()) {
@@ -126,7 +102,7 @@ TEST_F(Publishing, ANameTakenWhileTheEncodeRanIsAskedForAgain)
     const std::string other = Settings.OutDir + "other.uue";
     struct Case {
         const char* what;
-        seam::PickerAnswer picker;
+        ANSWER answer;
         std::string lastLine;
         bool textAtName, textAtOther;
     } cases[] = {
@@ -137,17 +113,15 @@ TEST_F(Publishing, ANameTakenWhileTheEncodeRanIsAskedForAgain)
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "out");
         Folder("out");
-        log.lines.clear();
-        answers.pickerRequests.clear();
-        answers.pickers.assign({c.picker});
-        When("Encoding ", [name] { WriteWholeFile(name, "planted"); });
-        EXPECT_EQ(EncodeFile(Settings, JobHost(), "data", (dir / "data").c_str(), name.c_str()),
-                  c.picker.confirmed ? EncodeResult::Written : EncodeResult::Failed)
+        RECORDINGHOST host;
+        host.answers = {c.answer};
+        When(host, "Encoding ", [name] { WriteWholeFile(name, "planted"); });
+        EXPECT_EQ(EncodeFile(Settings, host, "data", (dir / "data").c_str(), name.c_str()),
+                  c.answer.yes ? EncodeResult::Written : EncodeResult::Failed)
             << c.what;
-        ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
-        EXPECT_EQ(answers.pickerRequests[0].title, LateNameTitle) << c.what;
-        ASSERT_FALSE(log.lines.empty());
-        EXPECT_EQ(log.lines.back(), c.lastLine) << c.what;
+        EXPECT_EQ(host.asked, (Asked{{Question::NameTakenMeanwhile, name}})) << c.what;
+        ASSERT_FALSE(host.log.empty());
+        EXPECT_EQ(host.log.back(), c.lastLine) << c.what;
         const std::string atName = ReadWholeFile(name);
         EXPECT_EQ(atName == "planted", !c.textAtName) << c.what;
         std::set<std::string> names{"data.uue"};
@@ -155,7 +129,7 @@ TEST_F(Publishing, ANameTakenWhileTheEncodeRanIsAskedForAgain)
             names.insert("other.uue");
         EXPECT_EQ(Listing(dir / "out"), names) << c.what << ": no temporary file left";
         const std::string text = ReadWholeFile(c.textAtOther ? other : name);
-        if (c.picker.confirmed) {
+        if (c.answer.yes) {
             EXPECT_NE(text.find("begin 600 data\r\n"), std::string::npos) << c.what;
             EXPECT_NE(text.find("end\r\n"), std::string::npos) << c.what;
         }
@@ -180,9 +154,10 @@ TEST_F(Publishing, ResultsTellWhetherEverySectionWasDecodedWhole)
     };
     for (const Case& c : cases) {
         const std::string in = Input(c.text);
-        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), c.result) << c.what;
+        RECORDINGHOST host;
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), c.result) << c.what;
     }
-    EXPECT_EQ(DecodeInputFile(Settings, (dir / "missing.uue").c_str(), JobHost()), DecodeResult::NotOpened);
+    EXPECT_EQ(DecodeInputFile(Settings, (dir / "missing.uue").c_str(), host), DecodeResult::NotOpened);
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "c.bin"), "abc") << "kept whole: checksums do not make a file partial";
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "d.bin"), "abc") << "a partial file is kept under its free name";
 }

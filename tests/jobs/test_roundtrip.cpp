@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
 #include "jobs/naming.h"
@@ -34,23 +33,23 @@ TEST_P(RoundTrip, DecodesWhatWasEncoded)
         std::string encoded = dir / "data.uue";
         WriteWholeFile(in, data);
         std::filesystem::remove(Settings.OutDir + "data.bin");
-        ASSERT_EQ(EncodeFile(Settings, JobHost(), "data.bin", in.c_str(), encoded.c_str()), EncodeResult::Written);
+        RECORDINGHOST encoding;
+        ASSERT_EQ(EncodeFile(Settings, encoding, "data.bin", in.c_str(), encoded.c_str()), EncodeResult::Written);
 
-        log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(Settings, encoded.c_str(), JobHost()), DecodeResult::Complete);
+        RECORDINGHOST decoding;
+        EXPECT_EQ(DecodeInputFile(Settings, encoded.c_str(), decoding), DecodeResult::Complete);
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "data.bin"), data) << length;
         std::string count = std::to_string(length);
-        EXPECT_EQ(log.lines, Processing(encoded,
-                                        {" ", "Creating data.bin as " + Settings.OutDir + "data.bin",
-                                         "Line count: " + std::to_string((length + 44) / 45),
-                                         size ? "Size check matched " + count + " bytes."
-                                              : "Size check not done. No size data in input file.",
-                                         "sums: " + std::to_string(BsdSum(data)) + " " +
-                                             std::to_string((length + 1023) / 1024) + " " + count},
-                                        1))
+        EXPECT_EQ(decoding.log, Processing(encoded,
+                                           {" ", "Creating data.bin as " + Settings.OutDir + "data.bin",
+                                            "Line count: " + std::to_string((length + 44) / 45),
+                                            size ? "Size check matched " + count + " bytes."
+                                                 : "Size check not done. No size data in input file.",
+                                            "sums: " + std::to_string(BsdSum(data)) + " " +
+                                                std::to_string((length + 1023) / 1024) + " " + count},
+                                           1))
             << length;
     }
-    Settings.WriteTable = Settings.WriteFileSize = Settings.UseBackQuote = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySwitch, RoundTrip,
@@ -78,8 +77,8 @@ TEST_F(DecodeTest, NamesSurviveTheirOwnEncode)
         WriteWholeFile(in, "bytes of " + c.input);
         const std::string encoded = EncodedOutputPath(Settings, in);
         EXPECT_EQ(LeafOf(encoded), c.input + ".uue");
-        ASSERT_EQ(EncodeFile(Settings, JobHost(), EncodedBeginName(in).c_str(), in.c_str(), encoded.c_str()), EncodeResult::Written) << c.input;
-        EXPECT_EQ(DecodeInputFile(Settings, encoded.c_str(), JobHost()), DecodeResult::Complete) << c.input;
+        ASSERT_EQ(EncodeFile(Settings, host, EncodedBeginName(in).c_str(), in.c_str(), encoded.c_str()), EncodeResult::Written) << c.input;
+        EXPECT_EQ(DecodeInputFile(Settings, encoded.c_str(), host), DecodeResult::Complete) << c.input;
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + c.decoded), "bytes of " + c.input) << c.input;
     }
 }

@@ -2,57 +2,24 @@
 // and the trailer checks, each seen as the whole log of a decode.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/apphost.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
-#include "app/picker.h"
 #include "jobs/section.h"
 #include "jobs/input.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
+using Asked = std::vector<ASKED>;
 
 // The section of "abc": its lines after "Creating", with a size line.
 const Lines AbcTrailer = {"Line count: 1", "Size check matched 3 bytes.", "sums: 16556 1 3"};
-
-// A later dialog of the same section shows what the earlier one left in the
-// record: its file field and the name offsets.
-void ExpectSaveRequest(const seam::PickerRequest& r, const std::string& fileField,
-                       const std::string& initialDir, const std::string& defExt, bool first = true)
-{
-    EXPECT_EQ(r.kind, seam::PickerKind::Save);
-    EXPECT_EQ(r.record.lStructSize, 72u);
-    EXPECT_EQ(r.record.hwndOwner, nullptr);
-    EXPECT_EQ(r.record.hInstance, nullptr);
-    EXPECT_EQ(FilterText(r), "All Files (*.*)|*.*|");
-    EXPECT_EQ(r.record.lpstrCustomFilter, nullptr);
-    EXPECT_EQ(r.record.nMaxCustFilter, 0u);
-    EXPECT_EQ(r.record.nFilterIndex, 0u);
-    EXPECT_EQ(r.fileField, fileField);
-    EXPECT_EQ(r.record.nMaxFile, 4096u);
-    EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
-    EXPECT_EQ(r.record.nMaxFileTitle, 0u);
-    EXPECT_TRUE(r.hasInitialDir);
-    EXPECT_EQ(r.initialDir, initialDir);
-    EXPECT_FALSE(r.hasTitle);
-    EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
-    EXPECT_EQ(r.record.Flags, 0x806u);
-    if (first) {
-        EXPECT_EQ(r.record.nFileOffset, 0);
-        EXPECT_EQ(r.record.nFileExtension, 0);
-    }
-    EXPECT_TRUE(r.hasDefExt);
-    EXPECT_EQ(r.defExt, defExt);
-    EXPECT_EQ(r.record.lCustData, 0);
-    EXPECT_EQ(r.record.lpfnHook, nullptr);
-    EXPECT_EQ(r.record.lpTemplateName, nullptr);
-}
 
 }  // namespace
 
@@ -78,14 +45,14 @@ TEST_F(DecodeTest, OutputPathFromOutDirOrTheInputsFolder)
     for (const Case& c : cases) {
         Settings.OutDir = c.outDir;
         std::string in = Input(UuSection(c.name, "abc"), "PART1.UUE");
-        log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Complete);
+        RECORDINGHOST host;
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Complete);
         Lines section{" ", "Creating " + c.name + " as " + c.output};
         section.insert(section.end(), AbcTrailer.begin(), AbcTrailer.end());
-        EXPECT_EQ(log.lines, Processing(in, section, 1)) << c.name;
+        EXPECT_EQ(host.log, Processing(in, section, 1)) << c.name;
         EXPECT_EQ(ReadWholeFile(c.output), "abc") << c.name;
+        EXPECT_TRUE(host.asked.empty()) << c.name;
     }
-    EXPECT_TRUE(answers.pickerRequests.empty());
 }
 
 TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
@@ -107,16 +74,15 @@ TEST_F(DecodeTest, SectionsWithoutAUsableNameArePassedOver)
     };
     for (const Case& c : cases) {
         std::string in = Input(c.beginLine + "\n" + UuBody("abc") + "end\nsize 3\n" + UuSection("next.txt", "abc"));
-        log.lines.clear();
-        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Incomplete);
+        RECORDINGHOST host;
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Incomplete);
         Lines sections{" ", "ERROR: no usable file name in " + c.shown, " ", "Creating next.txt as " + Settings.OutDir + "next.txt"};
         sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
-        EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.shown.substr(0, 40);
+        EXPECT_EQ(host.log, Processing(in, sections, 2)) << c.shown.substr(0, 40);
         EXPECT_EQ(Listing(Settings.OutDir), std::set<std::string>{"next.txt"});
+        EXPECT_TRUE(host.asked.empty()) << c.shown.substr(0, 40);
         std::filesystem::remove(Settings.OutDir + "next.txt");
     }
-    EXPECT_TRUE(answers.boxRequests.empty());
-    EXPECT_TRUE(answers.pickerRequests.empty());
 }
 
 TEST_F(DecodeTest, LongBeginLinesAreReadWhole)
@@ -127,9 +93,9 @@ TEST_F(DecodeTest, LongBeginLinesAreReadWhole)
     const std::string name = std::string(200, 'n') + " and more.tar.gz";
     std::string in = Input("begin 644 /" + std::string(3000, 'd') + "/" + name + "  \r\n" + UuBody("abc") +
                            "end\nsize 3\n");
-    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), JobHost()), DecodeResult::Complete);
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Complete);
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + name), "abc");
-    EXPECT_EQ(log.lines.back(), "Processed 1 output file.");
+    EXPECT_EQ(host.log.back(), "Processed 1 output file.");
 }
 
 TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
@@ -139,9 +105,8 @@ TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
     const std::string elsewhere = Folder("elsewhere") + "chosen.bin";
     std::string in = Input(UuSection("readme.txt", "abc") + "between\n" + UuSection("readme.txt", "abc") +
                            UuSection("other.txt", "abc"));
-    answers.Refuse();
-    answers.Choose(elsewhere);
-    DecodeInputFile(Settings, in.c_str(), JobHost());
+    host.answers = {{false, ""}, {true, elsewhere}};
+    DecodeInputFile(Settings, in.c_str(), host);
 
     Lines sections{" ", "File exists: " + Settings.OutDir + "readme.txt. User chose to bypass.",
                    " ", "Creating readme.txt as " + elsewhere};
@@ -149,17 +114,16 @@ TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
     sections.push_back(" ");
     sections.push_back("Creating other.txt as " + Settings.OutDir + "other.txt");
     sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
-    EXPECT_EQ(log.lines, Processing(in, sections, 3));
+    EXPECT_EQ(host.log, Processing(in, sections, 3));
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "readme.txt"), "old");
     EXPECT_EQ(ReadWholeFile(elsewhere), "abc");
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "other.txt"), "abc");
-
-    ASSERT_EQ(answers.pickerRequests.size(), 2u);
-    ExpectSaveRequest(answers.pickerRequests[0], "readme.txt", dir / "out", ".txt");
-    ExpectSaveRequest(answers.pickerRequests[1], "readme.txt", dir / "out", ".txt");
+    const std::string taken = Settings.OutDir + "readme.txt";
+    EXPECT_EQ(host.asked, (Asked{{Question::OutputExists, taken}, {Question::OutputExists, taken}}));
+    EXPECT_EQ(host.failures, (std::vector<FAILURE>{{FailureKind::PassedOver, taken, 0, ""}}));
 }
 
-TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
+TEST_F(DecodeTest, FailedCreateIsRetriedUnderAnotherName)
 {
     Settings.OutDir = Folder("out");
     Folder("out/x.bin");  // a folder where the file should go
@@ -168,36 +132,31 @@ TEST_F(DecodeTest, FailedCreateRetriesWithTheSaveDialog)
     std::filesystem::create_symlink(dir / "nowhere", blocked);
     std::string in = Input(UuSection("x.bin", "abc"));
     const std::string cannot = "Cannot open file for write: ";
+    const std::string x = Settings.OutDir + "x.bin";
 
     struct Case {
         const char* what;
-        std::vector<int> boxes;
-        std::vector<seam::PickerAnswer> pickers;
+        std::deque<ANSWER> answers;
         Lines sections;
-        std::vector<std::string> fileFields;
+        Asked asked;
     } cases[] = {
-        {"cancel", {IDCANCEL}, {},
-         {" ", cannot + Settings.OutDir + "x.bin.", " ",
-          "File could not be opened: " + Settings.OutDir + "x.bin. User chose to bypass."},
-         {}},
-        {"retry, dialog cancelled", {IDRETRY}, {{false, ""}}, {" ", cannot + Settings.OutDir + "x.bin."}, {"x.bin"}},
-        {"retry twice, then a good name", {IDRETRY, IDRETRY}, {{true, blocked}, {true, Settings.OutDir + "y.bin"}},
-         {" ", cannot + Settings.OutDir + "x.bin.", " ", cannot + blocked + ".", " ",
+        {"cancel", {{false, ""}},
+         {" ", cannot + x + ".", " ", "File could not be opened: " + x + ". User chose to bypass."},
+         {{Question::CreateFailed, x}}},
+        {"retry, picker cancelled", {{true, ""}, {false, ""}}, {" ", cannot + x + "."},
+         {{Question::CreateFailed, x}, {Question::SaveElsewhere, x}}},
+        {"retry twice, then a good name", {{true, ""}, {true, blocked}, {true, ""}, {true, Settings.OutDir + "y.bin"}},
+         {" ", cannot + x + ".", " ", cannot + blocked + ".", " ",
           "Creating x.bin as " + Settings.OutDir + "y.bin", AbcTrailer[0], AbcTrailer[1], AbcTrailer[2]},
-         {"x.bin", blocked}},
+         {{Question::CreateFailed, x}, {Question::SaveElsewhere, x}, {Question::CreateFailed, blocked},
+          {Question::SaveElsewhere, blocked}}},
     };
     for (const Case& c : cases) {
-        log.lines.clear();
-        answers.boxRequests.clear();
-        answers.pickerRequests.clear();
-        answers.boxes.assign(c.boxes.begin(), c.boxes.end());
-        answers.pickers.assign(c.pickers.begin(), c.pickers.end());
-        DecodeInputFile(Settings, in.c_str(), JobHost());
-        EXPECT_EQ(log.lines, Processing(in, c.sections, 1)) << c.what;
-        EXPECT_EQ(answers.boxRequests.size(), c.boxes.size()) << c.what;
-        ASSERT_EQ(answers.pickerRequests.size(), c.fileFields.size()) << c.what;
-        for (size_t i = 0; i < c.fileFields.size(); ++i)
-            ExpectSaveRequest(answers.pickerRequests[i], c.fileFields[i], dir / "out", ".bin", i == 0);
+        RECORDINGHOST host;
+        host.answers = c.answers;
+        DecodeInputFile(Settings, in.c_str(), host);
+        EXPECT_EQ(host.log, Processing(in, c.sections, 1)) << c.what;
+        EXPECT_EQ(host.asked, c.asked) << c.what;
     }
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "y.bin"), "abc");
 }
@@ -210,15 +169,15 @@ TEST_F(DecodeTest, TheInputBeingReadIsNeverTheOutput)
     const std::string in = Settings.OutDir + "post.uue";
     const std::string text = UuSection("post.uue", "abc") + UuSection("next.txt", "abc");
     WriteWholeFile(in, text);
-    answers.Choose(in);
-    answers.boxes.assign({IDCANCEL});
-    DecodeInputFile(Settings, in.c_str(), JobHost());
+    host.answers = {{true, in}, {false, ""}};
+    DecodeInputFile(Settings, in.c_str(), host);
 
     Lines sections{" ", "Cannot open file for write: " + in + ".", " ",
                    "File could not be opened: " + in + ". User chose to bypass.", " ",
                    "Creating next.txt as " + Settings.OutDir + "next.txt"};
     sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
-    EXPECT_EQ(log.lines, Processing(in, sections, 2));
+    EXPECT_EQ(host.log, Processing(in, sections, 2));
+    EXPECT_EQ(host.asked, (Asked{{Question::OutputExists, in}, {Question::CreateFailed, in}}));
     EXPECT_EQ(ReadWholeFile(in), text);
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "next.txt"), "abc");
 }
@@ -253,9 +212,9 @@ TEST_F(DecodeTest, TrailerChecks)
         Settings.CheckFileSize = c.checkSize;
         std::string in = Input(body + c.trailer);
         std::filesystem::remove(Settings.OutDir + "t.bin");
-        log.lines.clear();
-        DecodeInputFile(Settings, in.c_str(), JobHost());
-        EXPECT_EQ(log.lines, Processing(in, c.sections, 1)) << c.what;
+        RECORDINGHOST host;
+        DecodeInputFile(Settings, in.c_str(), host);
+        EXPECT_EQ(host.log, Processing(in, c.sections, 1)) << c.what;
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "t.bin"), data) << c.what;
     }
 }
@@ -267,10 +226,10 @@ TEST_F(DecodeTest, SumsLineCountsKilobyteBlocks)
         std::string data = RandomBytes(size, 4);
         std::string in = Input(UuSection("s.bin", data));
         std::filesystem::remove(Settings.OutDir + "s.bin");
-        log.lines.clear();
-        DecodeInputFile(Settings, in.c_str(), JobHost());
-        ASSERT_EQ(log.lines.size(), 8u);
-        EXPECT_EQ(log.lines[6], "sums: " + std::to_string(BsdSum(data)) + " " +
+        RECORDINGHOST host;
+        DecodeInputFile(Settings, in.c_str(), host);
+        ASSERT_EQ(host.log.size(), 8u);
+        EXPECT_EQ(host.log[6], "sums: " + std::to_string(BsdSum(data)) + " " +
                                     std::to_string((size + 1023) / 1024) + " " + std::to_string(size));
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "s.bin"), data);
     }
@@ -297,12 +256,12 @@ TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
     for (const Case& c : cases) {
         Settings.CheckFileSize = c.checkSize;
         std::string in = Input(UuSection("full", c.data));
-        log.lines.clear();
-        answers.Choose("/dev/full");
-        DecodeInputFile(Settings, in.c_str(), JobHost());
+        RECORDINGHOST host;
+        host.answers = {{true, "/dev/full"}};
+        DecodeInputFile(Settings, in.c_str(), host);
         Lines sections{" ", "Creating full as /dev/full"};
         sections.insert(sections.end(), c.after.begin(), c.after.end());
-        EXPECT_EQ(log.lines, Processing(in, sections, 1)) << c.what;
+        EXPECT_EQ(host.log, Processing(in, sections, 1)) << c.what;
         EXPECT_EQ(std::filesystem::symlink_status("/dev/full").type(), std::filesystem::file_type::character)
             << c.what << ": a device is written, never replaced";
     }
@@ -326,14 +285,14 @@ TEST_F(DecodeTest, BeginLineRightAfterTheTrailerStartsTheNextSection)
         std::filesystem::remove(Settings.OutDir + "a.txt");
         std::filesystem::remove(Settings.OutDir + "b.txt");
         std::string in = Input(c.first + UuSection("b.txt", "abc"));
-        log.lines.clear();
-        DecodeInputFile(Settings, in.c_str(), JobHost());
+        RECORDINGHOST host;
+        DecodeInputFile(Settings, in.c_str(), host);
         Lines sections{" ", "Creating a.txt as " + Settings.OutDir + "a.txt"};
         sections.insert(sections.end(), c.firstLog.begin(), c.firstLog.end());
         sections.push_back(" ");
         sections.push_back("Creating b.txt as " + Settings.OutDir + "b.txt");
         sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
-        EXPECT_EQ(log.lines, Processing(in, sections, 2)) << c.what;
+        EXPECT_EQ(host.log, Processing(in, sections, 2)) << c.what;
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "b.txt"), "abc") << c.what;
     }
 }
@@ -348,14 +307,14 @@ TEST_F(DecodeTest, ShortLastLineFollowedByEnd)
         body.erase(body.size() - 2);  // the zero-length line
         std::string in = Input("begin 644 s.bin\n" + body + "end\nsize " + std::to_string(size) + "\n");
         std::filesystem::remove(Settings.OutDir + "s.bin");
-        log.lines.clear();
-        DecodeInputFile(Settings, in.c_str(), JobHost());
+        RECORDINGHOST host;
+        DecodeInputFile(Settings, in.c_str(), host);
         std::string lines = std::to_string((size + 44) / 45);
-        EXPECT_EQ(log.lines, Processing(in,
-                                        {" ", "Creating s.bin as " + Settings.OutDir + "s.bin", "Line count: " + lines,
-                                         "Size check matched " + std::to_string(size) + " bytes.",
-                                         "sums: " + std::to_string(BsdSum(data)) + " 1 " + std::to_string(size)},
-                                        1))
+        EXPECT_EQ(host.log, Processing(in,
+                                       {" ", "Creating s.bin as " + Settings.OutDir + "s.bin", "Line count: " + lines,
+                                        "Size check matched " + std::to_string(size) + " bytes.",
+                                        "sums: " + std::to_string(BsdSum(data)) + " 1 " + std::to_string(size)},
+                                       1))
             << size;
         EXPECT_EQ(ReadWholeFile(Settings.OutDir + "s.bin"), data) << size;
     }
@@ -367,18 +326,18 @@ TEST_F(DecodeTest, CompleteBodyAtTheEndOfTheInput)
     // body is complete all the same.
     Settings.OutDir = Folder("out");
     std::string in = Input("begin 644 a.txt\n#86)C\n \nend");
-    DecodeInputFile(Settings, in.c_str(), JobHost());
-    EXPECT_EQ(log.lines, Processing(in,
-                                    {" ", "Creating a.txt as " + Settings.OutDir + "a.txt", "Line count: 1",
-                                     "Size check not done. No size data in input file.", "sums: 16556 1 3"},
-                                    1));
+    DecodeInputFile(Settings, in.c_str(), host);
+    EXPECT_EQ(host.log, Processing(in,
+                                   {" ", "Creating a.txt as " + Settings.OutDir + "a.txt", "Line count: 1",
+                                    "Size check not done. No size data in input file.", "sums: 16556 1 3"},
+                                   1));
 }
 
 TEST_F(DecodeTest, SectionDecodedDirectlyLeavesTheLastLineRead)
 {
     Settings.OutDir = Folder("out");
     std::string in = Input("begin 644 a.txt\n#86)C\n`\nend\nsize 3\nnext\n");
-    INPUTSTREAM* input = OpenInputStream(in.c_str(), JobHost());
+    INPUTSTREAM* input = OpenInputStream(in.c_str(), host);
     char line[ScanLineSize];
     ASSERT_EQ(InputScanner(input).Next(line, ScanLineSize), ScanResult::BeginLine);
     const SECTIONRESULT result = DecodeSection(Settings, input, line, in.c_str());
