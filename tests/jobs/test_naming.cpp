@@ -104,5 +104,4 @@ TEST(Naming, EncodeInputToOutput)
         EXPECT_EQ(EncodedBeginName(c.input), c.beginName) << c.input;
         EXPECT_EQ(EncodedOutputPath(Settings, c.input), c.output) << c.input;
     }
-    Settings.OutDir.clear();
 }
