@@ -36,7 +36,6 @@ TEST_F(DecodeTest, DecodeReportsTheBytesOfItsInputRead)
     const std::string bytes(300000, 'x');
     const std::string text = UuSection("a.bin", bytes) + UuSection("b.bin", bytes);
     const std::string input = Input(text);
-    RECORDINGHOST host;
     DecodeInputFile(Settings, input.c_str(), host);
     ASSERT_EQ(ReadWholeFile(dir / "b.bin"), bytes);
     ExpectWholeRun(host.progress, input, static_cast<long long>(text.size()));
@@ -47,7 +46,6 @@ TEST_F(DecodeTest, EncodeReportsTheBytesOfItsInputRead)
     const std::string bytes(1000000, 'y');
     const std::string input = Input(bytes, "data.bin");
     const std::string output = dir / "data.uue";
-    RECORDINGHOST host;
     ASSERT_EQ(EncodeFile(Settings, host, "data.bin", input.c_str(), output.c_str()), EncodeResult::Written);
     ExpectWholeRun(host.progress, input, static_cast<long long>(bytes.size()));
 }
