@@ -11,6 +11,7 @@
 #include "platform/winapi.h"
 
 class QIcon;
+class QString;
 class QImage;
 class QMenuBar;
 class QWidget;
@@ -76,6 +77,8 @@ HWND HandleOf(const QWidget* widget);
 long ResourceNumber(LPCSTR name);
 // The picture of an icon from LoadIcon; a null icon without Qt.
 QIcon IconOf(HICON icon);
+// The name assistive technology reads for an icon from LoadIcon.
+QString IconNameOf(HICON icon);
 
 // ---- memory ---------------------------------------------------------------
 // Global memory blocks allocated and not yet freed.

@@ -36,10 +36,12 @@ struct RESSTRING {
     const char* text;
 };
 
-// An icon as XPM rows: the header row, the colour rows, then one row per line.
+// An icon as XPM rows: the header row, the colour rows, then one row per line;
+// its name is what assistive technology reads for the picture.
 struct RESICON {
     UINT id;
     const char* const* xpm;
+    const char* name;
 };
 
 // A dialog template: positions and sizes in dialog units.

@@ -117,6 +117,8 @@ QString TextOfBytes(const char* text, int length);
 void InstallAccessibility();
 // The window whose client area the object is, or nullptr.
 HWND HandleOfClientArea(const QObject* object);
+// The window whose frame the object is, or nullptr.
+HWND HandleOfFrame(const QObject* object);
 
 // Drops (qt/dragdrop.cpp).
 bool HasLocalFiles(const QMimeData* data);

@@ -53,6 +53,6 @@ const char* const ZoltIconXpm[] = {
 }  // namespace
 
 const RESICON ZoltIcons[] = {
-    {IDI_ZOLTICON, ZoltIconXpm},
+    {IDI_ZOLTICON, ZoltIconXpm, "Zolterra icon"},
 };
 const int ZoltIconCount = 1;

@@ -107,8 +107,12 @@ private:
     int caret = 0;
 };
 
+// The frame of an overlapped window is a window with a title, a frame to
+// assistive technology, not a filler.
 QAccessibleInterface* Factory(const QString&, QObject* object)
 {
+    if (zplat::HandleOfFrame(object))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     HWND window = zplat::HandleOfClientArea(object);
     if (!window) return nullptr;
     return new ClientText(static_cast<QWidget*>(object), window);

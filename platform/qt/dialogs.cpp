@@ -171,13 +171,14 @@ const RESDIALOG* FindLayout(LPCSTR name)
     return nullptr;
 }
 
-// The icon a static control names ("#301"), at the size icons have.
-QPixmap IconPixmap(const char* name)
+// The icon a static control names ("#301"), at the size icons have, and the
+// name that assistive technology reads for it.
+void ShowIcon(QLabel* label, const char* name)
 {
     HICON icon = LoadIcon(nullptr, name);
-    QPixmap picture = zplat::IconOf(icon).pixmap(32, 32);
+    label->setPixmap(zplat::IconOf(icon).pixmap(32, 32));
+    label->setAccessibleName(zplat::IconNameOf(icon));
     DestroyIcon(icon);
-    return picture;
 }
 
 // Dialog units as Windows converts them: a quarter of the font's average
@@ -230,7 +231,7 @@ QWidget* MakeStatic(OpenDialog* state, const RESDLGITEM& item, QString text)
     auto* label = new QLabel(state->widget);
     label->setTextFormat(Qt::PlainText);
     if ((item.style & ControlKindMask) == SS_ICON) {
-        label->setPixmap(IconPixmap(item.text));
+        ShowIcon(label, item.text);
         return label;
     }
     // The templates separate lines with LF CR; the CR has no meaning on screen.

@@ -13,6 +13,7 @@
 
 struct ZoltIcon {
     const char* const* xpm;
+    const char* name;
 };
 
 struct ZoltCursor {
@@ -63,7 +64,7 @@ HICON LoadIcon(HINSTANCE, LPCSTR name)
     long number = ResourceNumber(name);
     for (int i = 0; i < ZoltIconCount; ++i) {
         if (static_cast<long>(ZoltIcons[i].id) != number) continue;
-        auto* icon = new ZoltIcon{ZoltIcons[i].xpm};
+        auto* icon = new ZoltIcon{ZoltIcons[i].xpm, ZoltIcons[i].name};
         Icons.insert(icon);
         return icon;
     }
@@ -104,4 +105,10 @@ QIcon zplat::IconOf(HICON icon)
 {
     if (!icon || !Icons.count(icon) || !HaveQtApp()) return QIcon();
     return QIcon(QPixmap(icon->xpm));
+}
+
+QString zplat::IconNameOf(HICON icon)
+{
+    if (!icon || !Icons.count(icon)) return QString();
+    return QString::fromUtf8(icon->name ? icon->name : "");
 }

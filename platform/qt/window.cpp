@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -85,6 +87,7 @@ void WheelLines(HWND window, QWheelEvent* e)
 class Frame : public QWidget {
 public:
     explicit Frame(HWND window) : handle(window) {}
+    HWND Handle() const { return handle; }
 
 protected:
     bool event(QEvent* e) override
@@ -319,6 +322,48 @@ const std::vector<Window*>& OverlappedWindows() { return Overlapped; }
 
 namespace {
 
+// A menu item's shortcut is only shown and told to assistive technology: the
+// program's accelerator table acts on the key, so Qt must never take it.
+class MenuKeysStayWithProgram : public QObject {
+public:
+    static void Add(const QKeySequence& keys)
+    {
+        static MenuKeysStayWithProgram* filter = nullptr;
+        if (!filter) {
+            filter = new MenuKeysStayWithProgram;
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+        filter->shown.push_back(keys);
+    }
+
+protected:
+    // Accepting the override hands the key on as an ordinary key press.
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride) return false;
+        QKeySequence keys(static_cast<QKeyEvent*>(e)->keyCombination());
+        if (std::find(shown.begin(), shown.end(), keys) == shown.end()) return false;
+        e->accept();
+        return true;
+    }
+
+private:
+    std::vector<QKeySequence> shown;
+};
+
+// An item's text is its name, a tab, then the shortcut shown beside it.
+QAction* AddMenuItem(QMenu* menu, const QString& text)
+{
+    qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    QAction* action = menu->addAction(text.left(tab));
+    if (tab >= 0) {
+        QKeySequence keys(text.mid(tab + 1), QKeySequence::PortableText);
+        action->setShortcut(keys);
+        MenuKeysStayWithProgram::Add(keys);
+    }
+    return action;
+}
+
 // A menu resource: a drop-down runs from its MF_POPUP item to the item with
 // MF_END; a drop-down that itself carries MF_END is the last of its parent.
 QMenuBar* BuildMenuBar(Frame* frame, HWND window, const std::string& name)
@@ -354,7 +399,7 @@ QMenuBar* BuildMenuBar(Frame* frame, HWND window, const std::string& name)
         if (item.flags & MF_SEPARATOR) {
             menu->addSeparator();
         } else {
-            QAction* action = menu->addAction(text);
+            QAction* action = AddMenuItem(menu, text);
             WPARAM id = item.id;
             QObject::connect(action, &QAction::triggered, action,
                              [window, id] { PostMessage(window, WM_COMMAND, id, 0); });
@@ -478,6 +523,12 @@ QMenuBar* zplat::MenuBarOf(HWND window)
 {
     Window* w = WindowFrom(window);
     return w ? w->menuBar : nullptr;
+}
+
+HWND zplat::HandleOfFrame(const QObject* object)
+{
+    auto* frame = dynamic_cast<const Frame*>(object);
+    return frame ? frame->Handle() : nullptr;
 }
 
 HWND zplat::HandleOf(const QWidget* widget)

@@ -25,6 +25,12 @@ def walk(node, depth, out):
         entry["text"] = Atspi.Text.get_text(node, 0, count)
     except Exception:
         pass
+    try:
+        keys = Atspi.Action.get_key_binding(node, 0)
+        if keys:
+            entry["keys"] = keys
+    except Exception:
+        pass
     out.append(entry)
     try:
         children = node.get_child_count()

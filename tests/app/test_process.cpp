@@ -402,8 +402,10 @@ TEST(Process, LogTextOnTheScreenIsAntialiased)
     EXPECT_GT(greys.size(), 4u) << "rows " << top << " to " << bottom;
 }
 
-// Over AT-SPI the window holds one menu bar with File, Preferences and Help,
-// and the log as a text that follows what is logged.
+// Over AT-SPI the window is a frame holding one menu bar with File,
+// Preferences and Help, whose items are named without their shortcuts, and
+// the log as a text that follows what is logged; the About box's icon is
+// named.
 TEST(Process, AccessibleTreeHoldsTheLogAndAllMenus)
 {
     XSession x;
@@ -444,6 +446,22 @@ TEST(Process, AccessibleTreeHoldsTheLogAndAllMenus)
     EXPECT_EQ(menus, (QStringList{"File", "Preferences", "Help"}));
     EXPECT_EQ(logText(nodes), "Output directory set to input directory.");
 
+    // The main window is a frame named by its title; a menu item's name is
+    // its text alone, the shortcut beside it being its key binding.
+    auto find = [](const QJsonArray& all, const QString& role, const QString& name) {
+        for (const QJsonValue& v : all)
+            if (v["role"].toString() == role && v["name"].toString() == name)
+                return v.toObject();
+        return QJsonObject();
+    };
+    EXPECT_EQ(find(nodes, "frame", "Zolterra")["depth"].toInt(), 1);
+    for (const QJsonValue& v : nodes)
+        if (v["role"].toString() == "menu item")
+            EXPECT_FALSE(v["name"].toString().contains('\t')) << v["name"].toString().toStdString();
+    QJsonObject index = find(nodes, "menu item", "Index");
+    ASSERT_FALSE(index.isEmpty());
+    EXPECT_TRUE(index["keys"].toString().contains("F1")) << index["keys"].toString().toStdString();
+
     // A cancelled Decode picker adds a line, which the text then holds.
     x.X({"xdotool", "key", "alt+f"});
     ASSERT_TRUE(x.WaitForWindows(2));
@@ -453,6 +471,27 @@ TEST(Process, AccessibleTreeHoldsTheLogAndAllMenus)
     x.X({"xdotool", "key", "Escape"});
     ASSERT_TRUE(x.WaitForWindows(1));
     EXPECT_EQ(logText(tree()), "Output directory set to input directory.\nDecode cancelled.");
+
+    // F1 still reaches the program's accelerator: the help opens, and Return
+    // closes it. The About box's icon carries a name.
+    x.X({"xdotool", "key", "F1"});
+    ASSERT_TRUE(x.WaitForWindows(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x.X({"xdotool", "key", "Return"});
+    ASSERT_TRUE(x.WaitForWindows(1));
+    x.X({"xdotool", "key", "alt+h"});
+    ASSERT_TRUE(x.WaitForWindows(2));
+    x.X({"xdotool", "key", "a"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(x.X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^About Zolterra$"}).status, 0);
+    QJsonArray about = tree();
+    EXPECT_EQ(find(about, "dialog", "About Zolterra")["depth"].toInt(), 1);
+    EXPECT_EQ(find(about, "image", "Zolterra icon")["depth"].toInt(), 2);
+    for (const QJsonValue& v : about)
+        if (v["role"].toString() == "image")
+            EXPECT_FALSE(v["name"].toString().isEmpty());
+    x.X({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(x.WaitForWindows(1));
 }
 
 // Ctrl+C puts the whole log on the desktop's clipboard.

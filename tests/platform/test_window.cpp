@@ -179,12 +179,18 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
     EXPECT_EQ(prefs, (QStringList{"&Decode...", "&Encode...", "-", "D&rag Drop...", "-",
                                   "&Output Directory..."}));
 
-    // F1 is shown beside Index but reaches the program through the
-    // accelerator table, not as a Qt shortcut.
+    // F1 is Index's shortcut, shown beside it and told to screen readers,
+    // but the key reaches the program, whose accelerator table acts on it:
+    // a press as the desktop delivers it is a key, not a command.
     QList<QAction*> helpItems = bar->actions()[2]->menu()->actions();
     ASSERT_EQ(helpItems.size(), 3);
-    EXPECT_EQ(helpItems[0]->text(), "&Index\tF1");
-    EXPECT_TRUE(helpItems[0]->shortcut().isEmpty());
+    EXPECT_EQ(helpItems[0]->text(), "&Index");
+    EXPECT_EQ(helpItems[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    QTest::keyPress(zplat::ClientWidgetOf(w), Qt::Key_F1);
+    std::vector<Seen> pressed = TakeQueued(w);
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(pressed[0].wParam, static_cast<WPARAM>(VK_F1));
 
     struct Case {
         QAction* action;
