@@ -1,6 +1,7 @@
 // The dialog templates: the About box and the three preference dialogs.
 // Positions and sizes are in dialog units; the order of the controls is the
-// tab order.
+// tab order. Controls keep a gap between them, with room for a check box to
+// grow when the desktop's stand-in font runs wider.
 #include "platform/resource.h"
 #include "res/ids.h"
 
@@ -15,19 +16,19 @@ const RESDLGITEM AboutItems[] = {
 };
 
 const RESDLGITEM DecodeItems[] = {
-    {IDOK, "BUTTON", "OK", 130, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {IDCANCEL, "BUTTON", "Cancel", 130, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDOK, "BUTTON", "OK", 142, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Cancel", 142, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
     {IDC_BOX1, "BUTTON", "Launch Decoded File", 20, 10, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
-    {IDC_BOX2, "BUTTON", "Verify Size", 20, 20, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
-    {IDC_BOX3, "BUTTON", "Verify Checksums", 20, 30, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX2, "BUTTON", "Verify Size", 20, 24, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX3, "BUTTON", "Verify Checksums", 20, 38, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
 };
 
 const RESDLGITEM EncodeItems[] = {
-    {IDOK, "BUTTON", "OK", 130, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {IDCANCEL, "BUTTON", "Cancel", 130, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDOK, "BUTTON", "OK", 142, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Cancel", 142, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
     {IDC_BOX1, "BUTTON", "Write Encoding Table", 20, 10, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
-    {IDC_BOX2, "BUTTON", "Write Size Record", 20, 20, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
-    {IDC_BOX3, "BUTTON", "Use BackQuotes For Spaces", 20, 30, 100, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX2, "BUTTON", "Write Size Record", 20, 24, 90, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX3, "BUTTON", "Use BackQuotes For Spaces", 20, 38, 100, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
 };
 
 const RESDLGITEM DragDropItems[] = {
@@ -50,8 +51,8 @@ constexpr DWORD PrefsStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | D
 const RESDIALOG ZoltDialogs[] = {
     {"AboutBox", WS_POPUP | WS_CAPTION | DS_SETFONT, 40, 40, 220, 107, "About Zolterra", 8,
      "MS Sans Serif", AboutItems, Count(AboutItems)},
-    {"Decode_Prefs", PrefsStyle, 7, 20, 189, 57, "Decode Preferences", 8, "Arial", DecodeItems, Count(DecodeItems)},
-    {"Encode_Prefs", PrefsStyle, 7, 20, 189, 57, "Encode Preferences", 8, "Arial", EncodeItems, Count(EncodeItems)},
+    {"Decode_Prefs", PrefsStyle, 7, 20, 200, 57, "Decode Preferences", 8, "Arial", DecodeItems, Count(DecodeItems)},
+    {"Encode_Prefs", PrefsStyle, 7, 20, 200, 57, "Encode Preferences", 8, "Arial", EncodeItems, Count(EncodeItems)},
     {"DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Drag Drop Action", 8, "Arial", DragDropItems, Count(DragDropItems)},
 };
 const int ZoltDialogCount = static_cast<int>(sizeof ZoltDialogs / sizeof ZoltDialogs[0]);

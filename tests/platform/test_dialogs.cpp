@@ -289,16 +289,16 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
         EXPECT_EQ(dialog->font().pointSize(), 8);
         ASSERT_EQ(QFontInfo(dialog->font()).family(), "DejaVu Sans");
 
-        // 189 by 57 units.
-        EXPECT_EQ(dialog->size(), QSize(330, 92));
+        // 200 by 57 units.
+        EXPECT_EQ(dialog->size(), QSize(350, 92));
 
         struct Place {
             int id, x, y, w, h;  // pixels
         };
-        for (Place p : {Place{IDOK, 227, 16, 87, 22},     // 130, 10, 50, 14 units
-                        Place{IDCANCEL, 227, 48, 87, 22}, // 130, 30, 50, 14
+        for (Place p : {Place{IDOK, 248, 16, 87, 22},     // 142, 10, 50, 14 units
+                        Place{IDCANCEL, 248, 48, 87, 22}, // 142, 30, 50, 14
                         Place{101, 35, 16, 157, 19},      // 20, 10, 90, 12
-                        Place{103, 35, 48, 175, 19}}) {   // 20, 30, 100, 12
+                        Place{103, 35, 61, 175, 19}}) {   // 20, 38, 100, 12
             QWidget* control = nullptr;
             for (QWidget* child : dialog->findChildren<QWidget*>())
                 if (child->isVisible() && child->parentWidget() == dialog &&
@@ -315,6 +315,35 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
             }
         }
     });
+}
+
+// Every box, as laid out: no minimise or maximise button, and a gap of at
+// least a pixel between any two controls.
+TEST_F(DialogBoxTest, EveryTemplateKeepsItsControlsApartAndHasNoMinMax)
+{
+    for (int i = 0; i < ZoltDialogCount; ++i) {
+        const char* name = ZoltDialogs[i].name;
+        int count = ZoltDialogs[i].count;
+        Run(name, [name, count](HWND d) {
+            QWidget* dialog = zplat::WidgetOf(d);
+            ASSERT_NE(dialog, nullptr) << name;
+            EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint) << name;
+            EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint) << name;
+            QList<QWidget*> controls = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(controls.size(), count) << name;
+            for (qsizetype a = 0; a < controls.size(); ++a) {
+                QRect grown = controls[a]->geometry().adjusted(-1, -1, 1, 1);
+                EXPECT_TRUE(dialog->rect().contains(controls[a]->geometry())) << name << " control " << a;
+                for (qsizetype b = a + 1; b < controls.size(); ++b)
+                    EXPECT_FALSE(grown.intersects(controls[b]->geometry()))
+                        << name << ": controls " << a << " and " << b << " at "
+                        << controls[a]->geometry().x() << "," << controls[a]->geometry().y() << " "
+                        << controls[a]->width() << "x" << controls[a]->height() << " and "
+                        << controls[b]->geometry().x() << "," << controls[b]->geometry().y() << " "
+                        << controls[b]->width() << "x" << controls[b]->height();
+            }
+        });
+    }
 }
 
 TEST_F(DialogBoxTest, StaticsShowLinesCentredAndTheIcon)
