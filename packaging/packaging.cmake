@@ -83,7 +83,7 @@ without asking.
 This package holds the window program, zoltwork: a single window with a
 message log that shows every step, warning and error. Files are chosen
 from the File menu, dropped on the window, or opened from the file
-manager, which offers Zolterra for uuencoded files and saved postings.
+manager, which offers Zolterra for uuencoded files.
 
 The console program is in the package zolterra-cli.]=])
 set(CPACK_COMPONENT_CLI_DESCRIPTION [=[uuencoder and decoder for mail and news postings (console)

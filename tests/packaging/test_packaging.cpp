@@ -231,6 +231,9 @@ TEST(Packages, DesktopFilesValidateWhereInstalled)
     Unpacked unpacked({"zolterra"});
     std::string entry = unpacked.root / "usr/share/applications/org.zolterra.Zolterra.desktop";
     EXPECT_THAT(DesktopEntryProblems(Tool("desktop-file-validate"), entry), testing::IsEmpty());
+    ExpectOnlyUuencodeClaimed(
+        ReadWholeFile(entry),
+        ReadWholeFile(unpacked.root / "usr/share/metainfo/org.zolterra.Zolterra.metainfo.xml"));
     // The tree check also finds the desktop entry and the icon the metainfo names.
     EXPECT_THAT(AppstreamProblems(Tool("appstreamcli"), "validate-tree", unpacked.root.path),
                 testing::IsEmpty());

@@ -48,20 +48,23 @@ TEST(Desktop, EntryValidates)
                 testing::IsEmpty());
 }
 
-// "Open With" hands the program one file, which it decodes beside itself. It
-// is offered for uuencoded files first, then for saved postings, which the
-// desktop sees as plain text, mail or news.
+// "Open With" hands the program one file, which it decodes beside itself.
 TEST(Desktop, EntryStartsTheWindowProgramOnOneFile)
 {
     std::map<std::string, std::string> keys = DesktopKeys();
     const std::pair<std::string, std::string> wanted[] = {
-        {"Type", "Application"},           {"Name", "Zolterra"},
-        {"Exec", "zoltwork %f"},           {"Icon", "org.zolterra.Zolterra"},
+        {"Type", "Application"}, {"Name", "Zolterra"},
+        {"Exec", "zoltwork %f"}, {"Icon", "org.zolterra.Zolterra"},
         {"Categories", "Utility;"},
-        {"MimeType", "text/x-uuencode;text/plain;message/rfc822;message/news;"},
     };
     for (const auto& [key, value] : wanted)
         EXPECT_EQ(keys[key], value) << key;
+}
+
+TEST(Desktop, EntryAndMetainfoClaimOnlyUuencodedFiles)
+{
+    ExpectOnlyUuencodeClaimed(ReadWholeFile(Source + "/res/org.zolterra.Zolterra.desktop"),
+                              ReadWholeFile(Source + "/res/org.zolterra.Zolterra.metainfo.xml"));
 }
 
 TEST(Desktop, MetainfoValidatesAndNamesTheDesktopEntry)
