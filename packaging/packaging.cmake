@@ -70,6 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME ${ZOLT_PACKAGE_window})
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME ${ZOLT_PACKAGE_cli})
+# The window program opens documents through the desktop's opener.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS xdg-utils)
 
 # The first line is the synopsis; an empty line parts paragraphs.
 set(CPACK_COMPONENT_WINDOW_DESCRIPTION [=[uuencoder and decoder for mail and news postings

@@ -70,9 +70,14 @@ std::string Deb(const std::string& package)
     return found.empty() ? "" : found[0];
 }
 
-std::string Field(const std::string& deb, const std::string& field)
+// One field's value and a newline ("\n" for a field that is absent), or with
+// no field the whole control file.
+std::string Field(const std::string& deb, const std::string& field = "")
 {
-    RunResult run = RunProgram({Tool("dpkg-deb"), "--field", deb, field});
+    std::vector<std::string> argv = {Tool("dpkg-deb"), "--field", deb};
+    if (!field.empty())
+        argv.push_back(field);
+    RunResult run = RunProgram(argv);
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
 }
@@ -170,17 +175,25 @@ TEST(Packages, EachHoldsExactlyItsFiles)
 }
 
 // The console package installs where Qt is absent; the window package asks
-// for what it links. Both carry the program's version and a real description.
+// for what it links, and recommends the desktop's opener it opens documents
+// with. Both carry the program's version and a real description.
 TEST(Packages, ControlFieldsNameVersionDependenciesAndDescription)
 {
     const struct {
         const char* package;
         const char* needs;
-    } cases[] = {{"zolterra", "libqt6widgets6"}, {"zolterra-cli", "libstdc++6"}};
+        const char* recommends;  // the field's line, or "" for none
+    } cases[] = {{"zolterra", "libqt6widgets6", "Recommends: xdg-utils\n"},
+                 {"zolterra-cli", "libstdc++6", ""}};
     for (const auto& c : cases) {
         std::string deb = Deb(c.package);
         EXPECT_EQ(Field(deb, "Package"), std::string(c.package) + "\n");
         EXPECT_EQ(Field(deb, "Version"), Version + "\n");
+        // An unmatched search leaves the field's line empty.
+        std::smatch recommends;
+        std::string control = Field(deb);
+        std::regex_search(control, recommends, std::regex("(^|\n)(Recommends:[^\n]*\n)"));
+        EXPECT_EQ(recommends[2].str(), c.recommends) << c.package;
         std::string depends = Field(deb, "Depends");
         EXPECT_NE(depends.find(c.needs), std::string::npos) << depends;
         if (std::string(c.package) == "zolterra-cli") {
