@@ -137,6 +137,7 @@ TEST(Packages, EachHoldsExactlyItsFiles)
         "usr/bin/zoltwork",
         "usr/share/applications/org.zolterra.Zolterra.desktop",
         "usr/share/metainfo/org.zolterra.Zolterra.metainfo.xml",
+        "usr/share/mime/packages/org.zolterra.Zolterra.xml",
         "usr/share/man/man1/zoltwork.1.gz",
         "usr/share/doc/zolterra/copyright",
         "usr/share/doc/zolterra/changelog.gz",

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 #include <map>
@@ -88,6 +89,57 @@ TEST(Desktop, MetainfoValidatesAndNamesTheDesktopEntry)
         testing::IsEmpty());
 }
 
+// With the program's type file in a private data folder (the desktop's own
+// database still under it), the desktop types files by their content where
+// the name tells nothing: the encoder's default output starts with its table
+// line, which the desktop's own rule never matches.
+TEST(Desktop, TypeFileRecognisesEncodedTextByContentAndName)
+{
+    ZOLT_TOOL(update, "update-mime-database");
+    ZOLT_TOOL(gio, "gio");
+    TempDir data, work;
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + data.path, "XDG_DATA_DIRS=",
+                                          "GIO_USE_VFS=local"};
+    std::filesystem::create_directories(data / "mime/packages");
+    WriteWholeFile(data / "mime/packages/org.zolterra.Zolterra.xml",
+                   ReadWholeFile(Source + "/res/org.zolterra.Zolterra.xml"));
+    RunResult built = RunProgram({update, data / "mime"}, env);
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(built.out + built.err, "");
+    // The desktop names a type by its comment; the one the program adds has one.
+    EXPECT_THAT(ReadWholeFile(data / "mime/text/x-yenc.xml"), testing::HasSubstr("<comment>"));
+
+    WriteWholeFile(work / "notes.txt", "Zolterra by content.\n");
+    RunResult encoded = RunProgram({ZOLT_CLI_PATH, "encode", "--no-settings", "-q",
+                                    work / "notes.txt"}, {}, work.path);
+    ASSERT_EQ(encoded.status, 0) << encoded.out << encoded.err;
+    std::string uue = ReadWholeFile(work / "notes.txt.uue");
+    ASSERT_EQ(uue.rfind("table\r\n", 0), 0u) << uue;
+    const std::string yenc = "=ybegin line=128 size=4 name=a.bin\r\nabcd\r\n=yend size=4\r\n";
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* type;
+    } cases[] = {
+        {"encoded", uue, "text/x-uuencode"},
+        {"posting.uue", "Subject: part 1 of 2\n", "text/x-uuencode"},
+        {"yenc", yenc, "text/x-yenc"},
+        {"posting.yenc", "Subject: part 1 of 2\n", "text/x-yenc"},
+        {"contents", "table of contents\n\nchapter one\n", "text/plain"},
+        {"late", "table\n" + std::string(80, 'x') + "\nbegin 644 a\n", "text/plain"},
+    };
+    for (const auto& c : cases) {
+        WriteWholeFile(work / c.name, c.bytes);
+        RunResult info = RunProgram({gio, "info", "-a", "standard::content-type", work / c.name},
+                                    env);
+        EXPECT_EQ(info.status, 0) << c.name << info.err;
+        EXPECT_NE(info.out.find("standard::content-type: " + std::string(c.type) + "\n"),
+                  std::string::npos)
+            << c.name << ": " << info.out;
+    }
+}
+
 // The newest release named in the metainfo is the newest in CHANGELOG.md,
 // with the same date, and is the version in the program's version block.
 TEST(Desktop, MetainfoReleaseIsTheChangelogsNewest)
@@ -163,6 +215,7 @@ TEST(Desktop, InstallPutsEachFileWhereTheDesktopLooks)
         "bin/zoltwork-cli",
         "share/applications/org.zolterra.Zolterra.desktop",
         "share/metainfo/org.zolterra.Zolterra.metainfo.xml",
+        "share/mime/packages/org.zolterra.Zolterra.xml",
         "share/man/man1/zoltwork.1.gz",
         "share/man/man1/zoltwork-cli.1.gz",
         "share/bash-completion/completions/zoltwork-cli",
