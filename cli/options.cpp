@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "platform/resource.h"
+#include "console/console.h"
 #include "settings/settings.h"
 
 namespace {
@@ -160,11 +160,9 @@ void PrintHelp()
     fputs(Help, stdout);
 }
 
-// The version block is the one source of the version.
 void PrintVersion()
 {
-    printf("zoltwork-cli %s\n%s\nLicense MIT: <https://opensource.org/licenses/MIT>\n",
-           ZoltVersion.productVersionText, ZoltVersion.legalCopyright);
+    fputs(VersionText("zoltwork-cli").c_str(), stdout);
 }
 
 // A -o that names something other than a folder is bad usage; a missing

@@ -52,6 +52,9 @@ int TakeReportedFailures();
 // A terminal shows bytes, never commands: control characters (and C1 controls
 // in UTF-8, and bytes that are no UTF-8) become \xHH.
 std::string EscapeForTerminal(const std::string& text);
+// What --version prints for program: its name and version, the copyright
+// and the licence, from the version block.
+std::string VersionText(const char* program);
 // Writes all of text to fd; false when the stream is gone.
 bool WriteAllTo(int fd, const std::string& text);
 

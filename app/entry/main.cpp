@@ -6,9 +6,14 @@
 // last: there a file named on the command line is decoded without a window,
 // its questions answered and its exit status given as the console program
 // does; without a file there is nothing to show, and the program says so.
+//
+// --help and --version as the first argument are answered before Qt starts,
+// so they need no display; a path that starts with "--" follows "--".
 #include <QApplication>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,10 +67,34 @@ void HoldNotes(QtMsgType type, const QMessageLogContext& context, const QString&
     }
 }
 
+const char Usage[] =
+    "Usage: zoltwork [FILE]\n"
+    "       zoltwork -- FILE\n"
+    "       zoltwork --help | --version\n"
+    "\n"
+    "Opens the Zolterra window. With FILE, decodes every section of FILE beside\n"
+    "it (or into the output directory) and exits: everything after the program\n"
+    "name is one path, blanks included, and a path that starts with -- follows\n"
+    "--. Without a display FILE is decoded as zoltwork-cli decodes it, with its\n"
+    "exit status.\n";
+
+// A text that standard output did not take whole is a failure.
+int Printed(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "zoltwork: -: %s\n", std::strerror(errno));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0)
+        return Printed(Usage);
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
+        return Printed(VersionText("zoltwork"));
     bool chosen = ChoosePlatforms();
     DefaultHandler = qInstallMessageHandler(HoldNotes);
     QApplication::setApplicationName("zoltwork");
@@ -84,9 +113,10 @@ int main(int argc, char** argv)
     HeldNotes.clear();
 
     // Qt has taken its own options out of argv by now.
+    const int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
     std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
+    for (int i = first; i < argc; ++i) {
+        if (i > first)
             line += ' ';
         line += argv[i];
     }

@@ -83,6 +83,43 @@ TEST(Process, WithoutADisplayAFileIsDecodedAsTheConsoleWould)
     EXPECT_EQ(run.out, "");
 }
 
+// --help and --version answer at once, on a display or without one; after
+// "--" a path that starts with "--" is a file like any other.
+TEST(Process, HelpAndVersionPrintAndAPathFollowsTheirEnd)
+{
+    TempDir tmp;
+    TempDir config;
+    const std::vector<std::string> noDisplay = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                                "XDG_CONFIG_HOME=" + config.path};
+    const std::vector<std::string> offscreen = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.path};
+    const std::string version = "zoltwork 1.0.0\nCopyright (C) 2026 The Zolterra developers\n"
+                                "License MIT: <https://opensource.org/licenses/MIT>\n";
+    for (const std::vector<std::string>& env : {noDisplay, offscreen}) {
+        RunResult run = RunProgram({ZOLT_GUI_PATH, "--version"}, env, tmp.path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, version);
+        EXPECT_EQ(run.err, "");
+        run = RunProgram({ZOLT_GUI_PATH, "--help"}, env, tmp.path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("Usage: zoltwork [FILE]\n       zoltwork -- FILE\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("starts with -- follows"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    const RunResult full = RunProgram({"/bin/sh", "-c", std::string(ZOLT_GUI_PATH) + " --version >/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "zoltwork: -: No space left on device\n");
+
+    const std::string bytes = RandomBytes(300, 5);
+    for (const char* name : {"--help", "--version"}) {
+        WriteWholeFile(tmp / name, UuText("out.bin", bytes));
+        unlink((tmp / "out.bin").c_str());
+        const RunResult run = RunProgram({ZOLT_GUI_PATH, "--", name}, noDisplay, tmp.path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Processing input file: " + (tmp / name)), std::string::npos) << run.out;
+        EXPECT_EQ(ReadWholeFile(tmp / "out.bin"), bytes) << name;
+    }
+}
+
 // Everything the child needs is built before the fork: the test program has
 // threads, so the child only calls what is safe there.
 pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, int fdOut = -1)

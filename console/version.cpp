@@ -1,0 +1,11 @@
+// The version lines both programs print, from the version block.
+#include <string>
+
+#include "console/console.h"
+#include "platform/resource.h"
+
+std::string VersionText(const char* program)
+{
+    return std::string(program) + " " + ZoltVersion.productVersionText + "\n" + ZoltVersion.legalCopyright +
+           "\nLicense MIT: <https://opensource.org/licenses/MIT>\n";
+}
