@@ -290,6 +290,7 @@ int GetScrollPos(HWND window, int bar);
 #define FALT 0x10
 
 #define MF_STRING 0x0000
+#define MF_GRAYED 0x0001
 #define MF_POPUP 0x0010
 #define MF_END 0x0080
 #define MF_SEPARATOR 0x0800
@@ -348,13 +349,16 @@ BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 
 // ---------------------------------------------------------------------------
 // Clipboard: text as NUL-ended bytes (UTF-8 where valid) in a global block,
-// which the clipboard owns once SetClipboardData has taken it.
+// which the clipboard owns once SetClipboardData has taken it. The block
+// GetClipboardData gives (the text in UTF-8) stays the clipboard's and is
+// good until the clipboard is closed.
 
 #define CF_TEXT 1
 
 BOOL OpenClipboard(HWND window);
 BOOL EmptyClipboard();
 HGLOBAL SetClipboardData(UINT format, HGLOBAL data);
+HGLOBAL GetClipboardData(UINT format);
 BOOL CloseClipboard();
 
 // ---------------------------------------------------------------------------

@@ -70,6 +70,7 @@ BOOL DestroyMenu(HMENU) { return FALSE; }
 BOOL OpenClipboard(HWND) { return FALSE; }
 BOOL EmptyClipboard() { return FALSE; }
 HGLOBAL SetClipboardData(UINT, HGLOBAL) { return nullptr; }
+HGLOBAL GetClipboardData(UINT) { return nullptr; }
 BOOL CloseClipboard() { return FALSE; }
 
 void NotifyWinEvent(DWORD, HWND, LONG, LONG) {}

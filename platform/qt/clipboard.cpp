@@ -1,5 +1,6 @@
 // The clipboard: text handed over in a global block goes to the desktop's
-// clipboard at once; the block is the clipboard's and is freed here.
+// clipboard at once; the block is the clipboard's and is freed here. Text
+// read from it is put in a block of its own, freed when the clipboard closes.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <cstring>
@@ -10,6 +11,14 @@
 namespace {
 
 bool Open = false;
+HGLOBAL Read = nullptr;
+
+void FreeRead()
+{
+    if (Read)
+        GlobalFree(Read);
+    Read = nullptr;
+}
 
 }  // namespace
 
@@ -38,9 +47,27 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL data)
     return data;
 }
 
+HGLOBAL GetClipboardData(UINT format)
+{
+    if (!Open || format != CF_TEXT) return nullptr;
+    const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
+    if (text.isEmpty()) return nullptr;
+    FreeRead();
+    Read = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
+    char* room = Read ? static_cast<char*>(GlobalLock(Read)) : nullptr;
+    if (!room) {
+        FreeRead();
+        return nullptr;
+    }
+    std::memcpy(room, text.constData(), static_cast<size_t>(text.size()) + 1);
+    GlobalUnlock(Read);
+    return Read;
+}
+
 BOOL CloseClipboard()
 {
     if (!Open) return FALSE;
+    FreeRead();
     Open = false;
     return TRUE;
 }

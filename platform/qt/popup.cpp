@@ -53,6 +53,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND window, const RECT
             continue;
         }
         QAction* action = shown->addAction(QString::fromUtf8(item.text.c_str()));
+        action->setEnabled(!(item.flags & MF_GRAYED));
         WPARAM id = item.id;
         QObject::connect(action, &QAction::triggered, action,
                          [window, id] { PostMessage(window, WM_COMMAND, id, 0); });

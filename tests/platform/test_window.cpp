@@ -594,6 +594,7 @@ TEST_F(TestWindow, PopupMenuPostsTheChosenItem)
     EXPECT_TRUE(AppendMenu(menu, MF_STRING, 41, "&First"));
     EXPECT_TRUE(AppendMenu(menu, MF_SEPARATOR, 0, nullptr));
     EXPECT_TRUE(AppendMenu(menu, MF_STRING, 42, "Second"));
+    EXPECT_TRUE(AppendMenu(menu, MF_STRING | MF_GRAYED, 44, "Greyed"));
     EXPECT_TRUE(TrackPopupMenu(menu, TPM_LEFTALIGN, -1, -1, 0, w, nullptr));
     EXPECT_TRUE(DestroyMenu(menu));
     EXPECT_FALSE(DestroyMenu(menu));
@@ -603,7 +604,10 @@ TEST_F(TestWindow, PopupMenuPostsTheChosenItem)
     ASSERT_TRUE(shown);
     QStringList texts;
     for (QAction* a : shown->actions()) texts << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(texts, (QStringList{"&First", "-", "Second"}));
+    EXPECT_EQ(texts, (QStringList{"&First", "-", "Second", "Greyed"}));
+    EXPECT_TRUE(shown->actions()[2]->isEnabled());
+    EXPECT_FALSE(shown->actions()[3]->isEnabled());
+    shown->actions()[3]->trigger();
     shown->actions()[2]->trigger();
     shown->close();
     EXPECT_EQ(TakeQueued(w, WM_COMMAND, WM_COMMAND), (std::vector<Seen>{{WM_COMMAND, 42, 0}}));
@@ -632,6 +636,35 @@ TEST_F(TestWindow, ClipboardTakesTheTextOfTheBlock)
     EXPECT_FALSE(CloseClipboard());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("café\nand café"));
     EXPECT_EQ(zplat::LiveGlobalBlocks(), live) << "the clipboard freed the block";
+}
+
+// The desktop's text comes back as UTF-8 in a block that is the clipboard's
+// until it closes; there is none while the clipboard is closed, for another
+// format, or when the clipboard holds no text.
+TEST_F(TestWindow, ClipboardGivesItsTextInABlock)
+{
+    HWND w = MakeShown();
+    long live = zplat::LiveGlobalBlocks();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("begin 644 caf\u00e9\nend\n"));
+    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << "not open";
+    ASSERT_TRUE(OpenClipboard(w));
+    EXPECT_EQ(GetClipboardData(CF_TEXT + 1), nullptr) << "another format";
+    HGLOBAL first = GetClipboardData(CF_TEXT);
+    ASSERT_TRUE(first);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(first)), "begin 644 caf\xC3\xA9\nend\n");
+    GlobalUnlock(first);
+    HGLOBAL again = GetClipboardData(CF_TEXT);
+    ASSERT_TRUE(again);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(again)), "begin 644 caf\xC3\xA9\nend\n");
+    GlobalUnlock(again);
+    EXPECT_EQ(zplat::LiveGlobalBlocks(), live + 1) << "one block at a time";
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(zplat::LiveGlobalBlocks(), live) << "freed at the close";
+
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(OpenClipboard(w));
+    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << "no text";
+    EXPECT_TRUE(CloseClipboard());
 }
 
 TEST_F(TestWindow, WindowTextIsTheTitle)
