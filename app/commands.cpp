@@ -1,15 +1,20 @@
 // The menu commands, the file pickers, the naming of encoded output and the
 // files dropped on the window.
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
 #include "app/apphost.h"
 #include "app/appstate.h"
 #include "jobs/inputfile.h"
+#include "jobs/launch.h"
 #include "jobs/naming.h"
+#include "jobs/output.h"
 #include "jobs/paths.h"
 #include "app/picker.h"
 #include "log/log.h"
@@ -130,6 +135,67 @@ void DecodeCommand()
     DecodeInputFile(Settings, chosen.data(), JobHost());
 }
 
+// The clipboard's text; empty when it holds none.
+std::string ClipboardText(HWND window)
+{
+    std::string text;
+    if (!OpenClipboard(window))
+        return text;
+    if (HGLOBAL block = GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
+            text = bytes;
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The clipboard's text is decoded as a file named "clipboard": it goes to a
+// temporary file only this user can read, which is removed afterwards.
+void PasteCommand(HWND window)
+{
+    if (Log.BusyFlag)
+        return;
+    const std::string text = ClipboardText(window);
+    if (text.empty()) {
+        LogLine("No text on the clipboard to decode.");
+        RefreshLog(window);
+        return;
+    }
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/zolterra-clipboard-XXXXXX";
+    const int file = mkstemp(name.data());
+    bool written = file >= 0;
+    for (size_t done = 0; written && done < text.size();) {
+        const ssize_t wrote = write(file, text.data() + done, text.size() - done);
+        written = wrote > 0;
+        done += written ? static_cast<size_t>(wrote) : 0;
+    }
+    if (file >= 0 && close(file) != 0)
+        written = false;
+    if (written)
+        DecodeNamedInput(Settings, "clipboard", name.c_str(), JobHost());
+    else
+        LogLine("ERROR: the clipboard could not be decoded: %s", std::strerror(errno));
+    if (file >= 0)
+        unlink(name.c_str());
+    RefreshLog(window);
+}
+
+// The desktop's file manager on the folder of the last file written.
+void OpenOutputFolder(HWND window)
+{
+    if (LastWrittenFile.empty())
+        return;
+    const std::string folder = PickerFolder(FolderOf(LastWrittenFile));
+    const UINT result = WinExec(("xdg-open " + folder).c_str(), SW_SHOWNORMAL);
+    if (result < 32) {
+        LogLine("ERROR: could not open %s with xdg-open: %s", folder.c_str(), LaunchFailure(result));
+        RefreshLog(window);
+    }
+}
+
 }  // namespace
 
 LRESULT OnCommand(HWND window, WPARAM command)
@@ -164,6 +230,12 @@ LRESULT OnCommand(HWND window, WPARAM command)
         break;
     case IDM_SAVELOG:
         SaveLogAs(window, App.PickerStartDir.c_str());
+        break;
+    case IDM_PASTE:
+        PasteCommand(window);
+        break;
+    case IDM_OPENOUTFOLDER:
+        OpenOutputFolder(window);
         break;
     case IDM_EXIT:
         if (!Log.BusyFlag)

@@ -84,8 +84,10 @@ JOBLISTENER& InputListener(INPUTSTREAM* input)
     return input->listener;
 }
 
-INPUTSTREAM* OpenInputStream(const char* path, HOST& host)
+INPUTSTREAM* OpenInputStream(const char* path, HOST& host, const char* name)
 {
+    if (!name)
+        name = path;
     const bool standard = std::strcmp(path, "-") == 0;
     HFILE file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(path, OF_READ);
     if (file == HFILE_ERROR)
@@ -97,8 +99,8 @@ INPUTSTREAM* OpenInputStream(const char* path, HOST& host)
         _lclose(file);
         return nullptr;
     }
-    INPUTSTREAM* input = new INPUTSTREAM(file, info, host, path);
-    input->progress.Start(path, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
+    INPUTSTREAM* input = new INPUTSTREAM(file, info, host, name);
+    input->progress.Start(name, S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1);
     return input;
 }
 

@@ -30,8 +30,8 @@ private:
 struct INPUTSTREAM;
 
 // nullptr when the file cannot be opened for reading. A path of "-" is
-// standard input.
-INPUTSTREAM* OpenInputStream(const char* path, HOST& host);
+// standard input. The log and the progress call the input name (none: path).
+INPUTSTREAM* OpenInputStream(const char* path, HOST& host, const char* name = nullptr);
 void CloseInputStream(INPUTSTREAM* input);
 // The scanner of the input, which starts outside a body.
 SECTIONSCANNER& InputScanner(INPUTSTREAM* input);

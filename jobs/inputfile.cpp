@@ -75,10 +75,15 @@ DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HO
     std::string path = inputPath;
     if (!FindInput(&path, host))
         return DecodeResult::NotOpened;
+    return DecodeNamedInput(settings, path.c_str(), path.c_str(), host);
+}
 
+DecodeResult DecodeNamedInput(const SETTINGS& settings, const char* name, const char* readPath, HOST& host)
+{
+    const std::string path = name;
     Say(host, " ");
     Say(host, "Processing input file: %s", path.c_str());
-    INPUTSTREAM* input = OpenInputStream(path.c_str(), host);
+    INPUTSTREAM* input = OpenInputStream(readPath, host, name);
     if (!input) {
         Say(host, "Could not open file for read.");
         host.Report({FailureKind::UnreadableInput, path, 0, {}});

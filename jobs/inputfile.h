@@ -24,3 +24,6 @@ enum class DecodeResult {
 // The switches and the output folder come from settings, read where they are
 // used, so that a change made while the decode runs applies from there on.
 DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HOST& host);
+// The same for text read from readPath that the log and the reports call
+// name; with no output folder its files go to the current folder.
+DecodeResult DecodeNamedInput(const SETTINGS& settings, const char* name, const char* readPath, HOST& host);

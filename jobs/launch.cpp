@@ -25,7 +25,8 @@ void UpperCase(std::string& text)
             c = static_cast<char>(c - 'a' + 'A');
 }
 
-// Why WinExec could not start a program, from its small result.
+}  // namespace
+
 const char* LaunchFailure(UINT result)
 {
     switch (result) {
@@ -41,6 +42,8 @@ const char* LaunchFailure(UINT result)
         return "could not be started";
     }
 }
+
+namespace {
 
 // Sets the owner's execute bit on the decoded file itself: a link put in its
 // place is not followed. False, with errno, when that cannot be done.

@@ -206,11 +206,12 @@ std::string LogText(const char* lineEnd, bool between)
 
 }  // namespace
 
-LRESULT OnContextMenu(HWND window, LPARAM lParam)
+LRESULT OnContextMenu(HWND window, LPARAM lParam, bool canOpenFolder)
 {
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, IDM_COPYLOG, "&Copy All\tCtrl+C");
     AppendMenu(menu, MF_STRING, IDM_SAVELOG, "&Save Log As...");
+    AppendMenu(menu, MF_STRING | (canOpenFolder ? 0 : MF_GRAYED), IDM_OPENOUTFOLDER, "&Open Output Folder");
     TrackPopupMenu(menu, TPM_LEFTALIGN, static_cast<short>(LOWORD(lParam)),
                    static_cast<short>(HIWORD(lParam)), 0, window, nullptr);
     DestroyMenu(menu);

@@ -9,8 +9,9 @@ LRESULT OnVScroll(HWND window, WPARAM code, LPARAM lParam);
 LRESULT OnHScroll(HWND window, WPARAM code, LPARAM lParam);
 LRESULT OnKeyDown(HWND window, WPARAM key);
 
-// The log's context menu: Copy All and Save Log As.
-LRESULT OnContextMenu(HWND window, LPARAM lParam);
+// The log's context menu: Copy All, Save Log As and Open Output Folder,
+// greyed out unless canOpenFolder.
+LRESULT OnContextMenu(HWND window, LPARAM lParam, bool canOpenFolder);
 // The log for assistive technology: its lines with '\n' between them.
 LRESULT OnGetTextLength();
 LRESULT OnGetText(WPARAM room, LPARAM buffer);

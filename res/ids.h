@@ -14,6 +14,9 @@
 // The log's context menu (and Ctrl+C for the first).
 #define IDM_COPYLOG 110
 #define IDM_SAVELOG 111
+#define IDM_OPENOUTFOLDER 113
+// Ctrl+V: decode the encoded text on the clipboard.
+#define IDM_PASTE 112
 
 #define IDS_ALLFILES_FILTER 1
 #define IDS_UUE_FILTER 2

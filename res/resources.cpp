@@ -6,10 +6,10 @@ namespace {
 
 const RESMENUITEM MainMenuItems[] = {
     {MF_POPUP, 0, "&File"},
-    {MF_STRING, IDM_DECODE, "&Decode..."},
-    {MF_STRING, IDM_ENCODE, "&Encode..."},
+    {MF_STRING, IDM_DECODE, "&Decode...\tCtrl+O"},
+    {MF_STRING, IDM_ENCODE, "&Encode...\tCtrl+E"},
     {MF_SEPARATOR, 0, ""},
-    {MF_STRING | MF_END, IDM_EXIT, "E&xit"},
+    {MF_STRING | MF_END, IDM_EXIT, "E&xit\tCtrl+Q"},
     {MF_POPUP, 0, "&Preferences"},
     {MF_STRING, IDM_DECODEPREFS, "&Decode..."},
     {MF_STRING, IDM_ENCODEPREFS, "&Encode..."},
@@ -26,6 +26,10 @@ const RESMENUITEM MainMenuItems[] = {
 const RESACCEL MainAccels[] = {
     {FVIRTKEY | FNOINVERT, VK_F1, IDM_HELPINDEX},
     {FVIRTKEY | FCONTROL | FNOINVERT, 'C', IDM_COPYLOG},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'O', IDM_DECODE},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'E', IDM_ENCODE},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'Q', IDM_EXIT},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'V', IDM_PASTE},
 };
 
 }  // namespace
@@ -36,7 +40,7 @@ const RESMENU ZoltMenus[] = {
 const int ZoltMenuCount = 1;
 
 const RESACCELTABLE ZoltAccelTables[] = {
-    {"ZOLT_MENU", MainAccels, 2},
+    {"ZOLT_MENU", MainAccels, static_cast<int>(sizeof MainAccels / sizeof MainAccels[0])},
 };
 const int ZoltAccelTableCount = 1;
 

@@ -95,6 +95,7 @@ void ResetBetweenTests()
     Settings.CheckFileSize = Settings.TestCheckSum = Settings.WriteFileSize = Settings.WriteTable = Settings.UseBackQuote = Settings.DragDropDecode = 1;
     Settings.OutDir.clear();
     DecodeToStandardOutput = 0;
+    LastWrittenFile.clear();
     StopRequested = 0;
 
     QApplication::setPalette(StartPalette());

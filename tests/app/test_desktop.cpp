@@ -8,11 +8,13 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWidget>
 #include <chrono>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "app/apphost.h"
 #include "apptest.h"
 #include "jobs/inputfile.h"
+#include "jobs/output.h"
 #include "res/ids.h"
 
 namespace {
@@ -74,6 +77,19 @@ public:
         return texts;
     }
 
+    // A key with Ctrl as the message loop takes it: through the accelerator
+    // table.
+    void PressCtrl(Qt::Key key, const char* character)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, character);
+        QApplication::sendEvent(Client(), &press);
+        HACCEL accelerators = LoadAccelerators(App.AppInstance, "ZOLT_MENU");
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!TranslateAccelerator(App.MainWindow, accelerators, &msg))
+                DispatchMessage(&msg);
+    }
+
     bool DragAccepted()
     {
         QMimeData data;
@@ -102,7 +118,8 @@ TEST_F(Desktop, ContextMenuOffersCopyAllAndSaveLogAs)
         }
         QMenu* menu = OpenPopup();
         ASSERT_TRUE(menu) << "way " << way;
-        EXPECT_EQ(Texts(menu), (QStringList{"&Copy All\tCtrl+C", "&Save Log As..."}));
+        EXPECT_EQ(Texts(menu), (QStringList{"&Copy All\tCtrl+C", "&Save Log As...", "&Open Output Folder"}));
+        EXPECT_FALSE(menu->actions()[2]->isEnabled()) << "nothing written yet";
         if (way == 0) {
             EXPECT_TRUE(menu->geometry().contains(Client()->mapToGlobal(inside) + QPoint(1, 1)));
         }
@@ -141,6 +158,117 @@ TEST_F(Desktop, CtrlCCopiesTheWholeLog)
     ASSERT_EQ(lines.size(), Log.LogLineCount) << text.toStdString();
     EXPECT_EQ(lines[Log.LogLineCount - 2], QString::fromUtf8("café in UTF-8"));
     EXPECT_EQ(lines[Log.LogLineCount - 1], QString::fromUtf8("café in Latin-1"));
+}
+
+// The File menu shows its shortcuts; Ctrl+O and Ctrl+E open the pickers of
+// Decode and Encode, and Ctrl+Q exits, except while a job runs.
+TEST_F(Desktop, CtrlOEAndQAreTheFileMenusCommands)
+{
+    auto* bar = zplat::WidgetOf(App.MainWindow)->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    QMenu* file = bar->actions()[0]->menu();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Texts(file), (QStringList{"&Decode...\tCtrl+O", "&Encode...\tCtrl+E", "-", "E&xit\tCtrl+Q"}));
+
+    const struct {
+        Qt::Key key;
+        const char* character;
+        const char* defExt;
+        const char* line;
+    } cases[] = {{Qt::Key_O, "\x0F", ".uue", "Decode cancelled."}, {Qt::Key_E, "\x05", "", "Encode cancelled."}};
+    for (const auto& c : cases) {
+        requests.clear();
+        PressCtrl(c.key, c.character);
+        ASSERT_EQ(requests.size(), 1u) << c.line;
+        EXPECT_EQ(requests[0].kind, seam::PickerKind::Open);
+        EXPECT_EQ(requests[0].defExt, c.defExt);
+        EXPECT_EQ(Last(), c.line);
+    }
+
+    Log.BusyFlag = 1;
+    PressCtrl(Qt::Key_Q, "\x11");
+    EXPECT_TRUE(IsWindow(App.MainWindow)) << "a job runs";
+    Log.BusyFlag = 0;
+    PressCtrl(Qt::Key_Q, "\x11");
+    EXPECT_FALSE(IsWindow(App.MainWindow));
+}
+
+// Ctrl+V decodes the clipboard's text as a file named "clipboard", into the
+// output directory or else the current folder, through a temporary file
+// that is gone afterwards; without text it says so; while busy it waits.
+TEST_F(Desktop, CtrlVDecodesTheClipboard)
+{
+    const std::string temporary = tmp / "temporary";
+    const std::string work = tmp / "work";
+    const std::string out = tmp / "out";
+    for (const std::string& folder : {temporary, work, out})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    const std::string bytes = RandomBytes(700, 9);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(UuText("pasted.bin", bytes)));
+
+    PressCtrl(Qt::Key_V, "\x16");
+    EXPECT_EQ(ReadWholeFile(work + "/pasted.bin"), bytes);
+    EXPECT_TRUE(LogHas("Processing input file: clipboard"));
+    EXPECT_TRUE(LogHas("Creating pasted.bin as pasted.bin"));
+    EXPECT_EQ(LastWrittenFile, work + "/pasted.bin");
+
+    Settings.OutDir = out + "/";
+    PressCtrl(Qt::Key_V, "\x16");
+    EXPECT_EQ(ReadWholeFile(out + "/pasted.bin"), bytes);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the temporary file is removed";
+
+    const int lines = Log.LogLineCount;
+    Log.BusyFlag = 1;
+    PressCtrl(Qt::Key_V, "\x16");
+    Log.BusyFlag = 0;
+    EXPECT_EQ(Log.LogLineCount, lines) << "busy: nothing";
+
+    QGuiApplication::clipboard()->clear();
+    PressCtrl(Qt::Key_V, "\x16");
+    EXPECT_EQ(Last(), "No text on the clipboard to decode.");
+    if (oldTmp)
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+// Open Output Folder hands the folder of the last file written to the
+// desktop's file manager, xdg-open, as its one argument.
+TEST_F(Desktop, OpenOutputFolderShowsTheLastFilesFolder)
+{
+    const std::string bin = tmp / "bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const std::string seen = tmp / "seen";
+    WriteWholeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + seen + ".part\" && mv \"" + seen +
+                                          ".part\" \"" + seen + "\"\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+
+    const std::string folder = tmp / "a folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteWholeFile(tmp / "in.uue", UuText("doc.txt", "text\n"));
+    Settings.OutDir = folder + "/";
+    DecodeInputFile(Settings, (tmp / "in.uue").c_str(), JobHost());
+    ASSERT_EQ(LastWrittenFile, folder + "/doc.txt");
+
+    QPoint inside(40, 40);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inside, Client()->mapToGlobal(inside));
+    QApplication::sendEvent(Client(), &click);
+    QMenu* menu = OpenPopup();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_TRUE(menu->actions()[2]->isEnabled());
+    menu->actions()[2]->trigger();
+    menu->close();
+    PumpMessages();
+    EXPECT_TRUE(AwaitFile(seen));
+    EXPECT_EQ(ReadWholeFile(seen), folder);
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 // Save Log As asks with a save picker that keeps the current directory and

@@ -172,7 +172,7 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
     QStringList file;
     for (QAction* a : bar->actions()[0]->menu()->actions())
         file << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(file, (QStringList{"&Decode...", "&Encode...", "-", "E&xit"}));
+    EXPECT_EQ(file, (QStringList{"&Decode...\tCtrl+O", "&Encode...\tCtrl+E", "-", "E&xit\tCtrl+Q"}));
     QStringList prefs;
     for (QAction* a : bar->actions()[1]->menu()->actions())
         prefs << (a->isSeparator() ? "-" : a->text());
