@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/appstate.h"
 #include "app/picker.h"
+#include "core/paths.h"
 #include "log/log.h"
 #include "jobs/stop.h"
 #include "res/ids.h"
@@ -63,8 +65,13 @@ bool APPHOST::Ask(const QUESTION& question)
 {
     switch (question.kind) {
     case Question::OutputExists:
+    case Question::EncodedExists: {
+        // The title says which file is there, so the picker is not taken
+        // for a plain Save As.
+        const std::string title = LeafOf(question.path) + " exists: save as";
+        return AskSave(question.choice, title.c_str());
+    }
     case Question::SaveElsewhere:
-    case Question::EncodedExists:
         return AskSave(question.choice, nullptr);
     case Question::NameTakenMeanwhile:
         return AskSave(question.choice, LateNameTitle);

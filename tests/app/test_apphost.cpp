@@ -69,9 +69,10 @@ std::string FilterText(const seam::PickerRequest& request)
 }
 
 // A later picker about the same output shows what the earlier one left in
-// the record: its file field and the name offsets.
+// the record: its file field and the name offsets. An empty title: none.
 void ExpectSaveRequest(const seam::PickerRequest& r, const std::string& fileField,
-                       const std::string& initialDir, const std::string& defExt, bool first = true)
+                       const std::string& initialDir, const std::string& defExt, const std::string& title,
+                       bool first = true)
 {
     EXPECT_EQ(r.kind, seam::PickerKind::Save);
     EXPECT_EQ(r.record.lStructSize, 72u);
@@ -87,7 +88,8 @@ void ExpectSaveRequest(const seam::PickerRequest& r, const std::string& fileFiel
     EXPECT_EQ(r.record.nMaxFileTitle, 0u);
     EXPECT_TRUE(r.hasInitialDir);
     EXPECT_EQ(r.initialDir, initialDir);
-    EXPECT_FALSE(r.hasTitle);
+    EXPECT_EQ(r.hasTitle, !title.empty());
+    EXPECT_EQ(r.title, title);
     EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
     EXPECT_EQ(r.record.Flags, 0x806u);
     if (first) {
@@ -183,8 +185,8 @@ TEST_F(AppHost, AnExistingOutputOffersTheSavePicker)
     EXPECT_EQ(ReadWholeFile(elsewhere), "abc");
 
     ASSERT_EQ(answers.pickerRequests.size(), 2u);
-    ExpectSaveRequest(answers.pickerRequests[0], "readme.txt", dir / "out", ".txt");
-    ExpectSaveRequest(answers.pickerRequests[1], "readme.txt", dir / "out", ".txt");
+    ExpectSaveRequest(answers.pickerRequests[0], "readme.txt", dir / "out", ".txt", "readme.txt exists: save as");
+    ExpectSaveRequest(answers.pickerRequests[1], "readme.txt", dir / "out", ".txt", "readme.txt exists: save as");
     EXPECT_TRUE(answers.boxRequests.empty());
 }
 
@@ -224,7 +226,7 @@ TEST_F(AppHost, AFailedCreateOffersRetryThenTheSavePicker)
         }
         ASSERT_EQ(answers.pickerRequests.size(), c.fileFields.size()) << c.what;
         for (size_t i = 0; i < c.fileFields.size(); ++i)
-            ExpectSaveRequest(answers.pickerRequests[i], c.fileFields[i], dir / "out", ".bin", i == 0);
+            ExpectSaveRequest(answers.pickerRequests[i], c.fileFields[i], dir / "out", ".bin", "", i == 0);
     }
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "y.bin"), "abc");
 }

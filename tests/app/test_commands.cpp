@@ -284,6 +284,7 @@ TEST_F(Commands, EncodeAsksBeforeAnExistingOutput)
     EXPECT_EQ(r.record.hwndOwner, App.MainWindow);
     EXPECT_EQ(r.filters, AllFiles);
     EXPECT_EQ(r.fileField, "x.bin.uue");
+    EXPECT_EQ(r.title, "x.bin.uue exists: save as");
     EXPECT_EQ(r.initialDir, folder.substr(0, folder.size() - 1));
     EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
     EXPECT_EQ(r.defExt, ".uue");
