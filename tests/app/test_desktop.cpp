@@ -168,7 +168,11 @@ TEST_F(Desktop, CtrlOEAndQAreTheFileMenusCommands)
     ASSERT_TRUE(bar);
     QMenu* file = bar->actions()[0]->menu();
     ASSERT_TRUE(file);
-    EXPECT_EQ(Texts(file), (QStringList{"&Decode...\tCtrl+O", "&Encode...\tCtrl+E", "-", "E&xit\tCtrl+Q"}));
+    EXPECT_EQ(Texts(file), (QStringList{"&Decode...", "&Encode...", "-", "E&xit"}));
+    QStringList keys;
+    for (QAction* a : file->actions())
+        keys << a->shortcut().toString();
+    EXPECT_EQ(keys, (QStringList{"Ctrl+O", "Ctrl+E", "", "Ctrl+Q"}));
 
     const struct {
         Qt::Key key;

@@ -492,9 +492,11 @@ TEST(Process, AccessibleTreeHoldsTheLogAndAllMenus)
         return QJsonObject();
     };
     EXPECT_EQ(find(nodes, "frame", "Zolterra")["depth"].toInt(), 1);
-    for (const QJsonValue& v : nodes)
-        if (v["role"].toString() == "menu item")
+    for (const QJsonValue& v : nodes) {
+        if (v["role"].toString() == "menu item") {
             EXPECT_FALSE(v["name"].toString().contains('\t')) << v["name"].toString().toStdString();
+        }
+    }
     QJsonObject index = find(nodes, "menu item", "Index");
     ASSERT_FALSE(index.isEmpty());
     EXPECT_TRUE(index["keys"].toString().contains("F1")) << index["keys"].toString().toStdString();
@@ -524,9 +526,11 @@ TEST(Process, AccessibleTreeHoldsTheLogAndAllMenus)
     QJsonArray about = tree();
     EXPECT_EQ(find(about, "dialog", "About Zolterra")["depth"].toInt(), 1);
     EXPECT_EQ(find(about, "image", "Zolterra icon")["depth"].toInt(), 2);
-    for (const QJsonValue& v : about)
-        if (v["role"].toString() == "image")
+    for (const QJsonValue& v : about) {
+        if (v["role"].toString() == "image") {
             EXPECT_FALSE(v["name"].toString().isEmpty());
+        }
+    }
     x.X({"xdotool", "key", "Escape"});
     EXPECT_TRUE(x.WaitForWindows(1));
 }

@@ -169,10 +169,14 @@ TEST_F(TestWindow, MenuBarFromTheClassMenu)
     EXPECT_EQ(top, (QStringList{"&File", "&Preferences", "&Help"}));
     EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), nullptr);
 
-    QStringList file;
-    for (QAction* a : bar->actions()[0]->menu()->actions())
+    // The text after an item's tab is its shortcut, not part of its name.
+    QStringList file, fileKeys;
+    for (QAction* a : bar->actions()[0]->menu()->actions()) {
         file << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(file, (QStringList{"&Decode...\tCtrl+O", "&Encode...\tCtrl+E", "-", "E&xit\tCtrl+Q"}));
+        fileKeys << a->shortcut().toString();
+    }
+    EXPECT_EQ(file, (QStringList{"&Decode...", "&Encode...", "-", "E&xit"}));
+    EXPECT_EQ(fileKeys, (QStringList{"Ctrl+O", "Ctrl+E", "", "Ctrl+Q"}));
     QStringList prefs;
     for (QAction* a : bar->actions()[1]->menu()->actions())
         prefs << (a->isSeparator() ? "-" : a->text());
