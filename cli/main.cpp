@@ -40,11 +40,10 @@ std::string Absolute(const std::string& path, const std::string& base)
     return base + "/" + path;
 }
 
+// An empty folder is the default, which the console does not log.
 void ReportOutDir()
 {
-    if (Settings.OutDir.empty())
-        LogLine("Output directory set to input directory.");
-    else
+    if (!Settings.OutDir.empty())
         LogLine("Output directory set to %s", Settings.OutDir.c_str());
 }
 
@@ -139,7 +138,7 @@ int Run(const CLIOPTIONS& options)
         StartProgressLine();
     CONSOLEHOST host(options.overwrite);
     if (options.useSettings)
-        if (const std::optional<FAILURE> failure = LoadSettings())
+        if (const std::optional<FAILURE> failure = LoadSettings(InputFolderLine::Silent))
             host.Report(*failure);
     for (const auto& [setting, value] : options.switches)
         *setting = value;

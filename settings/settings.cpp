@@ -67,7 +67,7 @@ std::string SettingsFilePath()
     return WindowsDirectory() + "/" + SettingsBaseName + ".INI";
 }
 
-std::optional<FAILURE> LoadSettings()
+std::optional<FAILURE> LoadSettings(InputFolderLine inputFolderLine)
 {
     std::optional<FAILURE> failure;
     std::string path = SettingsFilePath();
@@ -84,7 +84,7 @@ std::optional<FAILURE> LoadSettings()
         Settings.OutDir += '/';
     if (!Settings.OutDir.empty())
         LogLine("Output directory set to %s", Settings.OutDir.c_str());
-    else
+    else if (inputFolderLine == InputFolderLine::Logged)
         LogLine("Output directory set to input directory.");
 
     ReadSwitch("LaunchDecoded", Settings.LaunchDecoded, path);

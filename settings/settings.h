@@ -25,8 +25,11 @@ struct SETTINGS {
 extern SETTINGS Settings;
 
 std::string SettingsFilePath();
+// Whether the load logs the window program's start-up line for an output
+// folder left empty; a folder that is set is always logged.
+enum class InputFolderLine { Logged, Silent };
 // The failure to read an existing settings file (logged), if there was one.
-std::optional<FAILURE> LoadSettings();
+std::optional<FAILURE> LoadSettings(InputFolderLine inputFolderLine = InputFolderLine::Logged);
 void WriteSwitch(const char* key, int value);
 void WriteOutDir();
 

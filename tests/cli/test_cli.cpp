@@ -55,8 +55,7 @@ TEST_F(Cli, EncodesBesideTheCurrentFolderOrIntoTheOutputFolder)
     WriteWholeFile(dir / "abc.txt", "abc");
     RunResult r = ::Cli({"encode", "--no-table", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "Output directory set to input directory.\n"
-                     "Encoding abc.txt as " + (dir / "abc.txt.uue") + ".\n"
+    EXPECT_EQ(r.out, "Encoding abc.txt as " + (dir / "abc.txt.uue") + ".\n"
                      "Encoding complete. 1 lines, 3 bytes.\n");
     EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), AbcText);
 
@@ -93,9 +92,9 @@ TEST_F(Cli, SettingsGiveTheDefaultsAndOptionsOverrideThemForTheRun)
 
     r = ::Cli({"encode", "--size", "--backquote", "-o", "", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    // The folder of the run is reported after the one of the settings.
-    EXPECT_EQ(r.out.find("Output directory set to " + (dir / "out/") + "\nOutput directory set to input directory.\n"), 0u)
-        << r.out;
+    // The settings' folder is reported; the default the run returns to is not.
+    EXPECT_EQ(r.out.find("Output directory set to " + (dir / "out/") + "\nEncoding abc.txt as "), 0u) << r.out;
+    EXPECT_EQ(r.out.find("input directory"), std::string::npos) << r.out;
     EXPECT_EQ(ReadWholeFile(dir / "abc.txt.uue"), AbcText);
     EXPECT_EQ(ReadWholeFile(SettingsFile()), "[ZoltPrefs]\n" + settings);
 
@@ -301,7 +300,7 @@ TEST_F(Cli, MissingInputIsNamedWithItsReasonAndTheNextIsDecoded)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.find(" \nERROR: could not read " + (dir / "missing.uue") + ": No such file or directory\n"
                          " \nProcessing input file: " + (dir / "in.uue") + "\n"),
-              r.out.find('\n') + 1)
+              0u)
         << r.out;
     EXPECT_EQ(ReadWholeFile(dir / "abc.txt"), "abc");
 }

@@ -72,6 +72,29 @@ const LoadCase LoadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, LoadSettingsTest, testing::ValuesIn(LoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The console loads without the window program's start-up line; a folder
+// that is set is still logged, and the record is the same.
+TEST_F(SettingsTest, SilentLoadLeavesOutOnlyTheInputFolderLine)
+{
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"[ZoltPrefs]\nWriteTable=0\n", {}},
+        {"[ZoltPrefs]\nOutDir=/data/out/\nWriteTable=0\n", {"Output directory set to /data/out/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteSettingsFile(c.file);
+        const int linesBefore = Log.LogLineCount;
+        LoadSettings(InputFolderLine::Silent);
+        EXPECT_EQ(Log.LogLineCount - linesBefore, static_cast<int>(c.lines.size()));
+        if (!c.lines.empty())
+            EXPECT_STREQ(Log.LogLineText[Log.LogLineCount - 1], c.lines[0].c_str());
+        EXPECT_EQ(Settings.WriteTable, 0);
+    }
+}
+
 // The record keeps a path of any length; the log line alone is cut to what
 // the log holds.
 TEST_F(SettingsTest, LongOutDirIsKeptWhole)
