@@ -1,5 +1,6 @@
-// The command line: a command, then options and operands in any order, as
-// getopt_long reads them (-oDIR, --output-dir=DIR, abbreviations, --).
+// The command line: a command, with options before or after it and
+// operands in any order, as getopt_long reads them (-oDIR, --output-dir=DIR,
+// abbreviations, --).
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -23,7 +24,8 @@ const char Help[] =
     "Encodes each FILE into FILE.uue, or decodes every section of each FILE into\n"
     "its files. A FILE of - is standard input; with no FILE, standard input is\n"
     "read when it is not a terminal. Settings come from the window program's\n"
-    "settings file; options override them for this run and are never saved.\n"
+    "settings file; options, before or after the command, override them for\n"
+    "this run and are never saved.\n"
     "\n"
     "Options:\n"
     "  -o, --output-dir=DIR    write the output files into DIR, created when\n"
@@ -92,6 +94,10 @@ const SWITCHOPTION SwitchOptions[] = {
     {"checksums", "no-checksums", Command::Decode, &Settings.TestCheckSum},
 };
 constexpr int SwitchCount = sizeof SwitchOptions / sizeof SwitchOptions[0];
+
+// The options that take a value, which may come before the command too.
+const char ValueShortOptions[] = "on";
+const char* const ValueLongOptions[] = {"output-dir", "name"};
 
 const option CommonOptions[] = {
     {"output-dir", required_argument, nullptr, 'o'},
@@ -175,21 +181,59 @@ int CheckOutputFolder(const std::string& folder)
     return UsageError("output folder is not a folder: " + folder);
 }
 
+// Whether the word after word is its value: a value-taking short option at
+// the end of a cluster, or a long one (shortened too) without its '='.
+bool TakesNextWord(const std::string& word)
+{
+    if (word.size() < 2 || word[0] != '-' || word == "--")
+        return false;
+    if (word[1] != '-') {
+        const size_t at = word.find_first_of(ValueShortOptions, 1);
+        return at == word.size() - 1;
+    }
+    if (word.find('=') != std::string::npos)
+        return false;
+    const std::string name = word.substr(2);
+    for (const char* option : ValueLongOptions)
+        if (std::strncmp(option, name.c_str(), name.size()) == 0)
+            return true;
+    return false;
+}
+
+// Where the command is: the first word that is neither an option nor an
+// option's value; argc when there is none.
+int CommandIndex(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() < 2 || word[0] != '-')
+            return i;
+        if (TakesNextWord(word))
+            ++i;
+    }
+    return argc;
+}
+
 }  // namespace
 
 int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
 {
-    if (argc < 2)
+    // Options before the command are read as if they followed it.
+    const int commandAt = CommandIndex(argc, argv);
+    if (commandAt == argc) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+                PrintHelp();
+                return -1;
+            }
+            if (std::strcmp(argv[i], "--version") == 0) {
+                PrintVersion();
+                return -1;
+            }
+        }
         return UsageError("no command given");
-    const std::string first = argv[1];
-    if (first == "-h" || first == "--help") {
-        PrintHelp();
-        return -1;
     }
-    if (first == "--version") {
-        PrintVersion();
-        return -1;
-    }
+    const std::string first = argv[commandAt];
     if (first == "encode")
         options->command = Command::Encode;
     else if (first == "decode")
@@ -202,7 +246,9 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
     // getopt_long reads argv from its second element: the command takes the
     // place of the program's name. Permuting is kept (options after
     // operands) by reading operands one at a time.
-    std::vector<char*> args(argv + 1, argv + argc);
+    std::vector<char*> args{argv[commandAt]};
+    args.insert(args.end(), argv + 1, argv + commandAt);
+    args.insert(args.end(), argv + commandAt + 1, argv + argc);
     args.push_back(nullptr);
     const int count = argc - 1;
     opterr = 0;

@@ -109,6 +109,10 @@ TEST_F(Cli, BadUsageExitsWith2AndTheUsageOnStandardError)
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate", "x"},
+        {"-q"},
+        {"-q", "frobnicate", "x"},
+        {"-o", "decode"},
+        {"-n", "x", "decode", "a"},
         {"encode"},
         {"encode", "--bogus", "x"},
         {"encode", "-o"},
@@ -134,7 +138,7 @@ TEST_F(Cli, VersionAndHelp)
     RunResult r = ::Cli({"--version"}, dir.path);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "zoltwork-cli 1.0.0");
-    for (const auto& args : {std::vector<std::string>{"--help"}, {"-h"}, {"decode", "--help"}}) {
+    for (const auto& args : {std::vector<std::string>{"--help"}, {"-h"}, {"decode", "--help"}, {"-q", "--help"}}) {
         r = ::Cli(args, dir.path);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Usage: zoltwork-cli encode", 0), 0u) << r.out;

@@ -107,6 +107,9 @@ TEST(ConsoleDocs, CompletionOffersCommandsFoldersAndFiles)
         {{"zoltwork-cli", "decode", "--output-dir", "=", "o"}, {"outdir"}},
         {{"zoltwork-cli", "decode", "-q", "on"}, {"one.uue"}},
         {{"zoltwork-cli", "decode", "--", "-"}, {}},
+        {{"zoltwork-cli", "-q", "-o", "outdir", "de"}, {"decode"}},
+        {{"zoltwork-cli", "--output-dir", "=", "outdir", "decode", "--che"}, {"--check-size", "--checksums"}},
+        {{"zoltwork-cli", "-q", "--ver"}, {"--version"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.back());

@@ -328,6 +328,17 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
          [](const CONSOLERESULT& r, const std::string& d) {
              EXPECT_EQ(ReadWholeFile(d + "/out/abc.txt"), "abc") << r.out << r.err;
          }},
+        {"options before the command, one of them with its value in the next word",
+         {{"in.uue", AbcText}, {"out/.keep", ""}}, Args({"--no-settings", "-qo", "out", "decode", "in.uue"}), 0,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(ReadWholeFile(d + "/out/abc.txt"), "abc");
+             EXPECT_EQ(r.out, "");
+         }},
+        {"a shortened long option before the command takes the next word", {},
+         WithInput(Args({"--na", "abc.txt", "--no-settings", "encode", "--no-table", "-"}), "abc"), 0,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(ReadWholeFile(d + "/abc.txt.uue"), AbcText) << r.out << r.err;
+         }},
         {"an ambiguous abbreviation is bad usage", {{"in.uue", AbcText}},
          Args({"decode", "--no-settings", "--no-check", "in.uue"}), 2,
          [](const CONSOLERESULT& r, const std::string& d) {
