@@ -14,12 +14,14 @@ constexpr int ExitInterrupted = 130;
 
 enum class Command { Encode, Decode };
 
-// What the command line asks for. An input or output of "-" is a standard
-// stream.
+// What the command line asks for. An input of "-" is standard input. Of
+// outDir, outFile and toStdout the last one given holds.
 struct CLIOPTIONS {
     Command command = Command::Encode;
     std::vector<std::pair<int*, int>> switches;
-    std::optional<std::string> outDir;  // "-": the data goes to standard output
+    std::optional<std::string> outDir;   // -d DIR, or -o naming a folder
+    std::optional<std::string> outFile;  // -o naming anything else: the one output
+    bool toStdout = false;               // --stdout, -o -
     std::optional<std::string> name;    // the begin line's name for one input
     bool overwrite = false;
     bool launch = false;

@@ -47,7 +47,7 @@ void ReportOutDir()
         LogLine("Output directory set to %s", Settings.OutDir.c_str());
 }
 
-// The -o folder with its missing parents, as extraction tools create it:
+// The -d folder with its missing parents, as extraction tools create it:
 // mode 0755 less the umask. False (reported) when it cannot be made.
 bool MakeOutputFolder(const std::string& folder, HOST& host)
 {
@@ -110,7 +110,7 @@ bool EncodeOne(const SETTINGS& settings, const std::string& path, const CLIOPTIO
     if (!CanRead(path, host))
         return false;
     std::string output(1, '-');
-    if (!(options.outDir && *options.outDir == "-") && !ChooseEncodedOutput(settings, named, host, &output))
+    if (!options.toStdout && !ChooseEncodedOutput(settings, named, host, &output))
         return false;
     // The input, as the user named it, is relative to the folder the run
     // started in.
@@ -132,7 +132,7 @@ bool DecodeOne(SETTINGS settings, const std::string& file, const std::string& st
 
 int Run(const CLIOPTIONS& options)
 {
-    const bool dataOnStdout = options.outDir && *options.outDir == "-";
+    const bool dataOnStdout = options.toStdout;
     StartConsoleLog(dataOnStdout ? STDERR_FILENO : STDOUT_FILENO, options.quiet);
     if (options.progress && !options.quiet && isatty(STDERR_FILENO))
         StartProgressLine();
@@ -144,19 +144,21 @@ int Run(const CLIOPTIONS& options)
         *setting = value;
     // The window program's Launch Decoded File is not the console's default.
     Settings.LaunchDecoded = options.launch;
-    if (options.outDir && !dataOnStdout)
+    if (options.outDir)
         Settings.OutDir = AsOutDir(*options.outDir);
     DecodeToStandardOutput = dataOnStdout;
 
     const std::string start = CurrentDirectory();
+    if (options.outFile)
+        Settings.OutPath = Absolute(*options.outFile, start);
     if (options.command == Command::Decode)
         Settings.OutDir = Absolute(Settings.OutDir, start);
     // The folder given for this run replaces the one the settings reported.
-    if (options.outDir && !dataOnStdout)
+    if (options.outDir)
         ReportOutDir();
 
     const bool folderMade =
-        !options.outDir || dataOnStdout || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir, host);
+        !options.outDir || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir, host);
     bool allDone = folderMade;
     for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
         const std::string& file = options.files[i];

@@ -28,9 +28,12 @@ const char Help[] =
     "this run and are never saved.\n"
     "\n"
     "Options:\n"
-    "  -o, --output-dir=DIR    write the output files into DIR, created when\n"
+    "  -o PATH                 write the output into PATH when it is a folder;\n"
+    "                          else PATH is the one output file (one input, one\n"
+    "                          decoded file); - for --stdout\n"
+    "  -d, --output-dir=DIR    write the output files into DIR, created when\n"
     "                          missing (\"\" for the current folder when encoding,\n"
-    "                          beside the input when decoding); - for --stdout\n"
+    "                          beside the input when decoding)\n"
     "      --stdout            write the data to standard output, no file (the\n"
     "                          log then goes to standard error)\n"
     "      --overwrite         replace existing files (default: keep them and\n"
@@ -96,11 +99,11 @@ const SWITCHOPTION SwitchOptions[] = {
 constexpr int SwitchCount = sizeof SwitchOptions / sizeof SwitchOptions[0];
 
 // The options that take a value, which may come before the command too.
-const char ValueShortOptions[] = "on";
+const char ValueShortOptions[] = "odn";
 const char* const ValueLongOptions[] = {"output-dir", "name"};
 
 const option CommonOptions[] = {
-    {"output-dir", required_argument, nullptr, 'o'},
+    {"output-dir", required_argument, nullptr, 'd'},
     {"stdout", no_argument, nullptr, OptStdout},
     {"overwrite", no_argument, nullptr, OptOverwrite},
     {"quiet", no_argument, nullptr, 'q'},
@@ -171,12 +174,28 @@ void PrintVersion()
     fputs(VersionText("zoltwork-cli").c_str(), stdout);
 }
 
-// A -o that names something other than a folder is bad usage; a missing
+// -o PATH as cp takes its target: a folder (or a link to one) is where the
+// output goes, anything else the output itself.
+void SetOutput(const char* path, CLIOPTIONS* options)
+{
+    options->outDir.reset();
+    options->outFile.reset();
+    options->toStdout = std::strcmp(path, "-") == 0;
+    struct stat info;
+    if (options->toStdout)
+        return;
+    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode))
+        options->outDir = path;
+    else
+        options->outFile = path;
+}
+
+// A -d that names something other than a folder is bad usage; a missing
 // folder is created when the run starts.
 int CheckOutputFolder(const std::string& folder)
 {
     struct stat info;
-    if (folder.empty() || folder == "-" || stat(folder.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (folder.empty() || stat(folder.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return ExitDone;
     return UsageError("output folder is not a folder: " + folder);
 }
@@ -242,7 +261,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         return UsageError("unknown command: " + first);
 
     const std::vector<option> longOptions = LongOptions(options->command);
-    const char* shortOptions = options->command == Command::Encode ? "+:o:qhn:" : "+:o:qh";
+    const char* shortOptions = options->command == Command::Encode ? "+:o:d:qhn:" : "+:o:d:qh";
     // getopt_long reads argv from its second element: the command takes the
     // place of the program's name. Permuting is kept (options after
     // operands) by reading operands one at a time.
@@ -274,10 +293,17 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         const char* given = args[optind - 1];
         switch (c) {
         case 'o':
+            SetOutput(optarg, options);
+            break;
+        case 'd':
+            options->outFile.reset();
+            options->toStdout = false;
             options->outDir = optarg;
             break;
         case OptStdout:
-            options->outDir = "-";
+            options->outDir.reset();
+            options->outFile.reset();
+            options->toStdout = true;
             break;
         case 'n':
             options->name = optarg;
@@ -335,6 +361,10 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
             if (file == "-" && !options->name)
                 return UsageError("standard input needs --name NAME for its begin line");
     }
+    if (options->outFile && options->outFile->empty())
+        return UsageError("option -o needs a path");
+    if (options->outFile && options->files.size() > 1)
+        return UsageError("option -o FILE is for one input only; use -d DIR");
     if (options->outDir)
         return CheckOutputFolder(*options->outDir);
     return ExitDone;

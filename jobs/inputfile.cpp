@@ -58,6 +58,15 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
         if (!begins)
             continue;
         ++sections.count;
+        // A fixed output path is one file's: the sections after the first
+        // have nowhere to go.
+        if (!settings.OutPath.empty() && sections.count > 1) {
+            Say(host, " ");
+            Say(host, "ERROR: several files in %s; use -d DIR", path.c_str());
+            host.Report({FailureKind::Other, path, 0, "several files; use -d DIR"});
+            sections.failed = true;
+            continue;
+        }
         const SECTIONRESULT section = DecodeSection(settings, input, line, path.c_str());
         beginPending = section.nextBegins;
         sections.failed |= section.failed;

@@ -8,6 +8,8 @@
 
 std::string EncodedOutputPath(const SETTINGS& settings, const std::string& inPath)
 {
+    if (!settings.OutPath.empty())
+        return settings.OutPath;
     // What follows the last '/' of OutDir is not part of the folder.
     std::string folder = FolderOf(settings.OutDir);
     if (folder.empty())

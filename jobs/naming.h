@@ -7,7 +7,8 @@
 #include "settings/settings.h"
 
 // The encoded file's full path: the input's leaf name with ".uue" appended,
-// in the folder part of OutDir (empty: the current directory).
+// in the folder part of OutDir (empty: the current directory); OutPath
+// instead when it is set.
 std::string EncodedOutputPath(const SETTINGS& settings, const std::string& inPath);
 // The save picker's choice for an encoded text at outPath.
 SAVECHOICE EncodedChoice(const std::string& outPath);

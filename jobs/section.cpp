@@ -195,11 +195,15 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
         result.failed = true;
         return result;
     }
-    const std::string folder = FolderOf(settings.OutDir.empty() ? inputPath : settings.OutDir);
-    std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + name;
+    // A fixed output path names the file; the begin line's name then only
+    // shows in the log.
+    const bool fixed = !settings.OutPath.empty();
+    const std::string folder = FolderOf(fixed ? settings.OutPath : settings.OutDir.empty() ? inputPath : settings.OutDir);
+    const std::string leaf = fixed ? LeafOf(settings.OutPath) : name;
+    std::string outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + leaf;
     // One choice serves every question of the section, so a later picker
     // shows what the earlier one left in its file field.
-    SAVECHOICE choice{PickerFolder(folder), name, PickerExtension(name)};
+    SAVECHOICE choice{PickerFolder(folder), leaf, PickerExtension(leaf)};
     bool replace;
     const HFILE output = OpenSectionOutput(host, input, &choice, &outputPath, &replace);
     if (output == HFILE_ERROR) {
@@ -233,6 +237,6 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
         return result;
     }
     if (settings.LaunchDecoded && !DecodeToStandardOutput)
-        LaunchDecodedFile(host, outputPath.c_str(), LaunchExtension(name).c_str());
+        LaunchDecodedFile(host, outputPath.c_str(), LaunchExtension(leaf).c_str());
     return result;
 }

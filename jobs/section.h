@@ -23,6 +23,6 @@ struct SECTIONRESULT {
 
 // line holds the begin line on entry and the last line read on return.
 // The input's listener carries the host that logs, asks and is reported to.
-// The switches and the output folder come from settings, read where they are
-// used.
+// The switches and the output folder (or the fixed output path) come from
+// settings, read where they are used.
 SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* line, const char* inputPath);

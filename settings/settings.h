@@ -19,6 +19,9 @@ struct SETTINGS {
     int DragDropDecode = 1;
     // Ends with '/' as the Output Directory command stores it; empty: beside the input.
     std::string OutDir;
+    // Never stored: when set, the path of a job's one output file (the
+    // console's -o FILE), in place of OutDir and the name it would get.
+    std::string OutPath;
 };
 
 // The program's settings, as loaded and as the dialogs change them.

@@ -90,7 +90,7 @@ TEST_F(Cli, SettingsGiveTheDefaultsAndOptionsOverrideThemForTheRun)
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Output directory set to " + (dir / "out/"));
     EXPECT_EQ(ReadWholeFile(dir / "out/abc.txt.uue"), "begin 600 abc.txt\r\n#86)C\r\n \r\nend\r\n");
 
-    r = ::Cli({"encode", "--size", "--backquote", "-o", "", "abc.txt"}, dir.path);
+    r = ::Cli({"encode", "--size", "--backquote", "-d", "", "abc.txt"}, dir.path);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // The settings' folder is reported; the default the run returns to is not.
     EXPECT_EQ(r.out.find("Output directory set to " + (dir / "out/") + "\nEncoding abc.txt as "), 0u) << r.out;
@@ -116,6 +116,9 @@ TEST_F(Cli, BadUsageExitsWith2AndTheUsageOnStandardError)
         {"encode"},
         {"encode", "--bogus", "x"},
         {"encode", "-o"},
+        {"encode", "-o", "", "x"},
+        {"encode", "-o", "one.uue", "a", "b"},
+        {"decode", "-o", "one.bin", "a", "b"},
         {"encode", "--checksums", "x"},
         {"encode", "--name", "x", "a", "b"},
         {"decode", "--name", "x", "a"},

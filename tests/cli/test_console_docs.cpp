@@ -3,6 +3,7 @@
 // and offered by the bash completion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -26,8 +27,8 @@ std::set<std::string> LongOptions(const std::string& text)
     return found;
 }
 
-// The words the completion offers for the command line words, the last one
-// being completed, run in folder.
+// The words the completion offers, sorted, for the command line words, the
+// last one being completed, run in folder.
 std::vector<std::string> Complete(const std::vector<std::string>& words, const std::string& folder)
 {
     std::string script = "source '" + Completion + "'; COMP_WORDS=(";
@@ -42,6 +43,8 @@ std::vector<std::string> Complete(const std::vector<std::string>& words, const s
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
             offered.push_back(line);
+    // compgen lists files in the folder's order.
+    std::sort(offered.begin(), offered.end());
     return offered;
 }
 
@@ -103,11 +106,12 @@ TEST(ConsoleDocs, CompletionOffersCommandsFoldersAndFiles)
         {{"zoltwork-cli", "decode", "--che"}, {"--check-size", "--checksums"}},
         {{"zoltwork-cli", "encode", "--ta"}, {"--table"}},
         {{"zoltwork-cli", "encode", "--che"}, {}},
-        {{"zoltwork-cli", "decode", "-o", "o"}, {"outdir"}},
+        {{"zoltwork-cli", "decode", "-d", "o"}, {"outdir"}},
+        {{"zoltwork-cli", "decode", "-o", "o"}, {"one.uue", "outdir"}},
         {{"zoltwork-cli", "decode", "--output-dir", "=", "o"}, {"outdir"}},
         {{"zoltwork-cli", "decode", "-q", "on"}, {"one.uue"}},
         {{"zoltwork-cli", "decode", "--", "-"}, {}},
-        {{"zoltwork-cli", "-q", "-o", "outdir", "de"}, {"decode"}},
+        {{"zoltwork-cli", "-q", "-d", "outdir", "de"}, {"decode"}},
         {{"zoltwork-cli", "--output-dir", "=", "outdir", "decode", "--che"}, {"--check-size", "--checksums"}},
         {{"zoltwork-cli", "-q", "--ver"}, {"--version"}},
     };

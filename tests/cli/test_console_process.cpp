@@ -102,6 +102,7 @@ struct CASE {
     CONSOLERUN run;
     int status;
     CHECK check;
+    std::map<std::string, std::string> links = {};  // name: target, in the case's folder
 };
 
 CONSOLERUN Args(std::vector<std::string> args)
@@ -366,25 +367,81 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
                  EXPECT_NE(r.out.find(status), std::string::npos) << status;
              EXPECT_NE(r.out.find("cat part1.txt part2.txt part3.txt | zoltwork-cli decode -"), std::string::npos);
          }},
-        {"a missing -o folder is created with its parents", {{"in.uue", AbcText}},
-         Args({"decode", "--no-settings", "-o", "new/deeper", "in.uue"}), 0,
+        {"a missing -d folder is created with its parents", {{"in.uue", AbcText}},
+         Args({"decode", "--no-settings", "-d", "new/deeper", "in.uue"}), 0,
          [](const CONSOLERESULT&, const std::string& d) {
              EXPECT_EQ(ReadWholeFile(d + "/new/deeper/abc.txt"), "abc");
              struct stat info;
              ASSERT_EQ(stat((d + "/new").c_str(), &info), 0);
              EXPECT_EQ(info.st_mode & 0777, 0755 & ~Umask());
          }},
-        {"a -o folder that cannot be created is a failure", {{"in.uue", AbcText}, {"file", "x"}},
-         Args({"decode", "--no-settings", "-o", "file/sub", "in.uue"}), 1,
+        {"a -d folder that cannot be created is a failure", {{"in.uue", AbcText}, {"file", "x"}},
+         Args({"decode", "--no-settings", "--output-dir=file/sub", "in.uue"}), 1,
          [](const CONSOLERESULT& r, const std::string& d) {
              EXPECT_EQ(r.err, "zoltwork-cli: " + d + "/file/sub: Not a directory\n");
              EXPECT_FALSE(FileExists(d + "/abc.txt"));
          }},
-        {"-o naming a file is bad usage", {{"in.uue", AbcText}, {"out", "x"}},
-         Args({"decode", "--no-settings", "-o", "out", "in.uue"}), 2,
+        {"-d naming a file is bad usage", {{"in.uue", AbcText}, {"out", "x"}},
+         Args({"decode", "--no-settings", "-d", "out", "in.uue"}), 2,
          [](const CONSOLERESULT&, const std::string& d) {
              EXPECT_FALSE(FileExists(d + "/abc.txt"));
              EXPECT_EQ(ReadWholeFile(d + "/out"), "x");
+         }},
+        {"decode -o FILE: the one file under that name, no folder", {{"in.uue", AbcText}},
+         Args({"decode", "--no-settings", "-o", "out.bin", "in.uue"}), 0,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_TRUE(HasLine(r.out, "Creating abc.txt as " + d + "/out.bin")) << r.out;
+             EXPECT_EQ(ReadWholeFile(d + "/out.bin"), "abc");
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 2);
+         }},
+        {"decode -o FILE: a second section is passed over", {{"in.uue", std::string(AbcText) + XyzText}},
+         Args({"decode", "--no-settings", "-o", "out.bin", "in.uue"}), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_TRUE(HasLine(r.out, "ERROR: several files in " + d + "/in.uue; use -d DIR")) << r.out;
+             EXPECT_EQ(r.err, "zoltwork-cli: in.uue: several files; use -d DIR\n");
+             EXPECT_EQ(ReadWholeFile(d + "/out.bin"), "abc");
+             EXPECT_FALSE(FileExists(d + "/xyz.txt"));
+         }},
+        {"decode -o FILE keeps an existing file", {{"in.uue", AbcText}, {"out.bin", "old"}},
+         Args({"decode", "--no-settings", "-o", "out.bin", "in.uue"}), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: " + d + "/out.bin: file exists, passed over (--overwrite replaces it)\n");
+             EXPECT_EQ(ReadWholeFile(d + "/out.bin"), "old");
+         }},
+        {"decode -o FILE --overwrite replaces it with a whole file", {{"in.uue", AbcText}, {"out.bin", "old"}},
+         Args({"decode", "--no-settings", "--overwrite", "-o", "out.bin", "in.uue"}), 0,
+         [](const CONSOLERESULT&, const std::string& d) { EXPECT_EQ(ReadWholeFile(d + "/out.bin"), "abc"); }},
+        {"decode -o FILE --overwrite keeps it beside a partial file", {{"in.uue", BadSizeText}, {"out.bin", "old"}},
+         Args({"decode", "--no-settings", "--overwrite", "-o", "out.bin", "in.uue"}), 1,
+         [](const CONSOLERESULT&, const std::string& d) {
+             EXPECT_EQ(ReadWholeFile(d + "/out.bin"), "old");
+             EXPECT_EQ(ReadWholeFile(d + "/out.bin.partial"), "abc");
+         }},
+        {"decode -o LINK --overwrite writes nothing through the link", {{"in.uue", AbcText}, {"target", "old"}},
+         Args({"decode", "--no-settings", "--overwrite", "-o", "link", "in.uue"}), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(ReadWholeFile(d + "/target"), "old") << r.out;
+             EXPECT_TRUE(std::filesystem::is_symlink(d + "/link"));
+         },
+         {{"link", "target"}}},
+        {"encode -o FILE: the text under that name, the begin line with the input's", {{"abc.txt", "abc"}},
+         Args({"encode", "--no-settings", "--no-table", "-o", "text", "abc.txt"}), 0,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_TRUE(HasLine(r.out, "Encoding abc.txt as " + d + "/text.")) << r.out;
+             EXPECT_EQ(ReadWholeFile(d + "/text"), AbcText);
+             EXPECT_FALSE(FileExists(d + "/abc.txt.uue"));
+         }},
+        {"encode -o FILE keeps an existing file", {{"abc.txt", "abc"}, {"text", "old"}},
+         Args({"encode", "--no-settings", "-o", "text", "abc.txt"}), 1,
+         [](const CONSOLERESULT&, const std::string& d) { EXPECT_EQ(ReadWholeFile(d + "/text"), "old"); }},
+        {"encode -o FILE --overwrite replaces it", {{"abc.txt", "abc"}, {"text", "old"}},
+         Args({"encode", "--no-settings", "--no-table", "--overwrite", "-o", "text", "abc.txt"}), 0,
+         [](const CONSOLERESULT&, const std::string& d) { EXPECT_EQ(ReadWholeFile(d + "/text"), AbcText); }},
+        {"the last of -o, -d and --stdout holds", {{"in.uue", AbcText}},
+         Args({"decode", "--no-settings", "--stdout", "-o", "out.bin", "-d", "dir", "in.uue"}), 0,
+         [](const CONSOLERESULT&, const std::string& d) {
+             EXPECT_EQ(ReadWholeFile(d + "/dir/abc.txt"), "abc");
+             EXPECT_FALSE(FileExists(d + "/out.bin"));
          }},
         {"three parts in three files joined through standard input",
          {}, WithInput(Args({"decode", "--no-settings", "-"}), Joined(parts)), 0,
@@ -437,6 +494,12 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
              EXPECT_NE(r.out.find("Creating big.bin as "), std::string::npos) << r.out;
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
          }},
+        {"Ctrl+C leaves nothing under the -o FILE name", {},
+         Interrupted(Args({"decode", "--no-settings", "-o", "big.out", "-"}), 0.8), 130,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_NE(r.out.find("Creating big.bin as " + d + "/big.out"), std::string::npos) << r.out;
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 0);
+         }},
         {"Ctrl+C while the input keeps the job waiting", {},
          Interrupted(Args({"decode", "--no-settings", "-"}), 60), 130,
          [](const CONSOLERESULT&, const std::string& d) {
@@ -454,6 +517,8 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
             if (std::filesystem::path(name).filename() != ".keep")
                 WriteWholeFile(folder + "/" + name, bytes);
         }
+        for (const auto& [name, target] : c.links)
+            std::filesystem::create_symlink(target, folder + "/" + name);
         CONSOLERUN run = c.run;
         run.cwd = folder;
         const CONSOLERESULT r = RunConsole(run);
@@ -486,7 +551,7 @@ TEST(ConsoleProcess, NeverRunsADecodedProgram)
     encode.cwd = dir.path;
     WriteWholeFile(dir / "run.sh", program);
     WriteWholeFile(dir / "done.txt", "done");
-    encode.args = {"encode", "--no-settings", "-q", "-o", "enc", "run.sh", "done.txt"};
+    encode.args = {"encode", "--no-settings", "-q", "-d", "enc", "run.sh", "done.txt"};
     ASSERT_EQ(RunConsole(encode).status, 0);
     std::filesystem::create_directory(dir / "out");
     WriteWholeFile(dir / "in.uue", ReadWholeFile(dir / "enc/run.sh.uue") + ReadWholeFile(dir / "enc/done.txt.uue"));

@@ -123,6 +123,32 @@ TEST_F(DecodeTest, ExistingFileBypassedOrSavedElsewhere)
     EXPECT_EQ(host.failures, (std::vector<FAILURE>{{FailureKind::PassedOver, taken, 0, ""}}));
 }
 
+// A fixed output path names the first section's file, asked about when it
+// is taken as any output is; the sections after it are passed over.
+TEST_F(DecodeTest, AFixedOutputPathTakesTheFirstSectionOnly)
+{
+    Settings.OutDir = Folder("out");
+    Settings.OutPath = Folder("fixed") + "one.bin";
+    const std::string in = Input(UuSection("readme.txt", "abc") + UuSection("other.txt", "xyz"));
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Incomplete);
+    Lines sections{" ", "Creating readme.txt as " + Settings.OutPath};
+    sections.insert(sections.end(), AbcTrailer.begin(), AbcTrailer.end());
+    sections.insert(sections.end(), {" ", "ERROR: several files in " + in + "; use -d DIR"});
+    EXPECT_EQ(host.log, Processing(in, sections, 2));
+    EXPECT_EQ(ReadWholeFile(Settings.OutPath), "abc");
+    EXPECT_EQ(Listing(dir / "fixed"), std::set<std::string>{"one.bin"});
+    EXPECT_TRUE(Listing(Settings.OutDir).empty());
+    EXPECT_EQ(host.failures, (std::vector<FAILURE>{{FailureKind::Other, in, 0, "several files; use -d DIR"}}));
+
+    RECORDINGHOST again;
+    again.answers = {{false, ""}};
+    const std::string one = Input(UuSection("readme.txt", "new"), "one.uue");
+    EXPECT_EQ(DecodeInputFile(Settings, one.c_str(), again), DecodeResult::Incomplete);
+    EXPECT_EQ(again.asked, (Asked{{Question::OutputExists, Settings.OutPath}}));
+    EXPECT_EQ(ReadWholeFile(Settings.OutPath), "abc");
+    Settings.OutPath.clear();
+}
+
 TEST_F(DecodeTest, FailedCreateIsRetriedUnderAnotherName)
 {
     Settings.OutDir = Folder("out");

@@ -222,7 +222,7 @@ TEST(Packages, ProgramsFromAScratchRootDecodeASample)
         std::vector<std::string> options;
         const char* output;
     } cases[] = {
-        {"zoltwork-cli", {"decode", "--no-settings", "-o", "out"}, "out/packaged.txt"},
+        {"zoltwork-cli", {"decode", "--no-settings", "-d", "out"}, "out/packaged.txt"},
         {"zoltwork", {}, "packaged.txt"},
     };
     for (const auto& c : cases) {
