@@ -48,6 +48,47 @@ std::vector<std::string> Complete(const std::vector<std::string>& words, const s
     return offered;
 }
 
+// What an interactive bash makes of a line typed up to a Tab in folder, on
+// a pseudo-terminal as a user types it: the line's words as printf '[%s]'
+// shows them, once the completion is done and the line is run. Every read
+// is bounded.
+const char TypeLine[] = R"(
+import os, pty, select, sys, time
+bash, completion, folder, typed = sys.argv[1:5]
+pid, fd = pty.fork()
+if pid == 0:
+    os.chdir(folder)
+    os.environ.update(PS1='$ ', TERM='dumb', INPUTRC='/dev/null', HOME=folder)
+    os.execv(bash, [bash, '--norc', '--noprofile', '-i'])
+def read_until(marker):
+    seen = b''
+    end = time.monotonic() + 20
+    while marker not in seen and time.monotonic() < end:
+        if select.select([fd], [], [], 0.2)[0]:
+            try:
+                seen += os.read(fd, 4096)
+            except OSError:
+                break
+    return seen
+os.write(fd, b"source '" + completion.encode() + b"'; echo REA''DY\n")
+read_until(b'READY')
+# Readline completes at the Tab before it reads on: the keys after it
+# print the completed line's words.
+os.write(fd, typed.encode() + b"\t\x01printf '<%s>' \x05; echo '|DONE'\n")
+out = read_until(b'|DONE\r\n').decode(errors='replace')
+lines = [l for l in out.split('\r\n') if l.endswith('|DONE') and not l.startswith('$ ')]
+print(lines[-1][:-5] if lines else out)
+os.write(fd, b'exit\n')
+)";
+
+std::string TypedWithTab(const std::string& python, const std::string& bash, const std::string& typed,
+                         const std::string& folder)
+{
+    RunResult r = RunProgram({python, "-c", TypeLine, bash, Completion, folder, typed});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
+}
+
 std::string Help(const std::string& command)
 {
     RunResult r = RunProgram({ZOLT_CLI_PATH, command, "--help"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
@@ -118,5 +159,53 @@ TEST(ConsoleDocs, CompletionOffersCommandsFoldersAndFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.back());
         EXPECT_EQ(Complete(c.words, dir.path), c.offered);
+    }
+}
+
+// Names with spaces and shell characters stay one word, however the user
+// began to quote them.
+TEST(ConsoleDocs, CompletionQuotesNamesOnATerminal)
+{
+    ZOLT_TOOL(bash, "bash");
+    ZOLT_TOOL(python, "python3");
+    TempDir dir;
+    WriteWholeFile(dir / "my report (final).uue", "");
+    std::filesystem::create_directory(dir / "out dir");
+    const struct {
+        std::string typed;
+        std::string words;
+    } cases[] = {
+        {"zoltwork-cli decode my", "<zoltwork-cli><decode><my report (final).uue>"},
+        {"zoltwork-cli decode my\\ rep", "<zoltwork-cli><decode><my report (final).uue>"},
+        {"zoltwork-cli decode 'my", "<zoltwork-cli><decode><my report (final).uue>"},
+        {"zoltwork-cli decode \"my r", "<zoltwork-cli><decode><my report (final).uue>"},
+        {"zoltwork-cli decode -d ou", "<zoltwork-cli><decode><-d><out dir/>"},
+        {"zoltwork-cli -q de", "<zoltwork-cli><-q><decode>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(TypedWithTab(python, bash, c.typed, dir.path), c.words);
+    }
+}
+
+TEST(ConsoleDocs, CompletionOffersShortOptionsOfTheCommand)
+{
+    ZOLT_TOOL(bash, "bash");
+    TempDir dir;
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {{"zoltwork-cli", "encode", "-"}, {"-d", "-h", "-n", "-o", "-q"}},
+        {{"zoltwork-cli", "decode", "-"}, {"-d", "-h", "-o", "-q"}},
+        {{"zoltwork-cli", "-"}, {"-d", "-h", "-o", "-q"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        std::vector<std::string> shortOnes;
+        for (const std::string& word : Complete(c.words, dir.path))
+            if (word.size() == 2)
+                shortOnes.push_back(word);
+        EXPECT_EQ(shortOnes, c.offered);
     }
 }
