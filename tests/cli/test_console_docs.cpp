@@ -110,6 +110,23 @@ TEST(ConsoleDocs, ManPagesRenderWithoutWarnings)
     }
 }
 
+// Each page is dated in full, says how the encoded text is laid out, and
+// points to the format's own pages.
+TEST(ConsoleDocs, ManPagesGiveTheDateTheTextsLayoutAndTheFormatsPages)
+{
+    ZOLT_TOOL(groff, "groff");
+    for (const char* page : {"zoltwork-cli.1", "zoltwork.1"}) {
+        SCOPED_TRACE(page);
+        RunResult r = RunProgram({groff, "-man", "-Tascii", "-P", "-cbou", ManDir + page});
+        // Words as the reader sees them, wherever the lines break.
+        const std::string text = std::regex_replace(r.out, std::regex("\\s+"), " ");
+        EXPECT_TRUE(std::regex_search(text, std::regex(" [0-9]{4}-[0-9]{2}-[0-9]{2} [A-Z-]+\\(1\\) $")))
+            << text.substr(text.size() - 80);
+        for (const char* words : {"ends with CR LF", "mode 600, or 400 for an input", "uuencode(1), uudecode(1), uuencode(5)"})
+            EXPECT_NE(text.find(words), std::string::npos) << words;
+    }
+}
+
 TEST(ConsoleDocs, EveryOptionOfTheHelpIsInTheManPageAndTheCompletion)
 {
     ZOLT_TOOL(groff, "groff");
