@@ -437,6 +437,18 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
         {"encode -o FILE --overwrite replaces it", {{"abc.txt", "abc"}, {"text", "old"}},
          Args({"encode", "--no-settings", "--no-table", "--overwrite", "-o", "text", "abc.txt"}), 0,
          [](const CONSOLERESULT&, const std::string& d) { EXPECT_EQ(ReadWholeFile(d + "/text"), AbcText); }},
+        {"decode -o naming its own input is refused, --overwrite or not", {{"in.uue", AbcText}},
+         Args({"decode", "--no-settings", "--overwrite", "-o", "in.uue", "in.uue"}), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: in.uue: cannot create the file\n");
+             EXPECT_EQ(ReadWholeFile(d + "/in.uue"), AbcText);
+         }},
+        {"encode -o naming its own input is refused, --overwrite or not", {{"abc.txt", "abc"}},
+         Args({"encode", "--no-settings", "--overwrite", "-o", "abc.txt", "abc.txt"}), 1,
+         [](const CONSOLERESULT& r, const std::string& d) {
+             EXPECT_EQ(r.err, "zoltwork-cli: abc.txt: output file is the input file: abc.txt\n");
+             EXPECT_EQ(ReadWholeFile(d + "/abc.txt"), "abc");
+         }},
         {"the last of -o, -d and --stdout holds", {{"in.uue", AbcText}},
          Args({"decode", "--no-settings", "--stdout", "-o", "out.bin", "-d", "dir", "in.uue"}), 0,
          [](const CONSOLERESULT&, const std::string& d) {
