@@ -89,8 +89,9 @@ TEST_F(SettingsTest, SilentLoadLeavesOutOnlyTheInputFolderLine)
         const int linesBefore = Log.LogLineCount;
         LoadSettings(InputFolderLine::Silent);
         EXPECT_EQ(Log.LogLineCount - linesBefore, static_cast<int>(c.lines.size()));
-        if (!c.lines.empty())
+        if (!c.lines.empty()) {
             EXPECT_STREQ(Log.LogLineText[Log.LogLineCount - 1], c.lines[0].c_str());
+        }
         EXPECT_EQ(Settings.WriteTable, 0);
     }
 }
