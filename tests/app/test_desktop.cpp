@@ -145,14 +145,7 @@ TEST_F(Desktop, CtrlCCopiesTheWholeLog)
     LogLine("caf\xC3\xA9 in UTF-8");
     LogLine("caf\xE9 in Latin-1");
     PumpMessages();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "\x03");
-    QApplication::sendEvent(Client(), &press);
-    // As the message loop takes it: through the accelerator table.
-    HACCEL accelerators = LoadAccelerators(App.AppInstance, "ZOLT_MENU");
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (!TranslateAccelerator(App.MainWindow, accelerators, &msg))
-            DispatchMessage(&msg);
+    PressCtrl(Qt::Key_C, "\x03");
     QString text = QGuiApplication::clipboard()->text();
     QStringList lines = text.split('\n');
     ASSERT_EQ(lines.size(), Log.LogLineCount) << text.toStdString();
