@@ -100,6 +100,11 @@ void APPHOST::Progress(const char* name, long long done, long long total)
     ShowProgressInTitle(name, done, total);
 }
 
+void APPHOST::Written(const std::string& path)
+{
+    App.LastWrittenFile = path;
+}
+
 void APPHOST::Refresh()
 {
     RefreshLog(App.MainWindow);

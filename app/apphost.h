@@ -16,6 +16,8 @@ public:
     bool Yield() override;
     void Refresh() override;
     void Progress(const char* name, long long done, long long total) override;
+    // Remembered for Open Output Folder.
+    void Written(const std::string& path) override;
     bool StopRequested() override;
 };
 

@@ -1,7 +1,7 @@
 // The window program's program-wide values, one record for the program: the
 // instance and the main window, the cursors and text colour taken at
-// start-up, the folder in which the input pickers open, the command line and
-// the host its jobs run in. Only the window program reads them; the log is
+// start-up, the folder in which the input pickers open, the command line,
+// the host its jobs run in and the file they last wrote. Only the window program reads them; the log is
 // handed what it needs of them at start-up.
 #pragma once
 #include <string>
@@ -31,6 +31,8 @@ struct APPSTATE {
     // The host the jobs run in when it is not the window program's own: the
     // console's, without a display.
     HOST* Host = nullptr;
+    // The file a job last gave its name, absolute; empty before the first.
+    std::string LastWrittenFile;
 };
 
 inline APPSTATE App;

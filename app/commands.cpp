@@ -14,7 +14,6 @@
 #include "jobs/inputfile.h"
 #include "jobs/launch.h"
 #include "jobs/naming.h"
-#include "jobs/output.h"
 #include "jobs/paths.h"
 #include "app/picker.h"
 #include "log/log.h"
@@ -186,9 +185,9 @@ void PasteCommand(HWND window)
 // The desktop's file manager on the folder of the last file written.
 void OpenOutputFolder(HWND window)
 {
-    if (LastWrittenFile.empty())
+    if (App.LastWrittenFile.empty())
         return;
-    const std::string folder = PickerFolder(FolderOf(LastWrittenFile));
+    const std::string folder = PickerFolder(FolderOf(App.LastWrittenFile));
     const UINT result = WinExec(("xdg-open " + folder).c_str(), SW_SHOWNORMAL);
     if (result < 32) {
         LogLine("ERROR: could not open %s with xdg-open: %s", folder.c_str(), LaunchFailure(result));

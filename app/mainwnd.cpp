@@ -4,7 +4,6 @@
 #include "app/app.h"
 #include "app/apphost.h"
 #include "jobs/inputfile.h"
-#include "jobs/output.h"
 #include "app/appstate.h"
 #include "log/log.h"
 #include "log/logview.h"
@@ -90,7 +89,7 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         return OnKeyDown(window, wParam);
     case WM_CONTEXTMENU:
-        return OnContextMenu(window, lParam, !LastWrittenFile.empty());
+        return OnContextMenu(window, lParam, !App.LastWrittenFile.empty());
     case WM_GETTEXTLENGTH:
         return OnGetTextLength();
     case WM_GETTEXT:

@@ -19,6 +19,7 @@ public:
     void Refresh() override;
     // On a terminal, once the progress line is started.
     void Progress(const char* name, long long done, long long total) override;
+    void Written(const std::string&) override {}
     bool StopRequested() override;
 
 private:

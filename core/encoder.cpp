@@ -254,11 +254,6 @@ private:
 
 }  // namespace
 
-void EncodeGroup(const ENCODETABLE& table, unsigned char b0, unsigned char b1, unsigned char b2, unsigned char* out)
-{
-    PutGroup(MakeGroupHalves(table), b0, b1, b2, out);
-}
-
 ENCODERESULT EncodeText(BYTEREADER& input, BYTESINK& output, const ENCODEOPTIONS& options,
                         CODELISTENER& listener)
 {

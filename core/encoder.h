@@ -32,7 +32,3 @@ struct ENCODERESULT {
 // handed to the sink when it returns.
 ENCODERESULT EncodeText(BYTEREADER& input, BYTESINK& output, const ENCODEOPTIONS& options,
                         CODELISTENER& listener);
-
-// The four characters of the group of three bytes, by the table.
-void EncodeGroup(const ENCODETABLE& table, unsigned char b0, unsigned char b1, unsigned char b2,
-                 unsigned char* out);

@@ -29,7 +29,6 @@ public:
 
     // The input line the last piece read belongs to, counting from 1.
     unsigned long LineNumber() const { return lines_; }
-    bool Failed() const { return failed_; }
     // The errno of the read error that ended the input, 0 when none did.
     int Error() const { return error_; }
 

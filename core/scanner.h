@@ -76,8 +76,7 @@ public:
     // line is reported).
     void StartBody(const std::string& name);
     bool SkippedData() const { return skippedData_; }
-    // The held lines, as the states that hold them keep them.
-    const char* HeldLine(int which) const { return which == 0 ? heldA_ : heldB_; }
+    // Puts a line where a state that holds lines keeps it (0: the first).
     void SetHeldLine(int which, const char* line);
 
     LINEREADER& Reader() { return reader_; }

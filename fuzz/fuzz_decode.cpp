@@ -47,6 +47,7 @@ public:
     bool Yield() override { return false; }
     void Refresh() override {}
     void Progress(const char*, long long, long long) override {}
+    void Written(const std::string&) override {}
     bool StopRequested() override { return false; }
 };
 

@@ -49,6 +49,8 @@ public:
     virtual bool Yield() = 0;
     // Shows what the log holds now.
     virtual void Refresh() = 0;
+    // A file the job has written has its name now (an absolute path).
+    virtual void Written(const std::string& path) = 0;
     // How far the job has read its input (total -1 when its size is not
     // known): at the start, after every buffer, and at the end with no name.
     virtual void Progress(const char* name, long long done, long long total) = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "log/messages.h"
+#include "jobs/output.h"
 #include "jobs/progress.h"
 #include "platform/winapi.h"
 
@@ -38,13 +39,12 @@ private:
 
 struct INPUTSTREAM {
     INPUTSTREAM(HFILE opened, const struct stat& info, HOST& host, const char* path)
-        : file(opened), device(info.st_dev), inode(info.st_ino), progress(host), source(opened, progress),
+        : file(opened), identity(info), progress(host), source(opened, progress),
           reader(source), listener(host, path), scanner(reader, listener)
     {
     }
     HFILE file;
-    dev_t device;
-    ino_t inode;
+    struct stat identity;
     PROGRESS progress;
     FILESOURCE source;
     LINEREADER reader;
@@ -123,6 +123,5 @@ int InputStreamError(INPUTSTREAM* input)
 
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
 {
-    struct stat info;
-    return stat(path, &info) == 0 && info.st_dev == input->device && info.st_ino == input->inode;
+    return IsSameFile(input->identity, path);
 }

@@ -13,7 +13,6 @@
 #include "jobs/paths.h"
 
 int DecodeToStandardOutput = 0;
-std::string LastWrittenFile;
 
 namespace {
 
@@ -116,7 +115,7 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
                 host.Report({FailureKind::Damaged, *outputPath, 0, kept});
             }
             *outputPath = target;
-            LastWrittenFile = AbsolutePath(target);
+            host.Written(AbsolutePath(target));
             return partial ? Published::Partial : Published::Whole;
         }
         if (errno != EEXIST) {
@@ -193,7 +192,7 @@ ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool re
         return end;
     }
     end.published = true;
-    LastWrittenFile = AbsolutePath(target);
+    host.Written(AbsolutePath(target));
     if (published == 1)
         end.lines.push_back(target + " could not be published atomically on its file system.");
     end.lines.push_back(done);

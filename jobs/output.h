@@ -11,9 +11,6 @@
 #include "jobs/input.h"
 #include "platform/winapi.h"
 
-// The output file a job last gave its name, made absolute; empty before the
-// first.
-extern std::string LastWrittenFile;
 
 // Set for the console's -o -: the bytes of every section go to standard
 // output one after another; no file is created, asked about or launched.

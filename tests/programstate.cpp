@@ -91,11 +91,8 @@ void ResetBetweenTests()
     ClearLogState();
     App = APPSTATE{};
 
-    Settings.LaunchDecoded = 0;
-    Settings.CheckFileSize = Settings.TestCheckSum = Settings.WriteFileSize = Settings.WriteTable = Settings.UseBackQuote = Settings.DragDropDecode = 1;
-    Settings.OutDir.clear();
+    Settings = SETTINGS{};
     DecodeToStandardOutput = 0;
-    LastWrittenFile.clear();
     StopRequested = 0;
 
     QApplication::setPalette(StartPalette());

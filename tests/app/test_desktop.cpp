@@ -211,7 +211,7 @@ TEST_F(Desktop, CtrlVDecodesTheClipboard)
     EXPECT_EQ(ReadWholeFile(work + "/pasted.bin"), bytes);
     EXPECT_TRUE(LogHas("Processing input file: clipboard"));
     EXPECT_TRUE(LogHas("Creating pasted.bin as pasted.bin"));
-    EXPECT_EQ(LastWrittenFile, work + "/pasted.bin");
+    EXPECT_EQ(App.LastWrittenFile, work + "/pasted.bin");
 
     Settings.OutDir = out + "/";
     PressCtrl(Qt::Key_V, "\x16");
@@ -251,7 +251,7 @@ TEST_F(Desktop, OpenOutputFolderShowsTheLastFilesFolder)
     WriteWholeFile(tmp / "in.uue", UuText("doc.txt", "text\n"));
     Settings.OutDir = folder + "/";
     DecodeInputFile(Settings, (tmp / "in.uue").c_str(), JobHost());
-    ASSERT_EQ(LastWrittenFile, folder + "/doc.txt");
+    ASSERT_EQ(App.LastWrittenFile, folder + "/doc.txt");
 
     QPoint inside(40, 40);
     QContextMenuEvent click(QContextMenuEvent::Mouse, inside, Client()->mapToGlobal(inside));

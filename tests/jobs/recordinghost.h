@@ -55,6 +55,7 @@ public:
         return stop;
     }
     void Refresh() override {}
+    void Written(const std::string& path) override { written.push_back(path); }
     void Progress(const char* name, long long done, long long total) override
     {
         progress.push_back({name ? name : "", done, total});
@@ -65,6 +66,7 @@ public:
     std::vector<FAILURE> failures;
     std::vector<ASKED> asked;
     std::vector<PROGRESSREPORT> progress;
+    std::vector<std::string> written;
     std::deque<ANSWER> answers;
     long yields = 0;
     bool stop = false;
