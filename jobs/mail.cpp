@@ -197,30 +197,38 @@ SECTIONRESULT MAILREADER::Decode()
         return result;
     }
 
+    // Why the file is partial, in the words the log used; empty when whole.
+    std::string incomplete;
     auto damaged = [&](const std::string& reason) {
         Say(host, "ERROR: %s", reason.c_str());
         host.Report({FailureKind::Damaged, path_, 0, reason});
+        if (incomplete.empty())
+            incomplete = reason;
     };
-    bool partial = false;
-    bool writeFailed = (kind == Pending::QpPart ? qp.writeError : base64.writeError) != 0;
+    const int bodyWriteError = kind == Pending::QpPart ? qp.writeError : base64.writeError;
+    bool writeFailed = bodyWriteError != 0;
+    if (writeFailed)
+        incomplete = std::string("writing failed: ") + strerror(bodyWriteError);
     const int flushed = writeFailed ? 0 : FlushOutputFile(file.output);
     if (flushed != 0) {
         const int error = errno;
         if (flushed == FLUSH_CLOSE_FAILED) {
             SayCloseFailed(host, file.outputPath, error);
+            incomplete = "closing it failed: " + std::string(strerror(error));
         } else {
             Say(host, "ERROR: error writing to %s: %s", file.outputPath.c_str(), strerror(error));
             host.Report({FailureKind::WriteFailed, file.outputPath, error, {}});
+            incomplete = std::string("writing failed: ") + strerror(error);
         }
         writeFailed = true;
     }
     if (const int error = InputStreamError(input_)) {
         Say(host, "ERROR: could not read %s: %s", inputPath, strerror(error));
         host.Report({FailureKind::UnreadableInput, path_, error, {}});
-        partial = true;
+        incomplete = std::string("could not read ") + inputPath + ": " + strerror(error);
         result.readError = true;
     } else if (writeFailed) {
-        partial = true;
+        // The write failure is the reason; what the body's counts say is moot.
     } else if (kind == Pending::QpPart) {
         if (qp.badEscapes)
             Say(host, "Kept %lu bad quoted-printable escapes in %s as they stand, the first on line %lu.",
@@ -234,22 +242,19 @@ SECTIONRESULT MAILREADER::Decode()
         listener.Report(CODEEVENT{CodeMessage::LineCount, base64.lines, 0, {}, 0});
         if (base64.skipped && kind == Pending::Section) {
             damaged(skipped);
-            partial = true;
         }
         if (base64.cutShort) {
             damaged("base64 data of " + shown + " is cut short");
-            partial = true;
         }
         if (kind == Pending::Section && !base64.terminator) {
             damaged("no `====' line");
-            partial = true;
         }
     }
-    if (!partial) {
+    if (incomplete.empty()) {
         const long long bytes = kind == Pending::QpPart ? qp.bytes : base64.bytes;
         const unsigned crc = kind == Pending::QpPart ? qp.crc : base64.crc;
         Say(host, "Decoded %lld bytes, CRC-32 %08x.", bytes, crc);
     }
-    result.failed = !FinishSectionFile(settings_, host, input_, file, partial, writeFailed);
+    result.failed = !FinishSectionFile(settings_, host, input_, file, incomplete, writeFailed);
     return result;
 }

@@ -30,13 +30,16 @@ bool ReadSizeLine(const char* line, long* size)
 }
 
 // The trailer checks after a body that ended on its end line: the size line
-// when asked for, and the written size against the decoded count. False when
-// a check failed (logged); *nextBegins when the line read for the size is the
-// begin line of the next section.
-bool TrailerMatches(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, const char* inputPath, char* line,
-                    long written, long decoded, int* nextBegins)
+// when asked for, and the written size against the decoded count. A check
+// that failed is logged and gives *incomplete its reason; *nextBegins when
+// the line read for the size is the begin line of the next section.
+void TrailerChecks(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, const char* inputPath, char* line,
+                   long written, long decoded, int* nextBegins, std::string* incomplete)
 {
-    auto damaged = [&](const std::string& reason) { host.Report({FailureKind::Damaged, inputPath, 0, reason}); };
+    auto damaged = [&](const std::string& reason) {
+        host.Report({FailureKind::Damaged, inputPath, 0, reason});
+        *incomplete = reason;
+    };
     if (settings.CheckFileSize) {
         const ScanResult got = InputScanner(input).Next(line, ScanLineSize);
         long recorded;
@@ -46,7 +49,7 @@ bool TrailerMatches(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, co
                                            " bytes long but was " + std::to_string(written) + ".";
                 Say(host, "ERROR: %s", reason.c_str());
                 damaged(reason);
-                return false;
+                return;
             }
             Say(host, "Size check matched %ld bytes.", written);
         } else {
@@ -58,9 +61,7 @@ bool TrailerMatches(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, co
         const std::string reason = "file=" + std::to_string(written) + " data=" + std::to_string(decoded);
         Say(host, "Size Error:%s", reason.c_str());
         damaged(reason);
-        return false;
     }
-    return true;
 }
 
 }  // namespace
@@ -146,7 +147,8 @@ HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, const char* inputPath, S
 
 // What the checks after the body found.
 struct SECTIONCHECK {
-    bool partial = false;
+    // Why the file is partial, in the words the log used; empty when whole.
+    std::string incomplete;
     bool writeFailed = false;
     bool readError = false;
     bool nextBegins = false;
@@ -165,14 +167,18 @@ SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* inp
     SECTIONCHECK check;
     SECTIONSCANNER& scanner = InputScanner(input);
     check.writeFailed = body.writeError != 0;
+    if (check.writeFailed)
+        check.incomplete = std::string("writing failed: ") + strerror(body.writeError);
     const int flushed = check.writeFailed ? 0 : FlushOutputFile(output);
     if (flushed != 0) {
         const int error = errno;
         if (flushed == FLUSH_CLOSE_FAILED) {
             SayCloseFailed(host, outputPath, error);
+            check.incomplete = "closing it failed: " + std::string(strerror(error));
         } else {
             Say(host, "ERROR: error writing to %s: %s", outputPath.c_str(), strerror(error));
             host.Report({FailureKind::WriteFailed, outputPath, error, {}});
+            check.incomplete = std::string("writing failed: ") + strerror(error);
         }
         check.writeFailed = true;
     }
@@ -180,29 +186,29 @@ SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* inp
     if (int err = InputStreamError(input)) {
         Say(host, "ERROR: could not read %s: %s", inputPath, strerror(err));
         host.Report({FailureKind::UnreadableInput, inputPath, err, {}});
-        check.partial = true;
+        check.incomplete = std::string("could not read ") + inputPath + ": " + strerror(err);
         check.readError = true;
-    } else if (check.writeFailed) {
-        check.partial = true;
-    } else if (!body.endLine) {
+    } else if (!check.writeFailed && !body.endLine) {
         const ScanResult got = scanner.Next(line, ScanLineSize);
         if (got == ScanResult::NoLine || !StartsWith(line, "end")) {
             Say(host, "ERROR: no `end' line");
             host.Report({FailureKind::Damaged, inputPath, 0, "no `end' line"});
-            check.partial = true;
+            check.incomplete = "no `end' line";
             // A section that lost its end line must not take the next one with it.
             nextBegins = got == ScanResult::BeginLine;
         }
     }
-    if (!check.partial) {
+    if (check.incomplete.empty()) {
         const long written = static_cast<long>(_llseek(output, 0, FILE_CURRENT));
-        check.partial =
-            !TrailerMatches(settings, host, input, inputPath, line, written, body.byteCount, &nextBegins);
+        TrailerChecks(settings, host, input, inputPath, line, written, body.byteCount, &nextBegins,
+                      &check.incomplete);
     }
     // Lines that lost characters, or skipped text that may have held data,
     // leave a file that may be whole in size and still is not the original.
-    if (body.disagreeingRuns || scanner.SkippedData())
-        check.partial = true;
+    if (check.incomplete.empty() && body.disagreeingRuns)
+        check.incomplete = "lines do not agree with their length characters";
+    if (check.incomplete.empty() && scanner.SkippedData())
+        check.incomplete = "text between parts that may have been data was skipped";
     check.nextBegins = nextBegins != 0;
     return check;
 }
@@ -234,11 +240,17 @@ bool SectionStopped(HOST& host, SECTIONFILE& file)
     return true;
 }
 
-bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file, bool partial,
-                       bool writeFailed)
+bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file,
+                       const std::string& incomplete, bool writeFailed)
 {
+    const bool partial = !incomplete.empty();
     const Published published = PublishDecodedFile(host, file.output, &file.outputPath, file.replace, partial,
                                                    writeFailed, input, &file.choice);
+    // Where a partial file is kept, under its name or beside the one it was
+    // to replace, the log says what it lacks.
+    if (published == Published::Partial && partial)
+        Say(host, "ERROR: %s is incomplete: %s", DecodeToStandardOutput ? "standard output" : file.outputPath.c_str(),
+            incomplete.c_str());
     if (published != Published::Whole)
         return false;
     if (settings.LaunchDecoded && !DecodeToStandardOutput)
@@ -284,9 +296,9 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
         CheckSection(settings, host, input, file.output, line, inputPath, file.outputPath, body);
     result.readError = check.readError;
     result.nextBegins = check.nextBegins;
-    if (!check.partial)
+    if (check.incomplete.empty())
         Say(host, "sums: %u %ld %ld", static_cast<unsigned>(body.sum), (body.byteCount + 1023) / 1024,
             body.byteCount);
-    result.failed = !FinishSectionFile(settings, host, input, file, check.partial, check.writeFailed);
+    result.failed = !FinishSectionFile(settings, host, input, file, check.incomplete, check.writeFailed);
     return result;
 }

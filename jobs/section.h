@@ -51,9 +51,11 @@ bool OpenSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, c
 // says so.
 bool SectionStopped(HOST& host, SECTIONFILE& file);
 // Publishes the file under the partial-file rules and launches a whole one
-// when the settings ask; true when it was published whole.
-bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file, bool partial,
-                       bool writeFailed);
+// when the settings ask; true when it was published whole. incomplete is
+// empty for a whole file, else the failure that made it partial, which the
+// log names where the partial file is kept.
+bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file,
+                       const std::string& incomplete, bool writeFailed);
 
 // line holds the begin line on entry and the last line read on return.
 // The input's listener carries the host that logs, asks and is reported to.

@@ -70,7 +70,9 @@ struct YFILE {
     bool sequential = false;
     // Where the output stands: the next byte written goes to this offset.
     uint64_t position = 0;
-    bool partial = false;
+    // Why the file is partial, in the words the log used; empty while it
+    // may still be whole.
+    std::string incomplete;
     bool writeFailed = false;
     bool hasCrc = false;
     uint32_t crc = 0;
@@ -116,6 +118,9 @@ struct YENCFILES::STATE {
     std::vector<std::unique_ptr<YFILE>> files;
     long filesBefore = 0;
     YENCSECTIONS tally;
+    // The last failure logged, which is why a file is partial when a check
+    // marks it so.
+    std::string problem;
 
     YENCBODY Section(YENCLINES& lines, const YENCHEADER& header);
     YENCBODY Single(YENCLINES& lines, const YENCHEADER& header);
@@ -128,6 +133,7 @@ struct YENCFILES::STATE {
     YENCBODY Skip(YENCLINES& lines, const std::string& name);
     void Damaged(const std::string& text);
     void WriteFailed(const std::string& name, const std::string& outputPath, int error);
+    void Incomplete(YFILE& file);
 };
 
 YENCFILES::YENCFILES(const SETTINGS& settings, INPUTSTREAM* input, const char* inputPath)
@@ -166,13 +172,21 @@ YENCSECTIONS YENCFILES::Finish()
 
 void YENCFILES::STATE::Damaged(const std::string& text)
 {
+    problem = text;
     Say(host, "ERROR: %s", text.c_str());
     host.Report({FailureKind::Damaged, inputPath, 0, text});
+}
+
+void YENCFILES::STATE::Incomplete(YFILE& file)
+{
+    if (file.incomplete.empty())
+        file.incomplete = problem;
 }
 
 void YENCFILES::STATE::WriteFailed(const std::string&, const std::string& outputPath, int error)
 {
     // A failed write is about the output file, as a uuencoded section says.
+    problem = std::string("writing failed: ") + strerror(error);
     Say(host, "ERROR: error writing to %s: %s", outputPath.c_str(), strerror(error));
     host.Report({FailureKind::WriteFailed, outputPath, error, {}});
 }
@@ -220,12 +234,14 @@ bool YENCFILES::STATE::BodyEnded(const YENCBODY& body, const std::string& name, 
                                  HFILE output, bool flush, bool* writeFailed, const std::string& what)
 {
     if (body.writeError) {
+        problem = std::string("writing failed: ") + strerror(body.writeError);
         *writeFailed = true;
     } else if (flush && FlushOutputFile(output) == HFILE_ERROR) {
         WriteFailed(name, outputPath, errno);
         *writeFailed = true;
     }
     if (const int error = InputStreamError(input)) {
+        problem = "could not read " + inputPath + ": " + strerror(error);
         Say(host, "ERROR: could not read %s: %s", inputPath.c_str(), strerror(error));
         host.Report({FailureKind::UnreadableInput, inputPath, error, {}});
         tally.result.readError = true;
@@ -260,8 +276,10 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
         return body;
     }
     bool writeFailed = false;
-    bool partial = !BodyEnded(body, name, file.outputPath, file.output, true, &writeFailed, name);
-    if (!partial) {
+    std::string incomplete;
+    if (!BodyEnded(body, name, file.outputPath, file.output, true, &writeFailed, name)) {
+        incomplete = problem;
+    } else {
         const YENCTRAILER& trailer = body.trailer;
         bool sizesMatch = true;
         if (!header.hasSize) {
@@ -277,7 +295,8 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
         }
         if (sizesMatch)
             Say(host, "Size check matched %llu bytes.", static_cast<ULL>(body.bytes));
-        partial = !sizesMatch;
+        if (!sizesMatch)
+            incomplete = problem;
         if (settings.TestCheckSum) {
             // A single part's pcrc32 is the whole file's CRC as well.
             bool matched = true;
@@ -298,7 +317,7 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
                 Say(host, "CRC check not done. No crc32 in input file.");
         }
     }
-    if (!FinishSectionFile(settings, host, input, file, partial || writeFailed, writeFailed))
+    if (!FinishSectionFile(settings, host, input, file, incomplete, writeFailed))
         tally.result.failed = true;
     return body;
 }
@@ -350,13 +369,13 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
         return PartOfFinishedFile(lines, header, file, what);
     if (!ranged) {
         Damaged(what + " gives no =ypart range");
-        file.partial = true;
+        Incomplete(file);
         return Skip(lines, name);
     }
     const uint64_t begin = header.begin, end = header.end;
     if (begin < 1 || end < begin || end > file.size) {
         Damaged(what + ": " + Bytes(begin, end) + " lie outside its " + std::to_string(file.size) + " bytes");
-        file.partial = true;
+        Incomplete(file);
         return Skip(lines, name);
     }
     YPART* same = nullptr;
@@ -365,7 +384,7 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
             same = &part;
         } else if (Overlap(part, begin, end)) {
             Damaged(what + ": " + Bytes(begin, end) + " overlap part " + std::to_string(part.number));
-            file.partial = true;
+            Incomplete(file);
             return Skip(lines, name);
         }
     }
@@ -377,13 +396,13 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
             Say(host, "Part %lu of %s was decoded before; this copy is the same.", header.part, name.c_str());
         } else {
             Damaged(what + ": " + Bytes(begin, end) + " disagree with an earlier copy");
-            file.partial = true;
+            Incomplete(file);
         }
         return body;
     }
     if (file.sequential && (same || begin - 1 != file.position)) {
         Damaged(what + ": " + Bytes(begin, end) + " out of order on standard output");
-        file.partial = true;
+        Incomplete(file);
         return Skip(lines, name);
     }
     if (begin - 1 != file.position && _llseek(file.file.output, static_cast<int64_t>(begin - 1), FILE_BEGIN) < 0) {
@@ -436,7 +455,8 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
             file.crc = trailer.crc;
         }
     }
-    file.partial |= !good;
+    if (!good)
+        Incomplete(file);
     if (good && settings.TestCheckSum) {
         const YENCTRAILER& trailer = body.trailer;
         if (!trailer.hasPartCrc) {
@@ -554,7 +574,8 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
         if (expected <= file.total)
             absent(expected, file.total);
     }
-    file.partial |= gaps;
+    if (gaps)
+        Incomplete(file);
 
     if (!file.writeFailed) {
         const int64_t length = file.sequential ? static_cast<int64_t>(file.position)
@@ -565,7 +586,7 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
         } else if (static_cast<uint64_t>(length) != file.size) {
             Damaged(file.name + " should have been " + std::to_string(file.size) +
                     " bytes long but its parts join to " + std::to_string(length) + ".");
-            file.partial = true;
+            Incomplete(file);
         } else if (!gaps) {
             Say(host, "Size check matched %llu bytes.", static_cast<ULL>(file.size));
         }
@@ -585,7 +606,8 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
             }
         }
     }
-    const bool partial = file.partial || file.writeFailed;
-    if (!FinishSectionFile(settings, host, input, file.file, partial, file.writeFailed))
+    if (file.writeFailed)
+        Incomplete(file);
+    if (!FinishSectionFile(settings, host, input, file.file, file.incomplete, file.writeFailed))
         tally.result.failed = true;
 }

@@ -271,7 +271,7 @@ TEST(ConsoleProcess, StreamsOptionsAndStatuses)
         {"with the log on standard error its line is the report", {{"in.uue", BadSizeText}},
          Args({"decode", "--no-settings", "-o", "-", "in.uue"}), 1,
          [](const CONSOLERESULT& r, const std::string&) {
-             EXPECT_EQ(CountOf(r.err, "should have been 4 bytes"), 1u) << r.err;
+             EXPECT_EQ(CountOf(r.err, "ERROR: file should have been 4 bytes"), 1u) << r.err;
              EXPECT_EQ(r.err.find("zoltwork-cli:"), std::string::npos) << r.err;
          }},
         {"a section whose file cannot be created fails", {{"in.uue", "begin 600 sub\r\n#86)C\r\n`\r\nend\r\n"},

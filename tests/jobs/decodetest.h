@@ -145,6 +145,11 @@ protected:
         std::filesystem::create_directories(dir / name);
         return dir / name + "/";
     }
+    // The line that says a partial file was kept, and why.
+    static std::string Incomplete(const std::string& path, const std::string& reason)
+    {
+        return "ERROR: " + path + " is incomplete: " + reason;
+    }
     // The log of a whole decode: the lines of each section between the
     // input's heading and its count.
     static std::vector<std::string> Processing(const std::string& path,

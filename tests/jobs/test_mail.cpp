@@ -244,7 +244,8 @@ TEST_F(DecodeTest, Base64PartsWithCrLfJunkAndMissingPadding)
                             "Line count: " + std::to_string(Base64Lines(1000)),
                             "Decoded 1000 bytes, CRC-32 " + CrcOf(bytes) + "."};
     const Lines shortPart = {" ", "Creating short.bin as " + Settings.OutDir + "short.bin", "base64 part 3 of " + in,
-                             "Line count: 1", "ERROR: base64 data of short.bin is cut short"};
+                             "Line count: 1", "ERROR: base64 data of short.bin is cut short",
+                             Incomplete(Settings.OutDir + "short.bin", "base64 data of short.bin is cut short")};
     EXPECT_EQ(host.log, Processing(in,
                                    Joined({Whole("crlf.bin", Settings.OutDir + "crlf.bin", "base64 part 1 of " + in,
                                                  Base64Lines(1000), bytes),
@@ -301,8 +302,11 @@ TEST_F(DecodeTest, Base64SectionsThatFailTheirChecks)
               Processing(in,
                          {" ", "Creating junk.bin as " + Settings.OutDir + "junk.bin", "begin-base64 section of " + in,
                           "Line count: 2", "ERROR: 1 characters outside base64 in junk.bin, the first on line 3",
+                          Incomplete(Settings.OutDir + "junk.bin",
+                                     "1 characters outside base64 in junk.bin, the first on line 3"),
                           " ", "Creating open.bin as " + Settings.OutDir + "open.bin", "begin-base64 section of " + in,
-                          "Line count: 1", "ERROR: no `====' line", " ",
+                          "Line count: 1", "ERROR: no `====' line",
+                          Incomplete(Settings.OutDir + "open.bin", "no `====' line"), " ",
                           "Creating abc.txt as " + Settings.OutDir + "abc.txt", "Line count: 1",
                           "Size check matched 3 bytes.", "sums: 16556 1 3", " ",
                           "ERROR: no usable file name in begin-base64 644 ../.."},
@@ -333,7 +337,8 @@ TEST_F(DecodeTest, ABoundaryEndsAUuencodedBodyAndKeepsTheNextPart)
     EXPECT_EQ(host.log,
               Processing(in,
                          Joined({{" ", "Creating cut.bin as " + Settings.OutDir + "cut.bin",
-                                  "ERROR: Input ended unexpectedly!", "ERROR: no `end' line", " ",
+                                  "ERROR: Input ended unexpectedly!", "ERROR: no `end' line",
+                                  Incomplete(Settings.OutDir + "cut.bin", "no `end' line"), " ",
                                   "Creating a.txt as " + Settings.OutDir + "a.txt", "Line count: 1",
                                   "Size check not done. No size data in input file.", "sums: 16556 1 3"},
                                  Whole("after.bin", Settings.OutDir + "after.bin", "base64 part 3 of " + in,
@@ -356,7 +361,8 @@ TEST_F(DecodeTest, AMailboxMessageEndsABodyThatRunsIntoIt)
     EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Incomplete);
     EXPECT_EQ(host.log, Processing(in,
                                    Joined({{" ", "Creating cut.bin as " + Settings.OutDir + "cut.bin",
-                                            "ERROR: Input ended unexpectedly!", "ERROR: no `end' line"},
+                                            "ERROR: Input ended unexpectedly!", "ERROR: no `end' line",
+                                            Incomplete(Settings.OutDir + "cut.bin", "no `end' line")},
                                            Whole("x.gif", Settings.OutDir + "x.gif",
                                                  "base64 part 1 of message 2 of " + in, Base64Lines(data.size()), data)}),
                                    2));

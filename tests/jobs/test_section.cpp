@@ -264,6 +264,7 @@ TEST_F(DecodeTest, TrailerChecks)
     const std::string body = "begin 644 t.bin\n" + UuBody(data);
     const std::string sums = "sums: " + std::to_string(BsdSum(data)) + " 1 45";
     const std::string creating = "Creating t.bin as " + Settings.OutDir + "t.bin";
+    const std::string kept = "ERROR: " + Settings.OutDir + "t.bin is incomplete: ";
     struct Case {
         const char* what;
         int checkSize;
@@ -272,7 +273,8 @@ TEST_F(DecodeTest, TrailerChecks)
     } cases[] = {
         {"size matches", 1, "end\nsize 45\n", {" ", creating, "Line count: 1", "Size check matched 45 bytes.", sums}},
         {"size differs", 1, "end\nsize 46\n",
-         {" ", creating, "Line count: 1", "ERROR: file should have been 46 bytes long but was 45."}},
+         {" ", creating, "Line count: 1", "ERROR: file should have been 46 bytes long but was 45.",
+          kept + "file should have been 46 bytes long but was 45."}},
         {"empty line after end", 1, "end\n\n",
          {" ", creating, "Line count: 1", "Size check not done. No size data in input file.", sums}},
         {"nothing after end", 1, "end",
@@ -280,8 +282,9 @@ TEST_F(DecodeTest, TrailerChecks)
         {"size without a number", 1, "end\nsize x\n",
          {" ", creating, "Line count: 1", "Size check not done. No size data in input file.", sums}},
         {"size check off", 0, "end\nsize 46\n", {" ", creating, "Line count: 1", sums}},
-        {"no end line", 1, "", {" ", creating, "Line count: 1", "ERROR: no `end' line"}},
-        {"something else than end", 1, "fin\nsize 45\n", {" ", creating, "Line count: 1", "ERROR: no `end' line"}},
+        {"no end line", 1, "", {" ", creating, "Line count: 1", "ERROR: no `end' line", kept + "no `end' line"}},
+        {"something else than end", 1, "fin\nsize 45\n",
+         {" ", creating, "Line count: 1", "ERROR: no `end' line", kept + "no `end' line"}},
     };
     for (const Case& c : cases) {
         Settings.CheckFileSize = c.checkSize;
@@ -326,9 +329,12 @@ TEST_F(DecodeTest, AWriteFailureEndsTheSectionWithItsReason)
         unsigned long long limit;
         Lines after;
     } cases[] = {
-        {"short section, size check", 1, "abc", 2, {"Line count: 1", "ERROR: error writing to " + full + ": " + tooLarge}},
-        {"short section, no size check", 0, "abc", 2, {"Line count: 1", "ERROR: error writing to " + full + ": " + tooLarge}},
-        {"write fails in the body", 1, big, 50000, {"ERROR: error writing to " + full + ": " + tooLarge}},
+        {"short section, size check", 1, "abc", 2, {"Line count: 1", "ERROR: error writing to " + full + ": " + tooLarge,
+          Incomplete(full, "writing failed: " + tooLarge)}},
+        {"short section, no size check", 0, "abc", 2, {"Line count: 1", "ERROR: error writing to " + full + ": " + tooLarge,
+          Incomplete(full, "writing failed: " + tooLarge)}},
+        {"write fails in the body", 1, big, 50000, {"ERROR: error writing to " + full + ": " + tooLarge,
+          Incomplete(full, "writing failed: " + tooLarge)}},
     };
     for (const Case& c : cases) {
         Settings.CheckFileSize = c.checkSize;
@@ -376,7 +382,7 @@ TEST_F(DecodeTest, BeginLineRightAfterTheTrailerStartsTheNextSection)
         {"begin where the size line would be", "begin 644 a.txt\n#86)C\n`\nend\n",
          {"Line count: 1", "Size check not done. No size data in input file.", "sums: 16556 1 3"}},
         {"begin where the end line would be", "begin 644 a.txt\n" + full + "`\n",
-         {"Line count: 1", "ERROR: no `end' line"}},
+         {"Line count: 1", "ERROR: no `end' line", Incomplete(Settings.OutDir + "a.txt", "no `end' line")}},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(Settings.OutDir + "a.txt");

@@ -98,19 +98,24 @@ TEST_F(DecodeTest, SinglePartChecks)
         int testCheckSum;
         DecodeResult result;
         Lines lines;  // after "Creating"
+        // Why the file is partial, when it is.
+        std::string incomplete;
     } cases[] = {
         {"=ybegin size", "=ybegin line=128 size=4 name=f.bin\r\n" + body + "=yend size=3 crc32=" + crc + "\r\n", 1,
          DecodeResult::Incomplete,
          {"yEnc file f.bin: 4 bytes", "Line count: 1",
           "ERROR: f.bin should have been 4 bytes long by its =ybegin line but was 3.",
-          "CRC check matched " + crc + "."}},
+          "CRC check matched " + crc + "."},
+         "f.bin should have been 4 bytes long by its =ybegin line but was 3."},
         {"=yend size", header + body + "=yend size=2 crc32=" + crc + "\r\n", 1, DecodeResult::Incomplete,
          {"yEnc file f.bin: 3 bytes", "Line count: 1",
-          "ERROR: f.bin should have been 2 bytes long by its =yend line but was 3.", "CRC check matched " + crc + "."}},
+          "ERROR: f.bin should have been 2 bytes long by its =yend line but was 3.", "CRC check matched " + crc + "."},
+         "f.bin should have been 2 bytes long by its =yend line but was 3."},
         {"no size", "=ybegin line=128 name=f.bin\r\n" + body + "=yend size=3 crc32=" + crc + "\r\n", 1,
          DecodeResult::Incomplete,
          {"yEnc file f.bin", "Line count: 1", "ERROR: the =ybegin line of f.bin gives no size",
-          "CRC check matched " + crc + "."}},
+          "CRC check matched " + crc + "."},
+         "the =ybegin line of f.bin gives no size"},
         {"crc32", header + body + "=yend size=3 crc32=12345678\r\n", 1, DecodeResult::BadChecksums,
          {"yEnc file f.bin: 3 bytes", "Line count: 1", "Size check matched 3 bytes.",
           "ERROR: f.bin has CRC " + crc + " but its =yend line says crc32=12345678"}},
@@ -136,6 +141,8 @@ TEST_F(DecodeTest, SinglePartChecks)
         EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), c.result) << c.what;
         Lines uu = next;
         uu.insert(uu.begin() + 1, "Creating next.txt as " + Settings.OutDir + "next.txt");
+        if (!c.incomplete.empty())
+            uu.insert(uu.begin(), Incomplete(Settings.OutDir + "f.bin", c.incomplete));
         EXPECT_EQ(host.log, Processing(in, Lines{" ", "Creating f.bin as " + Settings.OutDir + "f.bin"} + c.lines + uu,
                                        2))
             << c.what;
@@ -155,7 +162,8 @@ TEST_F(DecodeTest, SinglePartChecks)
     EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Incomplete);
     EXPECT_EQ(host.log, Processing(in,
                                    {" ", "Creating f.bin as " + Settings.OutDir + "f.bin", "yEnc file f.bin: 3 bytes",
-                                    "ERROR: no =yend line for f.bin"},
+                                    "ERROR: no =yend line for f.bin",
+                                    Incomplete(Settings.OutDir + "f.bin", "no =yend line for f.bin")},
                                    1));
     EXPECT_EQ(host.failures, std::vector<FAILURE>{Damaged(in, "no =yend line for f.bin")});
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "f.bin"), abc);
@@ -192,6 +200,8 @@ TEST_F(DecodeTest, CopiesOverlapsAndMissingParts)
         Lines lines;
         std::vector<std::string> errors;
         std::string bytes;
+        // Why the file is partial, when it is.
+        std::string incomplete;
     } cases[] = {
         {"a copy that agrees", Part(1) + Part(2) + Part(2) + Part(3), DecodeResult::Complete,
          PartLines(1) + Lines{" "} + PartLines(2) +
@@ -204,7 +214,8 @@ TEST_F(DecodeTest, CopiesOverlapsAndMissingParts)
              Lines{" ", "yEnc part 2 of 3 of joined.bin: bytes 101-200",
                    "ERROR: part 2 of joined.bin: bytes 101-200 disagree with an earlier copy", " "} +
              PartLines(3) + Joined(),
-         {"part 2 of joined.bin: bytes 101-200 disagree with an earlier copy"}, file},
+         {"part 2 of joined.bin: bytes 101-200 disagree with an earlier copy"}, file,
+         "part 2 of joined.bin: bytes 101-200 disagree with an earlier copy"},
         {"overlapping ranges", Part(1) + overlapping + Part(3), DecodeResult::Incomplete,
          PartLines(1) + Lines{" ", "yEnc part 2 of 3 of joined.bin: bytes 90-200",
                               "ERROR: part 2 of joined.bin: bytes 90-200 overlap part 1", " "} +
@@ -213,13 +224,14 @@ TEST_F(DecodeTest, CopiesOverlapsAndMissingParts)
                    "ERROR: joined.bin is missing part 2 of 3"},
          {"part 2 of joined.bin: bytes 90-200 overlap part 1", "joined.bin is missing bytes 101-200",
           "joined.bin is missing part 2 of 3"},
-         file.substr(0, 100) + std::string(100, '\0') + file.substr(200)},
+         file.substr(0, 100) + std::string(100, '\0') + file.substr(200),
+         "part 2 of joined.bin: bytes 90-200 overlap part 1"},
         {"a missing part", Part(3) + Part(1), DecodeResult::Incomplete,
          PartLines(3) + Lines{" "} + PartLines(1) +
              Lines{" ", "yEnc file joined.bin: 2 parts joined", "ERROR: joined.bin is missing bytes 101-200",
                    "ERROR: joined.bin is missing part 2 of 3"},
          {"joined.bin is missing bytes 101-200", "joined.bin is missing part 2 of 3"},
-         file.substr(0, 100) + std::string(100, '\0') + file.substr(200)},
+         file.substr(0, 100) + std::string(100, '\0') + file.substr(200), "joined.bin is missing part 2 of 3"},
         {"the last parts missing", Part(1, 4), DecodeResult::Incomplete,
          Lines{"yEnc part 1 of 4 of joined.bin: bytes 1-100", "Line count: 1", "Size check matched 100 bytes.",
                "Part CRC check matched " + Hex8(DraftCrc32(file.substr(0, 100))) + "."} +
@@ -228,16 +240,17 @@ TEST_F(DecodeTest, CopiesOverlapsAndMissingParts)
                    "ERROR: joined.bin should have been 300 bytes long but its parts join to 100."},
          {"joined.bin is missing bytes 101-300", "joined.bin is missing parts 2-4 of 4",
           "joined.bin should have been 300 bytes long but its parts join to 100."},
-         file.substr(0, 100)},
+         file.substr(0, 100), "joined.bin is missing parts 2-4 of 4"},
     };
     for (const Case& c : cases) {
         Settings.OutDir = Folder(c.what);
         const std::string in = Input(c.text);
         RECORDINGHOST host;
         EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), c.result) << c.what;
-        EXPECT_EQ(host.log, Processing(in, Lines{" ", "Creating joined.bin as " + Settings.OutDir + "joined.bin"} +
-                                               c.lines, 1))
-            << c.what;
+        Lines sections = Lines{" ", "Creating joined.bin as " + Settings.OutDir + "joined.bin"} + c.lines;
+        if (!c.incomplete.empty())
+            sections.push_back(Incomplete(Settings.OutDir + "joined.bin", c.incomplete));
+        EXPECT_EQ(host.log, Processing(in, sections, 1)) << c.what;
         std::vector<FAILURE> failures;
         for (const std::string& error : c.errors)
             failures.push_back(Damaged(in, error));
@@ -267,6 +280,8 @@ TEST_F(DecodeTest, PartChecks)
         DecodeResult result;
         Lines part;  // part 2's lines
         Lines whole;  // the whole file's
+        // Why the file is partial, when it is.
+        std::string incomplete;
     } cases[] = {
         {"a wrong pcrc32", part2With(ypart, part2, "=yend size=100 part=2 pcrc32=00000001 crc32=" + Crc + "\r\n"),
          DecodeResult::BadChecksums,
@@ -286,27 +301,32 @@ TEST_F(DecodeTest, PartChecks)
          DecodeResult::Incomplete,
          {kind, "Line count: 1",
           "ERROR: part 2 of joined.bin should have been 100 bytes long by its =ypart line but was 99."},
-         {joined, "ERROR: joined.bin is missing bytes 200-200"}},
+         {joined, "ERROR: joined.bin is missing bytes 200-200"},
+         "part 2 of joined.bin should have been 100 bytes long by its =ypart line but was 99."},
         {"a long part", part2With(ypart, part2 + "xy", "=yend size=100 part=2 pcrc32=" + crc2 + "\r\n"),
          DecodeResult::Incomplete,
          {kind, "Line count: 1",
           "ERROR: part 2 of joined.bin should have been 100 bytes long by its =yend line but was 102.",
           "ERROR: part 2 of joined.bin should have been 100 bytes long by its =ypart line but was 102."},
-         {joined, "Size check matched 300 bytes."}},
+         {joined, "Size check matched 300 bytes."},
+         "part 2 of joined.bin should have been 100 bytes long by its =ypart line but was 102."},
         {"the wrong part number", part2With(ypart, part2, "=yend size=100 part=3 pcrc32=" + crc2 + "\r\n"),
          DecodeResult::Incomplete,
          {kind, "Line count: 1", "ERROR: part 2 of joined.bin: its =yend line says part 3"},
-         {joined, "Size check matched 300 bytes.", "CRC check matched " + Crc + "."}},
+         {joined, "Size check matched 300 bytes.", "CRC check matched " + Crc + "."},
+         "part 2 of joined.bin: its =yend line says part 3"},
         {"no trailer", part2With(ypart, part2, ""), DecodeResult::Incomplete,
          {kind, "ERROR: no =yend line for part 2 of joined.bin"},
-         {joined, "Size check matched 300 bytes.", "CRC check matched " + Crc + "."}},
+         {joined, "Size check matched 300 bytes.", "CRC check matched " + Crc + "."},
+         "no =yend line for part 2 of joined.bin"},
         {"no range", part2With("", part2, "=yend size=100 part=2\r\n"), DecodeResult::Incomplete,
-         {"yEnc part 2 of joined.bin", "ERROR: part 2 of joined.bin gives no =ypart range"}, twoJoined},
+         {"yEnc part 2 of joined.bin", "ERROR: part 2 of joined.bin gives no =ypart range"}, twoJoined,
+         "part 2 of joined.bin gives no =ypart range"},
         {"a range outside the file", part2With("=ypart begin=201 end=301\r\n", part2, "=yend size=100 part=2\r\n"),
          DecodeResult::Incomplete,
          {"yEnc part 2 of 3 of joined.bin: bytes 201-301",
           "ERROR: part 2 of joined.bin: bytes 201-301 lie outside its 300 bytes"},
-         twoJoined},
+         twoJoined, "part 2 of joined.bin: bytes 201-301 lie outside its 300 bytes"},
     };
     for (const Case& c : cases) {
         Settings.OutDir = Folder(c.what);
@@ -315,7 +335,10 @@ TEST_F(DecodeTest, PartChecks)
         EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), c.result) << c.what;
         const Lines sections = Lines{" ", "Creating joined.bin as " + Settings.OutDir + "joined.bin"} + PartLines(1) +
                                Lines{" "} + PartLines(3) + Lines{" "} + c.part + Lines{" "} + c.whole;
-        EXPECT_EQ(host.log, Processing(in, sections, 1)) << c.what;
+        Lines logged = sections;
+        if (!c.incomplete.empty())
+            logged.push_back(Incomplete(Settings.OutDir + "joined.bin", c.incomplete));
+        EXPECT_EQ(host.log, Processing(in, logged, 1)) << c.what;
         std::vector<FAILURE> failures;
         for (const std::string& line : sections)
             if (line.rfind("ERROR: ", 0) == 0)
@@ -440,19 +463,24 @@ TEST_F(DecodeTest, AYencSectionRightAfterAUuencodedTrailer)
         std::string uu;
         Lines uuLines;
         DecodeResult result;
+        // Why uu.txt is partial, when it is.
+        std::string incomplete;
     } cases[] = {
         {"no size record", UuSection("uu.txt", "abc", false),
          {"Line count: 1", "Size check not done. No size data in input file.", "sums: 16556 1 3"},
          DecodeResult::Complete},
         {"no end line", "begin 644 uu.txt\n" + UuBody(std::string(45, 'a')), {"Line count: 1", "ERROR: no `end' line"},
-         DecodeResult::Incomplete},
+         DecodeResult::Incomplete, "no `end' line"},
     };
     for (const Case& c : cases) {
         Settings.OutDir = Folder(c.what);
         const std::string in = Input(c.uu + YencSingle("y.txt", "yEnc"));
         RECORDINGHOST host;
         EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), c.result) << c.what;
-        const Lines sections = Lines{" ", "Creating uu.txt as " + Settings.OutDir + "uu.txt"} + c.uuLines +
+        Lines uuLines = c.uuLines;
+        if (!c.incomplete.empty())
+            uuLines.push_back(Incomplete(Settings.OutDir + "uu.txt", c.incomplete));
+        const Lines sections = Lines{" ", "Creating uu.txt as " + Settings.OutDir + "uu.txt"} + uuLines +
                                Lines{" ", "Creating y.txt as " + Settings.OutDir + "y.txt", "yEnc file y.txt: 4 bytes",
                                      "Line count: 1", "Size check matched 4 bytes.",
                                      "CRC check matched " + Hex8(DraftCrc32("yEnc")) + "."};
