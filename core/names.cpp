@@ -160,3 +160,31 @@ std::string EncodedOutputName(const std::string& folder, const std::string& inPa
 {
     return JoinPath(folder, LeafOf(inPath) + extension);
 }
+
+size_t BeginNameStart(const std::string& line, size_t keywordLength)
+{
+    size_t at = keywordLength;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '7')
+        ++at;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    return std::min(at, line.size());
+}
+
+void LONGNAME::Add(const std::string& bytes)
+{
+    const size_t separator = bytes.find_last_of("/\\");
+    if (separator != std::string::npos) {
+        leaf_.assign(bytes, separator + 1, KeptLeaf);
+        leafCut_ = bytes.size() - separator - 1 > KeptLeaf;
+    } else if (!leafCut_) {
+        const size_t room = KeptLeaf - leaf_.size();
+        leaf_.append(bytes, 0, room);
+        leafCut_ = bytes.size() > room;
+    }
+    tail_ += bytes;
+    if (tail_.size() > KeptTail)
+        tail_.erase(0, tail_.size() - KeptTail);
+}

@@ -41,3 +41,24 @@ std::string EncodedBeginName(const std::string& inPath);
 // The encoded text's name for inPath: the input's leaf name with its
 // format's extension (".uue") appended, in folder.
 std::string EncodedOutputName(const std::string& folder, const std::string& inPath, const std::string& extension);
+
+// Where the name starts in a line of the begin form: after its keyword (the
+// first keywordLength bytes: "begin", "begin-base64"), the mode and the
+// blanks around it.
+size_t BeginNameStart(const std::string& line, size_t keywordLength);
+
+// Of a name longer than any file system takes, the name rules keep its last
+// component's first bytes and its extension: so much is kept of a begin
+// line's name as it comes in pieces, whatever its length.
+class LONGNAME {
+public:
+    void Add(const std::string& bytes);
+    std::string Name() const { return leafCut_ ? leaf_ + tail_ : leaf_; }
+
+private:
+    static constexpr size_t KeptLeaf = 4096;
+    static constexpr size_t KeptTail = 1024;
+    std::string leaf_;
+    bool leafCut_ = false;
+    std::string tail_;
+};

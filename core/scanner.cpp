@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/format.h"
+#include "core/names.h"
 
 namespace {
 
@@ -223,54 +224,6 @@ const SECTIONSCANNER::LINE* SECTIONSCANNER::PeekLine(size_t i)
 // so that no piece of it is taken for a line of its own; each further piece
 // yields once. Up to BeginLineLimit bytes are kept, *cut says when there were
 // more. Each piece counts up to a NUL in it.
-namespace {
-
-// Of a name longer than any file system takes, the name rules keep its last
-// component's first bytes and its extension: so much is kept of a begin line
-// past BeginLineLimit, whatever its length.
-class LONGNAME {
-public:
-    void Add(const std::string& bytes)
-    {
-        const size_t separator = bytes.find_last_of("/\\");
-        if (separator != std::string::npos) {
-            leaf_.assign(bytes, separator + 1, KeptLeaf);
-            leafCut_ = bytes.size() - separator - 1 > KeptLeaf;
-        } else if (!leafCut_) {
-            const size_t room = KeptLeaf - leaf_.size();
-            leaf_.append(bytes, 0, room);
-            leafCut_ = bytes.size() > room;
-        }
-        tail_ += bytes;
-        if (tail_.size() > KeptTail)
-            tail_.erase(0, tail_.size() - KeptTail);
-    }
-    std::string Name() const { return leafCut_ ? leaf_ + tail_ : leaf_; }
-
-private:
-    static constexpr size_t KeptLeaf = 4096;
-    static constexpr size_t KeptTail = 1024;
-    std::string leaf_;
-    bool leafCut_ = false;
-    std::string tail_;
-};
-
-// Where the name starts in a line of the begin form: after "begin", the
-// mode and the blanks around it.
-size_t NameStart(const std::string& line)
-{
-    size_t at = 5;
-    while (at < line.size() && IsBlankChar(static_cast<unsigned char>(line[at])))
-        ++at;
-    while (at < line.size() && line[at] >= '0' && line[at] <= '7')
-        ++at;
-    while (at < line.size() && IsBlankChar(static_cast<unsigned char>(line[at])))
-        ++at;
-    return std::min(at, line.size());
-}
-
-}  // namespace
-
 std::string SECTIONSCANNER::ReadWholeLine(LINE* line, bool* cut)
 {
     std::string text = line->text.c_str();
@@ -301,7 +254,7 @@ std::string SECTIONSCANNER::ReadWholeLine(LINE* line, bool* cut)
         }
         text += more.c_str();
         if (text.size() > BeginLineLimit) {
-            const size_t start = std::min(NameStart(text), BeginLineLimit);
+            const size_t start = std::min(BeginNameStart(text, 5), BeginLineLimit);
             line->nameText = text.substr(0, start);
             name.Add(text.substr(start));
             text.resize(BeginLineLimit);

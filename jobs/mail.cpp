@@ -36,20 +36,17 @@ bool MAILREADER::Judge(const char* line, bool begins)
     const size_t length = std::strlen(line);
     const bool ends = length && line[length - 1] == '\n';
     if (assembling_ && !starts) {
-        if (whole_.size() + length <= WholeLineLimit)
-            whole_.append(line, length);
-        else
-            wholeCut_ = true;
+        Assemble(line, length);
         if (!ends)
             return false;
         assembling_ = false;
-        return Process(whole_);
+        return Process(Assembled());
     }
     if (assembling_) {
         // The line being put together ended without its line feed (a NUL
         // hid it); a section it begins starts with this line.
         assembling_ = false;
-        if (Process(whole_)) {
+        if (Process(Assembled())) {
             InputScanner(input_).PutBack(line, length);
             return true;
         }
@@ -60,10 +57,39 @@ bool MAILREADER::Judge(const char* line, bool begins)
         assembling_ = true;
         whole_.assign(line, length);
         wholeCut_ = false;
+        longName_.reset();
         return false;
     }
     wholeCut_ = false;
     return Process(std::string_view(line, length));
+}
+
+// A piece of a line wanted whole. A begin-base64 line names its file by the
+// rule of a begin line of any length; other lines are cut.
+void MAILREADER::Assemble(const char* line, size_t length)
+{
+    if (longName_) {
+        longName_->Add(std::string(line, length));
+    } else if (whole_.size() + length <= WholeLineLimit) {
+        whole_.append(line, length);
+    } else if (StartsWith(whole_.c_str(), "begin-base64")) {
+        whole_.append(line, length);
+        const size_t start = BeginNameStart(whole_, 12);
+        longName_.emplace();
+        longName_->Add(whole_.substr(start));
+        whole_.resize(start);
+    } else {
+        wholeCut_ = true;
+    }
+}
+
+const std::string& MAILREADER::Assembled()
+{
+    if (longName_) {
+        whole_ += longName_->Name();
+        longName_.reset();
+    }
+    return whole_;
 }
 
 bool MAILREADER::Begins(std::string_view line)

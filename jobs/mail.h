@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/mime.h"
+#include "core/names.h"
 #include "jobs/input.h"
 #include "jobs/mimedb.h"
 #include "jobs/section.h"
@@ -36,6 +37,8 @@ public:
 private:
     enum class Pending { None, Section, Base64Part, QpPart };
     bool Judge(const char* line, bool begins);
+    void Assemble(const char* line, size_t length);
+    const std::string& Assembled();
     bool Process(std::string_view line);
     bool Begins(std::string_view line);
     std::string PartName();
@@ -53,6 +56,9 @@ private:
     bool assembling_ = false;
     std::string whole_;
     bool wholeCut_ = false;
+    // The name of a begin-base64 line longer than a whole line is kept, in
+    // what the name rules keep of it.
+    std::optional<LONGNAME> longName_;
     Pending pending_ = Pending::None;
     std::string beginLine_;
     bool beginCut_ = false;

@@ -101,13 +101,16 @@ TEST_F(DecodeTest, BeginLinesOfAnyLengthNameTheirFileByOneRule)
         {std::string(100, 'd') + "/" + std::string(200000, 'x') + ".bin  ", std::string(251, 'x') + ".bin"},
         {std::string(70000, 'd') + "/" + std::string(70000, 'e') + "/" + std::string(300, 'y'), std::string(255, 'y')},
     };
-    for (const auto& c : cases) {
-        std::string in = Input("begin 644 " + c.name + "\n" + UuBody("abc") + "end\n");
-        RECORDINGHOST host;
-        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Complete) << c.file;
-        EXPECT_EQ(ReadWholeFile(Settings.OutDir + c.file), "abc") << c.file;
-        std::filesystem::remove(Settings.OutDir + c.file);
-    }
+    // A begin-base64 line names its file by the same rule.
+    for (const auto& c : cases)
+        for (const std::string& text : {"begin 644 " + c.name + "\n" + UuBody("abc") + "end\n",
+                                        "begin-base64 644 " + c.name + "\nYWJj\n====\n"}) {
+            std::string in = Input(text);
+            RECORDINGHOST host;
+            EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Complete) << c.file;
+            EXPECT_EQ(ReadWholeFile(Settings.OutDir + c.file), "abc") << c.file;
+            std::filesystem::remove(Settings.OutDir + c.file);
+        }
 }
 
 TEST_F(DecodeTest, LongBeginLinesAreReadWhole)
