@@ -301,7 +301,89 @@ std::string_view SplitCharset(std::string_view value, std::string* charset)
     return value.substr(second + 1);
 }
 
+// The number a message/partial parameter gives: digits only, from 1 to
+// MaxPartialNumber; 0 when it gives none.
+unsigned long PartialNumber(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    unsigned long number = 0;
+    for (char c : text) {
+        number = number * 10 + static_cast<unsigned long>(c - '0');
+        if (number > MaxPartialNumber)
+            return 0;
+    }
+    return number;
+}
+
+// The fields a rebuilt message takes from its enclosed header block.
+bool EnclosedField(std::string_view line)
+{
+    const std::string name = Lower(line.substr(0, line.find(':')));
+    return name.compare(0, 8, "content-") == 0 || name == "subject" || name == "message-id" || name == "encrypted"
+           || name == "mime-version";
+}
+
+// The lines of the fields of a header block that a rebuilt message takes
+// from it: the enclosed message's own fields (enclosed), or all others.
+void KeepFields(std::string_view block, bool enclosed, std::string& out)
+{
+    bool keeping = false;
+    while (!block.empty()) {
+        const size_t feed = block.find('\n');
+        const std::string_view line = block.substr(0, feed == std::string_view::npos ? block.size() : feed + 1);
+        block.remove_prefix(line.size());
+        if (IsFieldLine(line))
+            keeping = EnclosedField(line) == enclosed;
+        else if (!IsBlank(line[0]))
+            keeping = false;
+        if (!keeping)
+            continue;
+        out.append(line);
+        if (line.back() != '\n')
+            out += '\n';
+    }
+}
+
 }  // namespace
+
+bool ReadPartial(const MIMEFIELD& type, MIMEPARTIAL* partial)
+{
+    if (type.value != "message/partial")
+        return false;
+    const auto id = type.params.find("id");
+    const auto number = type.params.find("number");
+    const auto total = type.params.find("total");
+    if (id == type.params.end() || id->second.empty() || number == type.params.end())
+        return false;
+    partial->id = id->second;
+    partial->number = PartialNumber(number->second);
+    partial->total = total == type.params.end() ? 0 : PartialNumber(total->second);
+    return partial->number != 0 && (total == type.params.end() || partial->total >= partial->number);
+}
+
+size_t HeaderBlockEnd(std::string_view text, bool atEnd)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos && !atEnd)
+            break;
+        const std::string_view line = text.substr(at, feed == std::string_view::npos ? text.size() - at : feed + 1 - at);
+        if (IsEmptyLine(line) || !(IsFieldLine(line) || IsBlank(line[0])))
+            break;
+        at += line.size();
+    }
+    return at;
+}
+
+std::string MergePartialHeaders(std::string_view outer, std::string_view enclosed)
+{
+    std::string merged;
+    KeepFields(outer, false, merged);
+    KeepFields(enclosed, true, merged);
+    return merged;
+}
 
 std::string ToUtf8(std::string_view bytes, std::string_view charset)
 {
@@ -474,6 +556,7 @@ void MIMETRACKER::StartHeaders(const ENTITY& entity)
     typeField_.clear();
     dispositionField_.clear();
     encoding_.clear();
+    block_.clear();
 }
 
 void MIMETRACKER::StartMessage(const std::string& prefix, int depth)
@@ -550,6 +633,10 @@ MimeLine MIMETRACKER::EndHeaders()
     const auto filename = disposition_.params.find("filename");
     part_.nameField =
         filename != disposition_.params.end() && !filename->second.empty() ? dispositionField_ : typeField_;
+    if (ReadPartial(type_, &part_.partial))
+        part_.headers = std::move(block_);
+    else
+        part_.partial = MIMEPARTIAL();
     state_ = State::Body;
     return MimeLine::PartBody;
 }
@@ -617,6 +704,8 @@ MimeLine MIMETRACKER::Line(std::string_view line, bool fence)
     if (IsEmptyLine(line))
         return EndHeaders();
     const std::string_view content = WithoutLineEnd(line);
+    if ((IsBlank(line[0]) || IsFieldLine(line)) && block_.size() < HeaderBlockLimit)
+        block_.append(line.substr(0, HeaderBlockLimit - block_.size()));
     if (IsBlank(line[0])) {
         // A folded field goes on; unfolding drops the line break only.
         if (!field_.empty())

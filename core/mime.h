@@ -38,6 +38,36 @@ MIMEFIELD ParseMimeField(std::string_view text);
 // '_'; empty when it gives none.
 std::string PartFileName(const MIMEFIELD& disposition, const MIMEFIELD& type);
 
+// What the Content-Type of a message/partial part says (RFC 2046): the
+// message it is a piece of (id), which piece (number, from 1) and how many
+// there are (total; 0 where the part does not say, as only the last must).
+struct MIMEPARTIAL {
+    std::string id;
+    unsigned long number = 0;
+    unsigned long total = 0;
+};
+// The largest number or total a piece is taken with: more pieces than this
+// are no message anyone split, and each missing one is named in the log.
+constexpr unsigned long MaxPartialNumber = 10000;
+// False when the field names no usable piece: no id, a number or total that
+// is not a number from 1 to MaxPartialNumber, or a total below the number.
+bool ReadPartial(const MIMEFIELD& type, MIMEPARTIAL* partial);
+
+// A piece's own header block is kept up to this many bytes; fields past it
+// are left out of the rebuilt message.
+constexpr size_t HeaderBlockLimit = 256 * 1024;
+// The length of the header block that starts text: its field lines and
+// their continuations, up to the line that is neither (the empty line that
+// ends the block, or the body's first line). A last line without its line
+// end belongs to the block only when the text ends there (atEnd).
+size_t HeaderBlockEnd(std::string_view text, bool atEnd);
+// The header block of a message rebuilt from its pieces (RFC 2046): the
+// fields of the first piece's own block (outer) but its Content-*,
+// Subject, Message-ID, Encrypted and MIME-Version, in order, then those
+// fields of the enclosed message's block (enclosed), in order; each field
+// with its continuation lines, every line with a line end.
+std::string MergePartialHeaders(std::string_view outer, std::string_view enclosed);
+
 // One part of a message whose body follows its headers.
 struct MIMEPART {
     // The MIME section number: "1" for the body of a message that is not
@@ -53,6 +83,11 @@ struct MIMEPART {
     // it, for reports.
     std::string fileName;
     std::string nameField;
+    // A message/partial part that ReadPartial takes: what it says, and its
+    // header block as read (up to HeaderBlockLimit, without the empty line
+    // that ended it). number is 0 for any other part.
+    MIMEPARTIAL partial;
+    std::string headers;
 };
 
 enum class MimeLine {
@@ -125,6 +160,8 @@ private:
     std::string typeField_;
     std::string dispositionField_;
     std::string encoding_;
+    // The lines of the header block read so far, for a message/partial part.
+    std::string block_;
     MIMEPART part_;
     bool bodyLine_ = false;
     unsigned long fenceChanges_ = 0;

@@ -57,6 +57,9 @@ Lines Track(const std::string& text, size_t chunk = 64 * 1024)
         if (kind == MimeLine::PartBody)
             events.push_back("part " + p.section + " " + p.type + " " + p.encoding + " " + p.fileName +
                              (p.message ? " #" + std::to_string(p.message) : "") +
+                             (p.partial.number ? " piece " + p.partial.id + " " + std::to_string(p.partial.number) +
+                                                     "/" + std::to_string(p.partial.total)
+                                               : "") +
                              (tracker.BodyTookLine() ? " (with its line)" : ""));
         else if (kind == MimeLine::Boundary)
             events.push_back("boundary");
@@ -319,4 +322,134 @@ TEST(Mime, NestingBeyondItsLimitIsText)
     const Lines events = Track(nested);
     ASSERT_EQ(events.size(), 65u);
     EXPECT_EQ(events.back(), "part 1" + section.substr(3) + " text/plain  ");
+}
+
+TEST(Mime, PiecesOfAPartialMessage)
+{
+    struct Case {
+        const char* type;
+        bool usable;
+        MIMEPARTIAL partial;
+    } cases[] = {
+        {"message/partial; id=\"abc@example.org\"; number=2; total=3", true, {"abc@example.org", 2, 3}},
+        {"Message/Partial; ID=k7; Number=\"1\"", true, {"k7", 1, 0}},
+        {"message/partial; number=3; total=3; id=\"<a b>\"", true, {"<a b>", 3, 3}},
+        {"message/partial; id=x; number=007; total=10000", true, {"x", 7, 10000}},
+        {"message/partial; id=x; number=1 (first); total=1", true, {"x", 1, 1}},
+        // The id is compared as it stands: case and blanks count.
+        {"message/partial; id=\" Ab \"; number=1", true, {" Ab ", 1, 0}},
+        {"message/partial; number=1; total=2", false, {}},
+        {"message/partial; id=\"\"; number=1", false, {}},
+        {"message/partial; id=x", false, {}},
+        {"message/partial; id=x; number=0", false, {}},
+        {"message/partial; id=x; number=-1", false, {}},
+        {"message/partial; id=x; number=2a", false, {}},
+        {"message/partial; id=x; number=10001", false, {}},
+        {"message/partial; id=x; number=99999999999999999999", false, {}},
+        {"message/partial; id=x; number=3; total=2", false, {}},
+        {"message/partial; id=x; number=1; total=", false, {}},
+        {"message/partial; id=x; number=1; total=many", false, {}},
+        {"message/rfc822; id=x; number=1; total=1", false, {}},
+    };
+    for (const Case& c : cases) {
+        MIMEPARTIAL partial;
+        ASSERT_EQ(ReadPartial(ParseMimeField(c.type), &partial), c.usable) << c.type;
+        if (!c.usable)
+            continue;
+        EXPECT_EQ(partial.id, c.partial.id) << c.type;
+        EXPECT_EQ(partial.number, c.partial.number) << c.type;
+        EXPECT_EQ(partial.total, c.partial.total) << c.type;
+    }
+}
+
+TEST(Mime, HeadersOfAMessageRebuiltFromItsPieces)
+{
+    struct Block {
+        const char* text;
+        bool atEnd;
+        size_t length;
+    } blocks[] = {
+        {"A: 1\nB: 2\n\nbody\n", false, 10},
+        {"A: 1\r\n folded\r\n\r\nbody", false, 15},
+        {"A: 1\nnot a field\n", false, 5},
+        {"\nbody\n", false, 0},
+        {"body\n", false, 0},
+        {"A: 1\nB: cut", false, 5},
+        {"A: 1\nB: cut", true, 11},
+        {"A: 1\n   \nB: 2\n\n", false, 14},
+    };
+    for (const Block& b : blocks)
+        EXPECT_EQ(HeaderBlockEnd(b.text, b.atEnd), b.length) << b.text;
+
+    struct Case {
+        const char* outer;
+        const char* enclosed;
+        std::string merged;
+    } cases[] = {
+        // RFC 2046's example: the first piece's own fields but its Content-*,
+        // Subject, Message-ID, Encrypted and MIME-Version, then those of
+        // the enclosed message, each list in its order.
+        {"From: Bill@host.com\nTo: joe@otherhost.com\nDate: Fri, 26 Mar 1993 12:59:38 -0500 (EST)\n"
+         "Subject: Audio mail (part 1 of 2)\nMessage-ID: <id1@host.com>\nMIME-Version: 1.0\n"
+         "Content-type: message/partial; id=\"ABC@host.com\";\n number=1; total=2\n",
+         "Message-ID: <id1@host.com>\nMIME-Version: 1.0\nSubject: Audio mail\nX-Weird: dropped\n"
+         "Content-type: audio/basic\nContent-transfer-encoding: base64\n",
+         "From: Bill@host.com\nTo: joe@otherhost.com\nDate: Fri, 26 Mar 1993 12:59:38 -0500 (EST)\n"
+         "Message-ID: <id1@host.com>\nMIME-Version: 1.0\nSubject: Audio mail\n"
+         "Content-type: audio/basic\nContent-transfer-encoding: base64\n"},
+        // Names in any case; continuations go with their field; line ends
+        // stay, and a last line gets one.
+        {"X-A: 1\r\n  more\r\nCONTENT-TYPE: message/partial;\r\n\tid=x; number=1\r\nencrypted: no\r\n",
+         "content-disposition: attachment;\n filename=a.bin\nReceived: by x\n  folded\nENCRYPTED: pem",
+         "X-A: 1\r\n  more\r\ncontent-disposition: attachment;\n filename=a.bin\nENCRYPTED: pem\n"},
+        // A continuation with no field before it is no field's.
+        {"  stray\nTo: b\n", "", "To: b\n"},
+        {"", "  stray\nContent-Type: text/plain\n", "Content-Type: text/plain\n"},
+        // Content- alone is a field of that family; Contents is not.
+        {"Contents: outer\nContent-: x\n", "Contents: inner\n", "Contents: outer\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MergePartialHeaders(c.outer, c.enclosed), c.merged) << c.outer;
+}
+
+TEST(Mime, TrackerFindsPiecesAndKeepsTheirHeaders)
+{
+    const std::string box =
+        "From a@example.org Mon Jan  1 00:00:00 2024\n"
+        "From: a@example.org\n"
+        "Subject: big (1/2)\n"
+        "Content-Type: message/partial;\n"
+        "  id=\"p@example.org\"; number=1\n"
+        "\n"
+        "Content-Type: application/zip\n"
+        "\n"
+        "From b@example.org Mon Jan  1 00:00:01 2024\n"
+        "Content-Type: multipart/mixed; boundary=b\n"
+        "\n"
+        "--b\n"
+        "Content-Type: message/partial; id=\"p@example.org\"; number=2; total=2\n"
+        "UEsD\n"
+        "--b\n"
+        "Content-Type: message/partial; id=q; number=3; total=2\n"
+        "\n"
+        "--b--\n";
+    EXPECT_EQ(Track(box), (Lines{"message", "part 1 message/partial   #1 piece p@example.org 1/0", "message",
+                                 "boundary", "part 1 message/partial   #2 piece p@example.org 2/2 (with its line)",
+                                 "boundary", "part 2 message/partial   #2", "boundary"}));
+    EXPECT_EQ(Track(box, 3), Track(box));
+
+    MIMETRACKER tracker;
+    std::vector<std::string> blocks;
+    for (size_t at = 0; at < box.size();) {
+        const size_t end = box.find('\n', at) + 1;
+        // The mailbox's first line starts it; the later ones are fences.
+        const bool fence = at > 0 && (box.compare(at, 5, "From ") == 0 || box[at] == '-');
+        if (tracker.Line(box.substr(at, end - at), fence)
+            == MimeLine::PartBody)
+            blocks.push_back(tracker.Part().headers);
+        at = end;
+    }
+    EXPECT_EQ(blocks, (Lines{"From: a@example.org\nSubject: big (1/2)\nContent-Type: message/partial;\n"
+                             "  id=\"p@example.org\"; number=1\n",
+                             "Content-Type: message/partial; id=\"p@example.org\"; number=2; total=2\n", ""}));
 }
