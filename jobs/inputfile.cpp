@@ -13,6 +13,7 @@
 #include "jobs/input.h"
 #include "jobs/mail.h"
 #include "jobs/output.h"
+#include "jobs/partial.h"
 #include "jobs/section.h"
 #include "jobs/yencsection.h"
 #include "log/log.h"
@@ -56,6 +57,14 @@ void Count(SECTIONS* sections, const YENCSECTIONS& yenc)
     sections->badChecksums |= yenc.result.badChecksums;
 }
 
+void Count(SECTIONS* sections, const PARTIALRESULT& partials)
+{
+    sections->count += partials.messages;
+    sections->failed |= partials.result.failed;
+    sections->badChecksums |= partials.result.badChecksums;
+    sections->stopped |= partials.result.stopped;
+}
+
 // Every section of the input, each decoded as its begin line comes.
 SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, HOST& host)
 {
@@ -65,7 +74,8 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
     // Each input is scanned from outside a body, whatever the last one left.
     SECTIONSCANNER& scanner = InputScanner(input);
     ScanResult got = ScanResult::NoLine;
-    MAILREADER mail(settings, input, path);
+    PARTIALMESSAGES partials(settings);
+    MAILREADER mail(settings, input, path, &partials);
     YENCFILES yenc(settings, input, path.c_str());
     // A line read past a section's trailer, which no reader has seen yet.
     bool lineWaits = false;
@@ -103,6 +113,7 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
         host.Refresh();
     }
     Count(&sections, yenc.Finish());
+    Count(&sections, partials.Finish(host));
     return sections;
 }
 

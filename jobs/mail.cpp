@@ -17,8 +17,9 @@ constexpr size_t WholeLineLimit = BeginLineLimit;
 
 }  // namespace
 
-MAILREADER::MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path)
-    : settings_(settings), input_(input), path_(path)
+MAILREADER::MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path,
+                       PARTIALMESSAGES* partials)
+    : settings_(settings), input_(input), path_(path), partials_(partials)
 {
 }
 
@@ -124,6 +125,11 @@ bool MAILREADER::Process(std::string_view line)
     if (kind != MimeLine::PartBody)
         return false;
     const MIMEPART& part = tracker_.Part();
+    if (part.partial.number) {
+        partials_->Collect(input_, part, tracker_.BodyTookLine() ? line : std::string_view(), tracker_.Mailbox(),
+                           path_);
+        return false;
+    }
     const bool named = !part.fileName.empty();
     const bool text = part.type.compare(0, 5, "text/") == 0;
     const bool base64 = part.encoding == "base64";

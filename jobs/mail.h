@@ -11,12 +11,14 @@
 #include "core/names.h"
 #include "jobs/input.h"
 #include "jobs/mimedb.h"
+#include "jobs/partial.h"
 #include "jobs/section.h"
 #include "settings/settings.h"
 
 class MAILREADER {
 public:
-    MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path);
+    // partials: where the bodies of message/partial parts go.
+    MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, PARTIALMESSAGES* partials);
 
     // A line (or a piece of one) the scanner handed over outside a body;
     // begins: another reader's section starts with it. True when a section
@@ -47,6 +49,7 @@ private:
     const SETTINGS& settings_;
     INPUTSTREAM* input_;
     std::string path_;
+    PARTIALMESSAGES* partials_;
     MIMETRACKER tracker_;
     unsigned long fenceChanges_ = 0;
     bool quoting_ = false;
