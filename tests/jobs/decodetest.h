@@ -2,6 +2,8 @@
 // the encoder, the rotating sum as an oracle, and the decode run in a
 // recording host.
 #pragma once
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/crc32.h"
 #include "jobs/recordinghost.h"
 #include "settings/settings.h"
 #include "testutil.h"
@@ -115,6 +118,33 @@ inline unsigned BsdSum(const std::string& bytes)
         sum = (sum + b) & 0xFFFF;
     }
     return sum;
+}
+
+// The bytes in base64, lineLength characters to a line.
+inline std::string Base64(const std::string& bytes, size_t lineLength = 76, const char* lineEnd = "\n")
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        unsigned v = 0;
+        for (size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
+        for (size_t k = 0; k < 4; ++k)
+            text += k <= n ? alphabet[v >> (18 - 6 * k) & 63] : '=';
+    }
+    std::string lines;
+    for (size_t i = 0; i < text.size(); i += lineLength)
+        lines += text.substr(i, lineLength) + lineEnd;
+    return lines;
+}
+
+// The CRC-32 as the log writes it.
+inline std::string CrcOf(const std::string& bytes)
+{
+    char text[9];
+    snprintf(text, sizeof text, "%08x", Crc32(0, bytes.data(), bytes.size()));
+    return text;
 }
 
 // The names in a folder.

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
 
@@ -29,31 +28,6 @@ std::string MailBytes(size_t count, unsigned long seed)
         bytes += static_cast<char>(x >> 16 & 0xFF);
     }
     return bytes;
-}
-
-std::string Base64(const std::string& bytes, size_t lineLength = 76, const char* lineEnd = "\n")
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        unsigned v = 0;
-        for (size_t k = 0; k < 3; ++k)
-            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
-        for (size_t k = 0; k < 4; ++k)
-            text += k <= n ? alphabet[v >> (18 - 6 * k) & 63] : '=';
-    }
-    std::string lines;
-    for (size_t i = 0; i < text.size(); i += lineLength)
-        lines += text.substr(i, lineLength) + lineEnd;
-    return lines;
-}
-
-std::string CrcOf(const std::string& bytes)
-{
-    char text[9];
-    snprintf(text, sizeof text, "%08x", Crc32(0, bytes.data(), bytes.size()));
-    return text;
 }
 
 // The log of a part decoded whole.
