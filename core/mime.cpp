@@ -369,7 +369,8 @@ size_t HeaderBlockEnd(std::string_view text, bool atEnd)
         const size_t feed = text.find('\n', at);
         if (feed == std::string_view::npos && !atEnd)
             break;
-        const std::string_view line = text.substr(at, feed == std::string_view::npos ? text.size() - at : feed + 1 - at);
+        const size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        const std::string_view line = text.substr(at, end - at);
         if (IsEmptyLine(line) || !(IsFieldLine(line) || IsBlank(line[0])))
             break;
         at += line.size();

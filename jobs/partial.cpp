@@ -227,7 +227,8 @@ void PARTIALMESSAGES::STATE::Rebuild(HOST& host, const MESSAGE& message, SECTION
     int error = 0;
     for (auto at = message.pieces.begin(); error == 0 && at != message.pieces.end() && start.size() < HeaderBlockLimit;
          ++at) {
-        const size_t count = static_cast<size_t>(std::min<long long>(at->second.length, HeaderBlockLimit - start.size()));
+        const long long room = static_cast<long long>(HeaderBlockLimit - start.size());
+        const size_t count = static_cast<size_t>(std::min(at->second.length, room));
         start.resize(start.size() + count);
         error = spill.Read(at->second.offset, start.data() + start.size() - count, count);
     }
