@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,9 +15,25 @@
 #include "jobs/stop.h"
 #include "res/ids.h"
 
-const char LateNameTitle[] = "Save As: the name was taken meanwhile";
-
 namespace {
+
+// A string of the table with the one %s it holds filled in.
+std::string StringWith(UINT id, const std::string& value)
+{
+    char format[256];
+    LoadString(App.AppInstance, id, format, sizeof format);
+    const int length = std::snprintf(nullptr, 0, format, value.c_str());
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, value.c_str());
+    return text;
+}
+
+std::string String(UINT id)
+{
+    char text[256];
+    LoadString(App.AppInstance, id, text, sizeof text);
+    return text;
+}
 
 // The save picker over the choice: its file field shows what an earlier
 // picker left there, and takes the chosen path.
@@ -68,19 +85,19 @@ bool APPHOST::Ask(const QUESTION& question)
     case Question::EncodedExists: {
         // The title says which file is there, so the picker is not taken
         // for a plain Save As.
-        const std::string title = LeafOf(question.path) + " exists: save as";
+        const std::string title = StringWith(IDS_EXISTSTITLE, LeafOf(question.path));
         return AskSave(question.choice, title.c_str());
     }
     case Question::SaveElsewhere:
         return AskSave(question.choice, nullptr);
     case Question::NameTakenMeanwhile:
-        return AskSave(question.choice, LateNameTitle);
+        return AskSave(question.choice, String(IDS_LATENAMETITLE).c_str());
     case Question::CreateFailed: {
-        const std::string message = "Cannot open file for write: " + question.path + ".";
-        return MessageBox(App.MainWindow, message.c_str(), "Error", MB_RETRYCANCEL) == IDRETRY;
+        const std::string message = StringWith(IDS_CANNOTWRITE, question.path);
+        return MessageBox(App.MainWindow, message.c_str(), String(IDS_ERROR).c_str(), MB_RETRYCANCEL) == IDRETRY;
     }
     case Question::RunProgram: {
-        const std::string message = question.path + " is a program. Do you want to run it?";
+        const std::string message = StringWith(IDS_RUNPROGRAM, question.path);
         return MessageBox(App.MainWindow, message.c_str(), "Zolterra", MB_YESNO | MB_DEFBUTTON2) == IDYES;
     }
     case Question::MissingInput:

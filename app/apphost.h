@@ -3,10 +3,6 @@
 #pragma once
 #include "jobs/host.h"
 
-// The title of the save picker offered when a name was taken while the job
-// ran (another run, a planted link).
-extern const char LateNameTitle[];
-
 class APPHOST : public HOST {
 public:
     void Log(const std::string& line) override;

@@ -27,8 +27,6 @@ namespace {
 
 constexpr DWORD OutDirFlags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_PATHMUSTEXIST;
 constexpr DWORD InputFlags = OFN_READONLY | OFN_FILEMUSTEXIST;
-// The folder chooser's way back to writing beside each input.
-char BesideInputChoice[] = "&Input Directory";
 
 // The Open picker for an input file; false when the user cancelled.
 bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>& chosen)
@@ -45,16 +43,18 @@ bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>
 
 void ShowHelp()
 {
-    // 501 holds the two others appended: 447 characters in all.
-    char text[768] = "";
-    char second[256] = "";
-    char third[256] = "";
+    // 501 holds the two others appended: 447 characters in all, 560 in German.
+    char text[1024] = "";
+    char second[512] = "";
+    char third[512] = "";
     LoadString(App.AppInstance, IDS_HELP1, text, sizeof text);
     LoadString(App.AppInstance, IDS_HELP2, second, sizeof second);
     LoadString(App.AppInstance, IDS_HELP3, third, sizeof third);
     std::strcat(text, second);
     std::strcat(text, third);
-    MessageBox(App.MainWindow, text, "How To Use Zolterra", MB_OK);
+    char title[128];
+    LoadString(App.AppInstance, IDS_HELPTITLE, title, sizeof title);
+    MessageBox(App.MainWindow, text, title, MB_OK);
 }
 
 void ChooseOutDir(HWND window)
@@ -66,8 +66,13 @@ void ChooseOutDir(HWND window)
     OPENFILENAME request =
         PickerRecord(App.MainWindow, filter, chosen.data(), Settings.OutDir.c_str(), OutDirFlags | OFN_OFFERNOFOLDER,
                      nullptr);
-    request.lpstrTitle = "Select Output Directory";
-    request.lpstrFileTitle = BesideInputChoice;
+    char title[128];
+    LoadString(App.AppInstance, IDS_OUTDIRTITLE, title, sizeof title);
+    request.lpstrTitle = title;
+    // The folder chooser's way back to writing beside each input.
+    char besideInput[128];
+    LoadString(App.AppInstance, IDS_BESIDEINPUT, besideInput, sizeof besideInput);
+    request.lpstrFileTitle = besideInput;
 
     // The input pickers go on opening where the user was before this one moves
     // the current directory to the chosen folder.
@@ -309,7 +314,9 @@ void RunJob(const std::function<void()>& job)
 
 void StopJobToClose()
 {
-    if (MessageBox(App.MainWindow, "A job is running. Stop it and close Zolterra?", "Zolterra",
+    char question[256];
+    LoadString(App.AppInstance, IDS_STOPTOCLOSE, question, sizeof question);
+    if (MessageBox(App.MainWindow, question, "Zolterra",
                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     ::StopRequested = 1;

@@ -240,9 +240,13 @@ std::string LogText(const char* lineEnd, bool between)
 LRESULT OnContextMenu(HWND window, LPARAM lParam, bool canOpenFolder)
 {
     HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_STRING, IDM_COPYLOG, "&Copy All\tCtrl+C");
-    AppendMenu(menu, MF_STRING, IDM_SAVELOG, "&Save Log As...");
-    AppendMenu(menu, MF_STRING | (canOpenFolder ? 0 : MF_GRAYED), IDM_OPENOUTFOLDER, "&Open Output Folder");
+    char copyAll[128], saveAs[128], openFolder[128];
+    LoadString(Log.Instance, IDS_COPYLOG, copyAll, sizeof copyAll);
+    LoadString(Log.Instance, IDS_SAVELOG, saveAs, sizeof saveAs);
+    LoadString(Log.Instance, IDS_OPENOUTFOLDER, openFolder, sizeof openFolder);
+    AppendMenu(menu, MF_STRING, IDM_COPYLOG, copyAll);
+    AppendMenu(menu, MF_STRING, IDM_SAVELOG, saveAs);
+    AppendMenu(menu, MF_STRING | (canOpenFolder ? 0 : MF_GRAYED), IDM_OPENOUTFOLDER, openFolder);
     TrackPopupMenu(menu, TPM_LEFTALIGN, static_cast<short>(LOWORD(lParam)),
                    static_cast<short>(HIWORD(lParam)), 0, window, nullptr);
     DestroyMenu(menu);
@@ -294,7 +298,14 @@ void CopyLogToClipboard(HWND window)
 
 void SaveLogAs(HWND window, const char* folder)
 {
-    const char filter[] = "Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
+    // The string's '|' separators become the picker's NULs.
+    char filter[256] = "";
+    const int filterLength = LoadString(Log.Instance, IDS_LOG_FILTER, filter, sizeof filter - 1);
+    for (int i = 0; i < filterLength; ++i)
+        if (filter[i] == '|')
+            filter[i] = '\0';
+    char title[128];
+    LoadString(Log.Instance, IDS_SAVELOGTITLE, title, sizeof title);
     std::vector<char> chosen(4096, '\0');
     std::strcpy(chosen.data(), "zolterra-log.txt");
     OPENFILENAME request{};
@@ -304,7 +315,7 @@ void SaveLogAs(HWND window, const char* folder)
     request.lpstrFile = chosen.data();
     request.nMaxFile = static_cast<DWORD>(chosen.size());
     request.lpstrInitialDir = folder;
-    request.lpstrTitle = "Save Log As";
+    request.lpstrTitle = title;
     request.lpstrDefExt = ".txt";
     // Saving the log must not move the folder where encodes land.
     request.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;

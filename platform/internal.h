@@ -19,6 +19,9 @@ class QScrollBar;
 
 namespace zplat {
 
+// The language a locale's variables choose (any may be null or empty).
+LANGID LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* lang, const char* language);
+
 // True when a Qt application object exists (Qt flavour only).
 bool HaveQtApp();
 

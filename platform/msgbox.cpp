@@ -21,7 +21,7 @@ int CancelAnswer(UINT type)
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     if (const zplat::MessageBoxAnswerer& answerer = zplat::MessageBoxAnswers())
-        return answerer({owner, text ? text : "", caption ? caption : "Error", type});
+        return answerer({owner, text ? text : "", caption ? caption : LoadFormat("Error"), type});
     int pressed = zplat::ShowMessageBox(owner, text, caption, type);
     return pressed ? pressed : CancelAnswer(type);
 }

@@ -1,6 +1,8 @@
 // The shape of the program's resources as the API layer reads them: menus,
 // accelerator tables, strings, icons, dialog templates and the version block,
 // kept as constant tables in res/ in place of a compiled resource script.
+// Menus, strings, dialogs and the log's formats come in languages: the
+// layer reads those of the thread's language and falls back to English.
 #pragma once
 
 #include "platform/winapi.h"
@@ -15,6 +17,7 @@ struct RESMENUITEM {
     const char* text;
 };
 struct RESMENU {
+    LANGID language;
     const char* name;
     const RESMENUITEM* items;
     int count;
@@ -35,6 +38,23 @@ struct RESSTRING {
     UINT id;
     const char* text;
 };
+struct RESSTRINGTABLE {
+    LANGID language;
+    const RESSTRING* strings;
+    int count;
+};
+
+// A catalog of the printf formats the program logs and prints, each English
+// format with its twin, which takes the same conversions in the same order.
+struct RESFORMAT {
+    const char* english;
+    const char* text;
+};
+struct RESFORMATTABLE {
+    LANGID language;
+    const RESFORMAT* formats;
+    int count;
+};
 
 // An icon as XPM rows: the header row, the colour rows, then one row per line;
 // its name is what assistive technology reads for the picture.
@@ -53,6 +73,7 @@ struct RESDLGITEM {
     DWORD style;
 };
 struct RESDIALOG {
+    LANGID language;
     const char* name;
     DWORD style;
     short x, y, cx, cy;
@@ -83,10 +104,32 @@ extern const RESMENU ZoltMenus[];
 extern const int ZoltMenuCount;
 extern const RESACCELTABLE ZoltAccelTables[];
 extern const int ZoltAccelTableCount;
-extern const RESSTRING ZoltStrings[];
-extern const int ZoltStringCount;
+extern const RESSTRINGTABLE ZoltStringTables[];
+extern const int ZoltStringTableCount;
+extern const RESFORMATTABLE ZoltFormatTables[];
+extern const int ZoltFormatTableCount;
 extern const RESICON ZoltIcons[];
 extern const int ZoltIconCount;
 extern const RESDIALOG ZoltDialogs[];
 extern const int ZoltDialogCount;
 extern const RESVERSION ZoltVersion;
+
+// The languages' numbers the tables use.
+#define ZOLT_ENGLISH MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT)
+#define ZOLT_GERMAN MAKELANGID(LANG_GERMAN, SUBLANG_DEFAULT)
+
+// Of the resources that match, the one in the thread's language, else the
+// English one; nullptr when neither is there.
+template <class T, class Match>
+const T* FindInLanguage(const T* table, int count, Match match)
+{
+    const WORD wanted = PRIMARYLANGID(GetThreadUILanguage());
+    const T* english = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (!match(table[i])) continue;
+        const WORD language = PRIMARYLANGID(table[i].language);
+        if (language == wanted) return &table[i];
+        if (language == LANG_ENGLISH) english = &table[i];
+    }
+    return english;
+}

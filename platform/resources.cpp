@@ -73,11 +73,16 @@ int TranslateAccelerator(HWND window, HACCEL table, LPMSG msg)
 int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size)
 {
     if (!buffer || size <= 0) return 0;
-    for (int i = 0; i < ZoltStringCount; ++i) {
-        if (ZoltStrings[i].id != id) continue;
-        size_t length = std::strlen(ZoltStrings[i].text);
+    const RESSTRINGTABLE* table = FindInLanguage(ZoltStringTables, ZoltStringTableCount, [id](const RESSTRINGTABLE& t) {
+        for (int i = 0; i < t.count; ++i)
+            if (t.strings[i].id == id) return true;
+        return false;
+    });
+    for (int i = 0; table && i < table->count; ++i) {
+        if (table->strings[i].id != id) continue;
+        size_t length = std::strlen(table->strings[i].text);
         size_t n = std::min(length, static_cast<size_t>(size - 1));
-        std::memcpy(buffer, ZoltStrings[i].text, n);
+        std::memcpy(buffer, table->strings[i].text, n);
         buffer[n] = '\0';
         return static_cast<int>(n);
     }

@@ -316,6 +316,25 @@ UINT EnableMenuItem(HMENU menu, UINT id, UINT enable);
 HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);
 int TranslateAccelerator(HWND window, HACCEL table, LPMSG msg);
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+
+// Languages, as Windows numbers them: a primary language and a sublanguage.
+typedef WORD LANGID;
+#define LANG_NEUTRAL 0x00
+#define LANG_GERMAN 0x07
+#define LANG_ENGLISH 0x09
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(p, s) ((LANGID)((((WORD)(s)) << 10) | (WORD)(p)))
+#define PRIMARYLANGID(l) ((WORD)(l) & 0x3FF)
+// The user's language comes from the locale (LC_ALL, then LC_MESSAGES, then
+// LANG, and GNU's LANGUAGE list before them unless the locale is C): German
+// for "de", English for everything else. The resources are read in the thread's language,
+// which is the user's until set.
+LANGID GetUserDefaultUILanguage();
+LANGID GetThreadUILanguage();
+LANGID SetThreadUILanguage(LANGID language);
+// The twin of an English format in the thread's language, from the
+// resources' catalog; the English format itself when there is none.
+LPCSTR LoadFormat(LPCSTR english);
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 BOOL DestroyIcon(HICON icon);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);

@@ -1,4 +1,5 @@
-// The dialog templates: the About box and the three preference dialogs.
+// The dialog templates: the About box and the three preference dialogs, in
+// English and German.
 // Positions and sizes are in dialog units; the order of the controls is the
 // tab order. Controls keep a gap between them, with room for a check box to
 // grow when the desktop's stand-in font runs wider.
@@ -44,6 +45,41 @@ const RESDLGITEM DragDropItems[] = {
     {IDC_DROPENCODE, "BUTTON", "Encode Files", 45, 25, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
 };
 
+const RESDLGITEM GermanAboutItems[] = {
+    {-1, "STATIC", "#301", 101, 10, 18, 20, WS_CHILD | WS_VISIBLE | SS_ICON},
+    {IDC_ABOUTTEXT, "STATIC", "Zolterra\n\rCopyright (C) 2026\n\rDie Zolterra-Entwickler", 35, 40, 150, 26, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER},
+    {IDOK, "BUTTON", "OK", 85, 80, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+};
+
+// The German boxes are wider for the longer words; the buttons move right.
+const RESDLGITEM GermanDecodeItems[] = {
+    {IDOK, "BUTTON", "OK", 152, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Abbrechen", 152, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_BOX1, "BUTTON", "Dekodierte Datei öffnen", 20, 10, 110, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX2, "BUTTON", "Größe prüfen", 20, 24, 110, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX3, "BUTTON", "Prüfsummen prüfen", 20, 38, 110, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+};
+
+const RESDLGITEM GermanEncodeItems[] = {
+    {IDOK, "BUTTON", "OK", 162, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Abbrechen", 162, 30, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_BOX1, "BUTTON", "Kodiertabelle schreiben", 20, 10, 120, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX2, "BUTTON", "Größenangabe schreiben", 20, 24, 120, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {IDC_BOX3, "BUTTON", "Backquotes statt Leerzeichen", 20, 38, 120, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
+    {-1, "STATIC", "Format:", 20, 55, 60, 9, WS_CHILD | WS_VISIBLE | SS_LEFT},
+    {IDC_FORMATUU, "BUTTON", "uuencode", 20, 66, 55, 12, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {IDC_FORMATXX, "BUTTON", "xxencode", 80, 66, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {IDC_FORMATBASE64, "BUTTON", "base64", 20, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {IDC_FORMATYENC, "BUTTON", "yEnc", 80, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+};
+
+const RESDLGITEM GermanDragDropItems[] = {
+    {IDOK, "BUTTON", "OK", 148, 6, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {IDCANCEL, "BUTTON", "Abbrechen", 148, 24, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_DROPDECODE, "BUTTON", "Dateien dekodieren", 35, 10, 80, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {IDC_DROPENCODE, "BUTTON", "Dateien kodieren", 35, 25, 80, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+};
+
 template <size_t N>
 constexpr int Count(const RESDLGITEM (&)[N])
 {
@@ -55,10 +91,21 @@ constexpr DWORD PrefsStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | D
 }  // namespace
 
 const RESDIALOG ZoltDialogs[] = {
-    {"AboutBox", WS_POPUP | WS_CAPTION | DS_SETFONT, 40, 40, 220, 107, "About Zolterra", 8,
+    {ZOLT_ENGLISH, "AboutBox", WS_POPUP | WS_CAPTION | DS_SETFONT, 40, 40, 220, 107, "About Zolterra", 8,
      "MS Sans Serif", AboutItems, Count(AboutItems)},
-    {"Decode_Prefs", PrefsStyle, 7, 20, 200, 57, "Decode Preferences", 8, "Arial", DecodeItems, Count(DecodeItems)},
-    {"Encode_Prefs", PrefsStyle, 7, 20, 200, 100, "Encode Preferences", 8, "Arial", EncodeItems, Count(EncodeItems)},
-    {"DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Drag Drop Action", 8, "Arial", DragDropItems, Count(DragDropItems)},
+    {ZOLT_ENGLISH, "Decode_Prefs", PrefsStyle, 7, 20, 200, 57, "Decode Preferences", 8, "Arial", DecodeItems,
+     Count(DecodeItems)},
+    {ZOLT_ENGLISH, "Encode_Prefs", PrefsStyle, 7, 20, 200, 100, "Encode Preferences", 8, "Arial", EncodeItems,
+     Count(EncodeItems)},
+    {ZOLT_ENGLISH, "DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Drag Drop Action", 8, "Arial", DragDropItems,
+     Count(DragDropItems)},
+    {ZOLT_GERMAN, "AboutBox", WS_POPUP | WS_CAPTION | DS_SETFONT, 40, 40, 220, 107, "Über Zolterra", 8,
+     "MS Sans Serif", GermanAboutItems, Count(GermanAboutItems)},
+    {ZOLT_GERMAN, "Decode_Prefs", PrefsStyle, 7, 20, 210, 57, "Einstellungen zum Dekodieren", 8, "Arial",
+     GermanDecodeItems, Count(GermanDecodeItems)},
+    {ZOLT_GERMAN, "Encode_Prefs", PrefsStyle, 7, 20, 220, 100, "Einstellungen zum Kodieren", 8, "Arial",
+     GermanEncodeItems, Count(GermanEncodeItems)},
+    {ZOLT_GERMAN, "DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Aktion beim Ablegen", 8, "Arial",
+     GermanDragDropItems, Count(GermanDragDropItems)},
 };
 const int ZoltDialogCount = static_cast<int>(sizeof ZoltDialogs / sizeof ZoltDialogs[0]);

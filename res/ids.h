@@ -24,6 +24,23 @@
 #define IDS_HELP1 501
 #define IDS_HELP2 502
 #define IDS_HELP3 503
+#define IDS_HELPTITLE 504
+#define IDS_OUTDIRTITLE 505
+// The folder chooser's further choice: decode beside each input.
+#define IDS_BESIDEINPUT 506
+// Formats with one %s, the file's name or path.
+#define IDS_EXISTSTITLE 507
+#define IDS_CANNOTWRITE 508
+#define IDS_RUNPROGRAM 509
+#define IDS_LATENAMETITLE 510
+#define IDS_ERROR 511
+#define IDS_STOPTOCLOSE 512
+// The log's context menu, its Save Log As picker and filter.
+#define IDS_COPYLOG 513
+#define IDS_SAVELOG 514
+#define IDS_OPENOUTFOLDER 515
+#define IDS_SAVELOGTITLE 516
+#define IDS_LOG_FILTER 3
 
 #define IDI_ZOLTICON 301
 

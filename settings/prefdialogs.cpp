@@ -156,13 +156,15 @@ BOOL DragDropCommand(HWND dialog, int id)
 namespace {
 
 // The version block is the one place that holds the version: "name version",
-// then the copyright, whose holder goes on a line of its own.
+// then the copyright, whose holder goes on a line of its own, named in the
+// user's language.
 std::string AboutText()
 {
     std::string copyright = ZoltVersion.legalCopyright;
     const std::string holder = std::string(" ") + ZoltVersion.companyName;
     if (copyright.size() > holder.size() && copyright.compare(copyright.size() - holder.size(), holder.size(), holder) == 0)
-        copyright.replace(copyright.size() - holder.size(), 1, "\n\r");
+        copyright.replace(copyright.size() - holder.size(), holder.size(),
+                          std::string("\n\r") + LoadFormat(ZoltVersion.companyName));
     return std::string(ZoltVersion.productName) + " " + ZoltVersion.productVersionText + "\n\r" + copyright;
 }
 

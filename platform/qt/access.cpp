@@ -33,7 +33,7 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name) return QStringLiteral("Message log");
+        if (kind == QAccessible::Name) return QString::fromUtf8(LoadFormat("Message log"));
         if (kind == QAccessible::Value) return Whole();
         return QAccessibleWidget::text(kind);
     }

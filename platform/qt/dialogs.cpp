@@ -165,10 +165,8 @@ const RESDIALOG* FindLayout(LPCSTR name)
 {
     if (!name || IS_INTRESOURCE(name))
         return nullptr;
-    for (int i = 0; i < ZoltDialogCount; ++i)
-        if (strcasecmp(ZoltDialogs[i].name, name) == 0)
-            return &ZoltDialogs[i];
-    return nullptr;
+    return FindInLanguage(ZoltDialogs, ZoltDialogCount,
+                          [name](const RESDIALOG& d) { return strcasecmp(d.name, name) == 0; });
 }
 
 // The icon a static control names ("#301"), at the size icons have, and the

@@ -47,7 +47,7 @@ int zplat::ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 
     QWidget* parent = WidgetOf(owner);
     QPointer<QMessageBox> box =
-        new QMessageBox(icon, QString::fromUtf8(caption ? caption : "Error"), BoxText(text),
+        new QMessageBox(icon, QString::fromUtf8(caption ? caption : LoadFormat("Error")), BoxText(text),
                         QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     for (const Button& b : buttons) box->addButton(b.qt);

@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/flavour.h"
 #include "platform/internal.h"
@@ -141,9 +144,11 @@ std::optional<std::string> zplat::ShowPicker(const PickerRequest& request)
             !HasExtension(path)) {
             path += QLatin1Char('.') + suffix;
             if ((request.record.Flags & OFN_OVERWRITEPROMPT) && QFileInfo::exists(path)) {
-                std::string question = QFileInfo(path).fileName().toStdString() +
-                                       " already exists.\nDo you want to replace it?";
-                if (MessageBox(request.record.hwndOwner, question.c_str(), "Confirm Save As",
+                const std::string name = QFileInfo(path).fileName().toStdString();
+                const char* format = LoadFormat("%s already exists.\nDo you want to replace it?");
+                std::vector<char> question(std::strlen(format) + name.size() + 1);
+                std::snprintf(question.data(), question.size(), format, name.c_str());
+                if (MessageBox(request.record.hwndOwner, question.data(), LoadFormat("Confirm Save As"),
                                MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
                     fileField = QFileInfo(path).fileName();
                     continue;

@@ -351,13 +351,21 @@ private:
     std::vector<QKeySequence> shown;
 };
 
+// A German menu names the modifiers as German keyboards label them.
+QString PortableKeys(QString keys)
+{
+    keys.replace(QLatin1String("Strg+"), QLatin1String("Ctrl+"));
+    keys.replace(QLatin1String("Umschalt+"), QLatin1String("Shift+"));
+    return keys;
+}
+
 // An item's text is its name, a tab, then the shortcut shown beside it.
 QAction* AddMenuItem(QMenu* menu, const QString& text)
 {
     qsizetype tab = text.indexOf(QLatin1Char('\t'));
     QAction* action = menu->addAction(text.left(tab));
     if (tab >= 0) {
-        QKeySequence keys(text.mid(tab + 1), QKeySequence::PortableText);
+        QKeySequence keys(PortableKeys(text.mid(tab + 1)), QKeySequence::PortableText);
         action->setShortcut(keys);
         MenuKeysStayWithProgram::Add(keys);
     }
@@ -368,9 +376,8 @@ QAction* AddMenuItem(QMenu* menu, const QString& text)
 // MF_END; a drop-down that itself carries MF_END is the last of its parent.
 QMenuBar* BuildMenuBar(Frame* frame, HWND window, const std::string& name)
 {
-    const RESMENU* res = nullptr;
-    for (int i = 0; i < ZoltMenuCount; ++i)
-        if (name == ZoltMenus[i].name) res = &ZoltMenus[i];
+    const RESMENU* res =
+        FindInLanguage(ZoltMenus, ZoltMenuCount, [&name](const RESMENU& m) { return name == m.name; });
     if (!res) return nullptr;
 
     // One bar holds every drop-down, the help one last as the resource puts

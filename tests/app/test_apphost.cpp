@@ -256,7 +256,7 @@ TEST_F(AppHost, ANameTakenMeanwhileHasAPickerTitledSo)
         c.job();
         ASSERT_EQ(answers.pickerRequests.size(), 1u) << c.what;
         EXPECT_EQ(answers.pickerRequests[0].kind, seam::PickerKind::Save) << c.what;
-        EXPECT_EQ(answers.pickerRequests[0].title, LateNameTitle) << c.what;
+        EXPECT_EQ(answers.pickerRequests[0].title, "Save As: the name was taken meanwhile") << c.what;
         EXPECT_EQ(ReadWholeFile(name), "planted") << c.what << ": the picker was cancelled";
     }
 }
