@@ -17,6 +17,7 @@
 #include "jobs/paths.h"
 #include "jobs/section.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "jobs/stop.h"
 #include "settings/settings.h"
 #include "jobs/encode.h"
@@ -94,7 +95,7 @@ void ReturnTo(const std::string& folder, HOST& host, const std::string& input)
 {
     if (folder.empty() || chdir(folder.c_str()) == 0)
         return;
-    const std::string reason = "could not return to the folder " + folder + ": " + strerror(errno);
+    const std::string reason = Words("could not return to the folder %s: %s", folder.c_str(), strerror(errno));
     LogLine("ERROR: %s", reason.c_str());
     host.Report({FailureKind::Other, input, 0, reason});
 }
@@ -171,7 +172,7 @@ int Run(const CLIOPTIONS& options)
         // Every failure is named on standard error; one that its job did not
         // report still gets its line.
         if (!done && TakeReportedFailures() == 0 && !StopRequested)
-            ReportFailure(file, "failed");
+            ReportFailure(file, Words("failed"));
         allDone = done && allDone;
     }
     FlushConsoleLog();
@@ -232,7 +233,7 @@ int AfterPrinted()
 {
     if (fflush(stdout) == 0 && !ferror(stdout))
         return ExitDone;
-    ReportFailure("standard output", strerror(errno));
+    ReportFailure(Words("standard output"), strerror(errno));
     return ExitFailed;
 }
 

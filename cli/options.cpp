@@ -11,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "console/console.h"
+#include "log/messages.h"
 #include "settings/settings.h"
 
 namespace {
@@ -141,8 +142,8 @@ std::vector<option> LongOptions(Command command)
 
 int UsageError(const std::string& reason)
 {
-    fprintf(stderr, "zoltwork-cli: %s\n%sTry 'zoltwork-cli --help' for more information.\n",
-            reason.c_str(), Usage);
+    fprintf(stderr, LoadFormat("zoltwork-cli: %s\n%sTry 'zoltwork-cli --help' for more information.\n"),
+            reason.c_str(), LoadFormat(Usage));
     return ExitUsage;
 }
 
@@ -170,9 +171,9 @@ const char* OtherCommandOption(const char* arg, Command command)
 
 void PrintHelp()
 {
-    fputs(Usage, stdout);
+    fputs(LoadFormat(Usage), stdout);
     fputc('\n', stdout);
-    fputs(Help, stdout);
+    fputs(LoadFormat(Help), stdout);
 }
 
 void PrintVersion()
@@ -203,7 +204,7 @@ int CheckOutputFolder(const std::string& folder)
     struct stat info;
     if (folder.empty() || stat(folder.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return ExitDone;
-    return UsageError("output folder is not a folder: " + folder);
+    return UsageError(Words("output folder is not a folder: %s", folder.c_str()));
 }
 
 // Whether the word after word is its value: a value-taking short option at
@@ -256,7 +257,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
                 return -1;
             }
         }
-        return UsageError("no command given");
+        return UsageError(Words("no command given"));
     }
     const std::string first = argv[commandAt];
     if (first == "encode")
@@ -264,7 +265,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
     else if (first == "decode")
         options->command = Command::Decode;
     else
-        return UsageError("unknown command: " + first);
+        return UsageError(Words("unknown command: %s", first.c_str()));
 
     const std::vector<option> longOptions = LongOptions(options->command);
     const char* shortOptions = options->command == Command::Encode ? "+:o:d:qhn:" : "+:o:d:qh";
@@ -317,7 +318,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         case OptFormat:
             options->format = EncodeFormatNamed(optarg);
             if (!options->format)
-                return UsageError(std::string("unknown format: ") + optarg + " (give uu, xx, base64 or yenc)");
+                return UsageError(Words("unknown format: %s (give uu, xx, base64 or yenc)", optarg));
             break;
         case OptOverwrite:
             options->overwrite = true;
@@ -344,13 +345,13 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
             options->launch = false;
             break;
         case ':':
-            return UsageError(std::string("option ") + given + " needs a value");
+            return UsageError(Words("option %s needs a value", given));
         case '?':
             if (const char* other = OtherCommandOption(given, options->command))
-                return UsageError(std::string("option ") + given + " is for " + other + " only");
+                return UsageError(Words("option %s is for %s only", given, other));
             if (optopt && std::strncmp(given, "--", 2) != 0)
-                return UsageError(std::string("unknown option: -") + static_cast<char>(optopt));
-            return UsageError(std::string("unknown or ambiguous option: ") + given);
+                return UsageError(Words("unknown option: -%c", static_cast<char>(optopt)));
+            return UsageError(Words("unknown or ambiguous option: %s", given));
         default: {
             const int i = (c - OptSwitch) / 2;
             options->switches.emplace_back(SwitchOptions[i].setting, (c - OptSwitch) % 2 == 0);
@@ -362,20 +363,20 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
     if (options->files.empty() && !isatty(STDIN_FILENO))
         options->files.push_back("-");
     if (options->files.empty())
-        return UsageError("no input files (give - to read standard input)");
+        return UsageError(Words("no input files (give - to read standard input)"));
     if (options->command == Command::Encode) {
         if (options->name && options->files.size() > 1)
-            return UsageError("option --name is for one input only");
+            return UsageError(Words("option --name is for one input only"));
         if (options->name && options->name->empty())
-            return UsageError("option --name needs a name");
+            return UsageError(Words("option --name needs a name"));
         for (const std::string& file : options->files)
             if (file == "-" && !options->name)
-                return UsageError("standard input needs --name NAME for its begin line");
+                return UsageError(Words("standard input needs --name NAME for its begin line"));
     }
     if (options->outFile && options->outFile->empty())
-        return UsageError("option -o needs a path");
+        return UsageError(Words("option -o needs a path"));
     if (options->outFile && options->files.size() > 1)
-        return UsageError("option -o FILE is for one input only; use -d DIR");
+        return UsageError(Words("option -o FILE is for one input only; use -d DIR"));
     if (options->outDir)
         return CheckOutputFolder(*options->outDir);
     return ExitDone;

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "log/log.h"
+#include "log/messages.h"
 
 namespace {
 
@@ -147,16 +148,16 @@ std::string ConsoleReason(const FAILURE& failure)
 {
     switch (failure.kind) {
     case FailureKind::MissingInput:
-        return "no such file";
+        return Words("no such file");
     case FailureKind::NoSection:
-        return "no encoded file found";
+        return Words("no encoded file found");
     case FailureKind::PassedOver:
-        return ReportOptionHints ? "file exists, passed over (--overwrite replaces it)" : "file exists, passed over";
+        return ReportOptionHints ? Words("file exists, passed over (--overwrite replaces it)") : Words("file exists, passed over");
     case FailureKind::UnreadableInput:
-        return failure.error ? strerror(failure.error) : "cannot open for reading";
+        return failure.error ? strerror(failure.error) : Words("cannot open for reading");
     case FailureKind::CreateFailed:
         return failure.error ? strerror(failure.error)
-                             : failure.reason.empty() ? "cannot create the file" : failure.reason;
+                             : failure.reason.empty() ? Words("cannot create the file") : failure.reason;
     case FailureKind::WriteFailed:
     case FailureKind::Damaged:
     case FailureKind::Other:
@@ -169,7 +170,7 @@ void ReportFailure(const FAILURE& failure)
 {
     // An output of "-" is standard output, which is named so.
     const bool output = failure.kind == FailureKind::WriteFailed || failure.kind == FailureKind::CreateFailed;
-    const std::string file = output && failure.file == "-"            ? std::string("standard output")
+    const std::string file = output && failure.file == "-"            ? Words("standard output")
                              : failure.file == ReportInputLogged ? ReportInput
                                                                  : failure.file;
     ReportFailure(file, ConsoleReason(failure));

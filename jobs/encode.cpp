@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "log/messages.h"
 #include "core/encoder.h"
 #include "jobs/input.h"
 #include "jobs/naming.h"
@@ -205,7 +206,7 @@ bool OpenEncodeInput(HOST& host, const char* inPath, ENCODEINPUT* input)
     if (input->file == HFILE_ERROR || GetFileType(input->file) == FILE_TYPE_UNKNOWN) {
         if (input->file != HFILE_ERROR)
             _lclose(input->file);
-        Refused(host, std::string("Open for binary read failed. Infile: ") + inPath,
+        Refused(host, Words("Open for binary read failed. Infile: %s", inPath),
                 {FailureKind::UnreadableInput, inPath, 0, {}});
         return false;
     }
@@ -228,8 +229,8 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
             Refused(host, refusal.line, refusal.failure);
             return HFILE_ERROR;
         }
-        const std::string reason = std::string("output file is the input file: ") + inPath;
-        Refused(host, "ERROR: " + reason, {FailureKind::Other, inPath, 0, reason});
+        const std::string reason = Words("output file is the input file: %s", inPath);
+        Refused(host, Words("ERROR: %s", reason.c_str()), {FailureKind::Other, inPath, 0, reason});
         return HFILE_ERROR;
     }
     if (!outStandard && IsStreamUnderName(outPath)) {
@@ -246,7 +247,7 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
             const REFUSAL refusal = StandardOutputRefused(error ? error : EBADF, inPath);
             Refused(host, refusal.line, refusal.failure);
         } else {
-            Refused(host, std::string("Open for write failed. Outfile: ") + outPath,
+            Refused(host, Words("Open for write failed. Outfile: %s", outPath),
                     {FailureKind::CreateFailed, outPath, error, {}});
         }
     }
@@ -293,13 +294,13 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
         const SpoolEnd spooled = SpoolInput(reader, spool, listener, &error);
         if (spooled == SpoolEnd::Stopped)
             return EncodeEnds(host, progress, in, out,
-                              {true, {std::string("Stopped by the user: ") + outPath + " not written."}, {}});
+                              {true, {Words("Stopped by the user: %s not written.", outPath)}, {}});
         if (spooled == SpoolEnd::ReadError)
             return EncodeEnds(host, progress, in, out,
-                              Failed("ERROR: could not read ", inPath, error, FailureKind::UnreadableInput));
+                              Failed("ERROR: could not read %s: %s", inPath, error, FailureKind::UnreadableInput));
         if (spooled == SpoolEnd::WriteError)
             return EncodeEnds(host, progress, in, out,
-                              Failed("ERROR: could not write ", spool.Folder(), error, FailureKind::WriteFailed));
+                              Failed("ERROR: could not write %s: %s", spool.Folder(), error, FailureKind::WriteFailed));
         options.size = spool.Size();
         source = &spool;
     }
@@ -307,33 +308,32 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     if (encoded.end == EncodeEnd::SizeChanged) {
         return EncodeEnds(host, progress, in, out,
                           {true,
-                           {std::string("ERROR: the size of ") + inPath + " changed while it was encoded"},
-                           {FailureKind::Other, inPath, 0, "its size changed while it was encoded"}});
+                           {Words("ERROR: the size of %s changed while it was encoded", inPath)},
+                           {FailureKind::Other, inPath, 0, Words("its size changed while it was encoded")}});
     }
     if (encoded.end == EncodeEnd::Stopped)
         return EncodeEnds(host, progress, in, out,
-                          {true, {std::string("Stopped by the user: ") + outPath + " not written."}, {}});
+                          {true, {Words("Stopped by the user: %s not written.", outPath)}, {}});
     if (encoded.end == EncodeEnd::ReadError)
         return EncodeEnds(host, progress, in, out,
-                          Failed("ERROR: could not read ", inPath, encoded.error, FailureKind::UnreadableInput));
-    char done[128];
-    snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes.", encoded.lines, encoded.bytes);
+                          Failed("ERROR: could not read %s: %s", inPath, encoded.error, FailureKind::UnreadableInput));
+    const std::string done = Words("Encoding complete. %ld lines, %ld bytes.", encoded.lines, encoded.bytes);
     if (strcmp(outPath, "-") == 0) {
         // Standard output has no name to publish: the text is there as it was
         // written, and the encode is done when the stream took all of it.
         if (_lclose(out) != 0 || encoded.end == EncodeEnd::WriteError)
             return EncodeEnds(host, progress, in, HFILE_ERROR,
-                              Failed("ERROR: could not write ", outPath, encoded.error ? encoded.error : errno,
+                              Failed("ERROR: could not write %s: %s", outPath, encoded.error ? encoded.error : errno,
                                      FailureKind::WriteFailed));
         return EncodeEnds(host, progress, in, HFILE_ERROR, {false, {done}, {}});
     }
     // What a close would report counts as a failed write too.
     if (encoded.end == EncodeEnd::WriteError)
         return EncodeEnds(host, progress, in, out,
-                          Failed("ERROR: could not write ", outPath, encoded.error, FailureKind::WriteFailed));
+                          Failed("ERROR: could not write %s: %s", outPath, encoded.error, FailureKind::WriteFailed));
     if (FlushOutputFile(out) != 0)
         return EncodeEnds(host, progress, in, out,
-                          Failed("ERROR: could not write ", outPath, errno, FailureKind::WriteFailed));
+                          Failed("ERROR: could not write %s: %s", outPath, errno, FailureKind::WriteFailed));
     const ENCODEEND end =
         PublishText(host, out, outPath, replace, input.known ? &input.info : nullptr, inPath, done, format);
     return EncodeEnds(host, progress, in, end.published ? HFILE_ERROR : out, end);

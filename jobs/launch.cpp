@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jobs/mimedb.h"
+#include "log/messages.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -97,15 +98,15 @@ const char* LaunchFailure(UINT result)
 {
     switch (result) {
     case 2:
-        return "not found";
+        return LoadFormat("not found");
     case 5:
-        return "permission denied";
+        return LoadFormat("permission denied");
     case 8:
-        return "out of memory";
+        return LoadFormat("out of memory");
     case 11:
-        return "not a program this system can start";
+        return LoadFormat("not a program this system can start");
     default:
-        return "could not be started";
+        return LoadFormat("could not be started");
     }
 }
 
@@ -208,8 +209,7 @@ void LaunchDecodedFile(HOST& host, const char* outputPath, const char* extension
     std::string program(start, end);
     UINT result = WinExec((program + " " + path).c_str(), SW_SHOWNORMAL);
     if (result < 32) {
-        const std::string reason =
-            std::string("could not open ") + outputPath + " with " + program + ": " + LaunchFailure(result);
+        const std::string reason = Words("could not open %s with %s: %s", outputPath, program.c_str(), LaunchFailure(result));
         Say(host, "ERROR: %s", reason.c_str());
         host.Report({FailureKind::Other, outputPath, 0, reason});
     }

@@ -9,6 +9,7 @@
 #include "core/qp.h"
 #include "core/scanner.h"
 #include "jobs/output.h"
+#include "log/messages.h"
 
 namespace {
 
@@ -267,8 +268,8 @@ SECTIONRESULT MAILREADER::Decode()
                 qp.badEscapes, shown.c_str(), qp.firstBadLine);
         listener.Report(CODEEVENT{CodeMessage::LineCount, qp.lines, 0, {}, 0});
     } else {
-        const std::string skipped = std::to_string(base64.skipped) + " characters outside base64 in " + shown +
-                                    ", the first on line " + std::to_string(base64.firstSkippedLine);
+        const std::string skipped = Words("%lu characters outside base64 in %s, the first on line %lu", base64.skipped,
+                                          shown.c_str(), base64.firstSkippedLine);
         if (base64.skipped && kind == Pending::Base64Part)
             Say(host, "Skipped %s.", skipped.c_str());
         listener.Report(CODEEVENT{CodeMessage::LineCount, base64.lines, 0, {}, 0});
@@ -276,10 +277,10 @@ SECTIONRESULT MAILREADER::Decode()
             damaged(skipped);
         }
         if (base64.cutShort) {
-            damaged("base64 data of " + shown + " is cut short");
+            damaged(Words("base64 data of %s is cut short", shown.c_str()));
         }
         if (kind == Pending::Section && !base64.terminator) {
-            damaged("no `====' line");
+            damaged(Words("no `====' line"));
         }
     }
     if (incomplete.empty()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "log/messages.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"
 
@@ -29,7 +30,7 @@ std::string PartialName(const std::string& outputPath, int attempt)
 
 std::string CloseFailedReason(const std::string& path, int error)
 {
-    return path + " was written but closing it failed: " + strerror(error) + "; it may be incomplete";
+    return Words("%s was written but closing it failed: %s; it may be incomplete", path.c_str(), strerror(error));
 }
 
 void SayCloseFailed(HOST& host, const std::string& path, int error)
@@ -51,7 +52,7 @@ bool OutputFolderUsable(const SETTINGS& settings, HOST& host)
     if (error == 0)
         return true;
     Say(host, "ERROR: output directory %s: %s", folder.c_str(), strerror(error));
-    host.Report({FailureKind::CreateFailed, folder, error, "output directory " + folder + ": " + strerror(error)});
+    host.Report({FailureKind::CreateFailed, folder, error, Words("output directory %s: %s", folder.c_str(), strerror(error))});
     host.Refresh();
     return false;
 }
@@ -100,15 +101,16 @@ bool IsStreamUnderName(const std::string& path)
 
 REFUSAL NotARegularFile(const std::string& path)
 {
-    return {"ERROR: " + path + " is not a regular file", {FailureKind::Other, path, 0, "not a regular file"}};
+    return {Words("ERROR: %s is not a regular file", path.c_str()),
+            {FailureKind::Other, path, 0, Words("not a regular file")}};
 }
 
 REFUSAL StandardOutputRefused(int error, const std::string& inputPath)
 {
     if (error == 0)
-        return {"ERROR: standard output is the input file: " + inputPath,
-                {FailureKind::Other, "standard output", 0, "it is the input file"}};
-    return {std::string("ERROR: cannot write to standard output: ") + strerror(error),
+        return {Words("ERROR: standard output is the input file: %s", inputPath.c_str()),
+                {FailureKind::Other, "standard output", 0, Words("it is the input file")}};
+    return {Words("ERROR: cannot write to standard output: %s", strerror(error)),
             {FailureKind::CreateFailed, "standard output", error, {}}};
 }
 
@@ -169,7 +171,8 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
             if (result == 1)
                 Say(host, "%s could not be published atomically on its file system.", target.c_str());
             if (beside) {
-                const std::string kept = *outputPath + " kept; the partial data is in " + target;
+                const std::string kept =
+                    Words("%s kept; the partial data is in %s", outputPath->c_str(), target.c_str());
                 Say(host, "ERROR: %s", kept.c_str());
                 host.Report({FailureKind::Damaged, *outputPath, 0, kept});
             }
@@ -217,10 +220,10 @@ HFILE CreateEncodedFile(const char* outPath, bool* replace)
     return CreateOutputFile(outPath);
 }
 
-ENCODEEND Failed(const char* what, const std::string& path, int error, FailureKind kind)
+ENCODEEND Failed(const char* format, const std::string& path, int error, FailureKind kind)
 {
     const int err = error ? error : EIO;
-    return {true, {std::string(what) + path + ": " + strerror(err)}, {kind, path, err, {}}};
+    return {true, {Words(format, path.c_str(), strerror(err))}, {kind, path, err, {}}};
 }
 
 // Gives the complete text its name; a name taken meanwhile (another run, a
@@ -235,11 +238,11 @@ ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool re
            && errno == EEXIST) {
         SAVECHOICE choice = EncodedChoice(target, format);
         if (!host.Ask({Question::NameTakenMeanwhile, target, &choice}))
-            return {true, {" ", "File exists: " + target + ". User chose to bypass."},
+            return {true, {" ", Words("File exists: %s. User chose to bypass.", target.c_str())},
                     {FailureKind::PassedOver, target, 0, {}}};
         if (input && IsSameFile(*input, choice.fileField.c_str()))
-            return {true, {"ERROR: output file is the input file: " + inPath},
-                    {FailureKind::Other, inPath, 0, "output file is the input file: " + inPath}};
+            return {true, {Words("ERROR: output file is the input file: %s", inPath.c_str())},
+                    {FailureKind::Other, inPath, 0, Words("output file is the input file: %s", inPath.c_str())}};
         target = choice.fileField;
         struct stat there;
         replace = lstat(target.c_str(), &there) == 0;
@@ -249,17 +252,17 @@ ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool re
         const int error = errno;
         host.Written(AbsolutePath(target));
         const std::string reason = CloseFailedReason(target, error);
-        return {true, {"ERROR: " + reason}, {FailureKind::WriteFailed, target, error, reason}, true};
+        return {true, {Words("ERROR: %s", reason.c_str())}, {FailureKind::WriteFailed, target, error, reason}, true};
     }
     if (published == HFILE_ERROR) {
-        end = Failed("ERROR: could not write ", target, errno, FailureKind::WriteFailed);
+        end = Failed("ERROR: could not write %s: %s", target, errno, FailureKind::WriteFailed);
         end.published = true;
         return end;
     }
     end.published = true;
     host.Written(AbsolutePath(target));
     if (published == 1)
-        end.lines.push_back(target + " could not be published atomically on its file system.");
+        end.lines.push_back(Words("%s could not be published atomically on its file system.", target.c_str()));
     end.lines.push_back(done);
     return end;
 }

@@ -14,6 +14,7 @@
 #include "jobs/naming.h"
 #include "jobs/output.h"
 #include "jobs/paths.h"
+#include "log/messages.h"
 #include "settings/settings.h"
 
 namespace {
@@ -45,8 +46,7 @@ void TrailerChecks(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, con
         long recorded;
         if (got != ScanResult::NoLine && ReadSizeLine(line, &recorded)) {
             if (recorded != written) {
-                const std::string reason = "file should have been " + std::to_string(recorded) +
-                                           " bytes long but was " + std::to_string(written) + ".";
+                const std::string reason = Words("file should have been %ld bytes long but was %ld.", recorded, written);
                 Say(host, "ERROR: %s", reason.c_str());
                 damaged(reason);
                 return;
@@ -58,7 +58,7 @@ void TrailerChecks(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, con
         }
     }
     if (written != decoded) {
-        const std::string reason = "file=" + std::to_string(written) + " data=" + std::to_string(decoded);
+        const std::string reason = Words("file=%ld data=%ld", written, decoded);
         Say(host, "Size Error:%s", reason.c_str());
         damaged(reason);
     }
@@ -80,7 +80,7 @@ std::string UsableSectionName(HOST& host, const std::string& header, bool header
     shown = ShownInput(WithoutControls(shown));
     Say(host, " ");
     Say(host, "ERROR: no usable file name in %s", shown.c_str());
-    host.Report({FailureKind::Damaged, inputPath, 0, "no usable file name in " + shown});
+    host.Report({FailureKind::Damaged, inputPath, 0, Words("no usable file name in %s", shown.c_str())});
     return std::string();
 }
 
@@ -192,8 +192,8 @@ SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* inp
         const ScanResult got = scanner.Next(line, ScanLineSize);
         if (got == ScanResult::NoLine || !StartsWith(line, "end")) {
             Say(host, "ERROR: no `end' line");
-            host.Report({FailureKind::Damaged, inputPath, 0, "no `end' line"});
-            check.incomplete = "no `end' line";
+            host.Report({FailureKind::Damaged, inputPath, 0, Words("no `end' line")});
+            check.incomplete = Words("no `end' line");
             // A section that lost its end line must not take the next one with it.
             nextBegins = got == ScanResult::BeginLine;
         }

@@ -13,6 +13,7 @@
 
 #include "core/yenc.h"
 #include "jobs/output.h"
+#include "log/messages.h"
 
 namespace {
 
@@ -88,13 +89,13 @@ std::string Hex(uint32_t crc)
 
 std::string Bytes(uint64_t begin, uint64_t end)
 {
-    return "bytes " + std::to_string(begin) + "-" + std::to_string(end);
+    return Words("bytes %llu-%llu", static_cast<ULL>(begin), static_cast<ULL>(end));
 }
 
-std::string LongBy(uint64_t should, const char* line, uint64_t was)
+std::string LongBy(const std::string& what, uint64_t should, const char* line, uint64_t was)
 {
-    return " should have been " + std::to_string(should) + " bytes long by its " + line + " line but was " +
-           std::to_string(was) + ".";
+    return Words("%s should have been %llu bytes long by its %s line but was %llu.", what.c_str(),
+                 static_cast<ULL>(should), line, static_cast<ULL>(was));
 }
 
 bool Overlap(const YPART& a, uint64_t begin, uint64_t end)
@@ -250,7 +251,7 @@ bool YENCFILES::STATE::BodyEnded(const YENCBODY& body, const std::string& name, 
     if (*writeFailed)
         return false;
     if (!body.trailerMet) {
-        Damaged("no =yend line for " + what);
+        Damaged(Words("no =yend line for %s", what.c_str()));
         return false;
     }
     listener.Report(CODEEVENT{CodeMessage::LineCount, body.lines, 0, {}, 0});
@@ -283,14 +284,14 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
         const YENCTRAILER& trailer = body.trailer;
         bool sizesMatch = true;
         if (!header.hasSize) {
-            Damaged("the =ybegin line of " + name + " gives no size");
+            Damaged(Words("the =ybegin line of %s gives no size", name.c_str()));
             sizesMatch = false;
         } else if (body.bytes != header.size) {
-            Damaged(name + LongBy(header.size, "=ybegin", body.bytes));
+            Damaged(LongBy(name, header.size, "=ybegin", body.bytes));
             sizesMatch = false;
         }
         if (trailer.hasSize && trailer.size != body.bytes) {
-            Damaged(name + LongBy(trailer.size, "=yend", body.bytes));
+            Damaged(LongBy(name, trailer.size, "=yend", body.bytes));
             sizesMatch = false;
         }
         if (sizesMatch)
@@ -301,12 +302,13 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
             // A single part's pcrc32 is the whole file's CRC as well.
             bool matched = true;
             if (trailer.hasCrc && trailer.crc != body.crc) {
-                Damaged(name + " has CRC " + Hex(body.crc) + " but its =yend line says crc32=" + Hex(trailer.crc));
+                Damaged(Words("%s has CRC %s but its =yend line says crc32=%s", name.c_str(), Hex(body.crc).c_str(),
+                              Hex(trailer.crc).c_str()));
                 matched = false;
             }
             if (trailer.hasPartCrc && trailer.partCrc != body.crc) {
-                Damaged(name + " has CRC " + Hex(body.crc) + " but its =yend line says pcrc32=" +
-                        Hex(trailer.partCrc));
+                Damaged(Words("%s has CRC %s but its =yend line says pcrc32=%s", name.c_str(), Hex(body.crc).c_str(),
+                              Hex(trailer.partCrc).c_str()));
                 matched = false;
             }
             if (!matched)
@@ -330,7 +332,7 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
         ++tally.files;
         tally.result.failed = true;
         Say(host, " ");
-        Damaged("the =ybegin line of " + name + " gives no size");
+        Damaged(Words("the =ybegin line of %s gives no size", name.c_str()));
         return Skip(lines, name);
     }
     YFILE* found = nullptr;
@@ -353,7 +355,7 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
     if (header.hasTotal && !file.total)
         file.total = header.total;
 
-    const std::string what = "part " + std::to_string(header.part) + " of " + name;
+    const std::string what = Words("part %llu of %s", static_cast<ULL>(header.part), name.c_str());
     if (!opened)
         Say(host, " ");
     const bool ranged = header.hasPartLine && header.hasBegin && header.hasEnd;
@@ -368,13 +370,14 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
     if (!file.open)
         return PartOfFinishedFile(lines, header, file, what);
     if (!ranged) {
-        Damaged(what + " gives no =ypart range");
+        Damaged(Words("%s gives no =ypart range", what.c_str()));
         Incomplete(file);
         return Skip(lines, name);
     }
     const uint64_t begin = header.begin, end = header.end;
     if (begin < 1 || end < begin || end > file.size) {
-        Damaged(what + ": " + Bytes(begin, end) + " lie outside its " + std::to_string(file.size) + " bytes");
+        Damaged(Words("%s: %s lie outside its %llu bytes", what.c_str(), Bytes(begin, end).c_str(),
+                      static_cast<ULL>(file.size)));
         Incomplete(file);
         return Skip(lines, name);
     }
@@ -383,7 +386,8 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
         if (part.begin == begin && part.end == end) {
             same = &part;
         } else if (Overlap(part, begin, end)) {
-            Damaged(what + ": " + Bytes(begin, end) + " overlap part " + std::to_string(part.number));
+            Damaged(Words("%s: %s overlap part %llu", what.c_str(), Bytes(begin, end).c_str(),
+                          static_cast<ULL>(part.number)));
             Incomplete(file);
             return Skip(lines, name);
         }
@@ -395,13 +399,13 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
         if (body.trailerMet && body.bytes == same->bytes && body.crc == same->crc) {
             Say(host, "Part %lu of %s was decoded before; this copy is the same.", header.part, name.c_str());
         } else {
-            Damaged(what + ": " + Bytes(begin, end) + " disagree with an earlier copy");
+            Damaged(Words("%s: %s disagree with an earlier copy", what.c_str(), Bytes(begin, end).c_str()));
             Incomplete(file);
         }
         return body;
     }
     if (file.sequential && (same || begin - 1 != file.position)) {
-        Damaged(what + ": " + Bytes(begin, end) + " out of order on standard output");
+        Damaged(Words("%s: %s out of order on standard output", what.c_str(), Bytes(begin, end).c_str()));
         Incomplete(file);
         return Skip(lines, name);
     }
@@ -437,15 +441,15 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
     if (good) {
         const YENCTRAILER& trailer = body.trailer;
         if (trailer.hasPart && trailer.part != header.part) {
-            Damaged(what + ": its =yend line says part " + std::to_string(trailer.part));
+            Damaged(Words("%s: its =yend line says part %llu", what.c_str(), static_cast<ULL>(trailer.part)));
             good = false;
         }
         if (trailer.hasSize && trailer.size != body.bytes) {
-            Damaged(what + LongBy(trailer.size, "=yend", body.bytes));
+            Damaged(LongBy(what, trailer.size, "=yend", body.bytes));
             good = false;
         }
         if (body.bytes != end - begin + 1) {
-            Damaged(what + LongBy(end - begin + 1, "=ypart", body.bytes));
+            Damaged(LongBy(what, end - begin + 1, "=ypart", body.bytes));
             good = false;
         }
         if (good)
@@ -462,7 +466,8 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
         if (!trailer.hasPartCrc) {
             Say(host, "Part CRC check not done. No pcrc32 in input file.");
         } else if (trailer.partCrc != body.crc) {
-            Damaged(what + " has CRC " + Hex(body.crc) + " but its =yend line says pcrc32=" + Hex(trailer.partCrc));
+            Damaged(Words("%s has CRC %s but its =yend line says pcrc32=%s", what.c_str(), Hex(body.crc).c_str(),
+                          Hex(trailer.partCrc).c_str()));
             tally.result.badChecksums = true;
             good = false;
         } else {
@@ -502,11 +507,11 @@ YENCBODY YENCFILES::STATE::PartOfFinishedFile(YENCLINES& lines, const YENCHEADER
             Say(host, "Part %lu of %s was decoded before; this copy is the same.", header.part, file.name.c_str());
             return body;
         }
-        Damaged(what + ": " + Bytes(header.begin, header.end) + " disagree with an earlier copy");
+        Damaged(Words("%s: %s disagree with an earlier copy", what.c_str(), Bytes(header.begin, header.end).c_str()));
         tally.result.failed = true;
         return body;
     }
-    Damaged(what + " comes after its file was written");
+    Damaged(Words("%s comes after its file was written", what.c_str()));
     tally.result.failed = true;
     return body;
 }
@@ -539,7 +544,7 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
     bool exact = true;
     uint64_t next = 1;
     auto missing = [&](uint64_t from, uint64_t to) {
-        Damaged(file.name + " is missing " + Bytes(from, to));
+        Damaged(Words("%s is missing %s", file.name.c_str(), Bytes(from, to).c_str()));
         gaps = true;
     };
     for (const YPART& part : parts) {
@@ -560,9 +565,12 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
         std::sort(numbers.begin(), numbers.end());
         unsigned long expected = 1;
         auto absent = [&](unsigned long from, unsigned long to) {
-            const std::string which = from == to ? "part " + std::to_string(from)
-                                                 : "parts " + std::to_string(from) + "-" + std::to_string(to);
-            Damaged(file.name + " is missing " + which + " of " + std::to_string(file.total));
+            if (from == to)
+                Damaged(Words("%s is missing part %llu of %llu", file.name.c_str(), static_cast<ULL>(from),
+                              static_cast<ULL>(file.total)));
+            else
+                Damaged(Words("%s is missing parts %llu-%llu of %llu", file.name.c_str(), static_cast<ULL>(from),
+                              static_cast<ULL>(to), static_cast<ULL>(file.total)));
         };
         for (unsigned long number : numbers) {
             if (number > file.total)
@@ -584,8 +592,8 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
             WriteFailed(file.name, file.file.outputPath, errno ? errno : EIO);
             file.writeFailed = true;
         } else if (static_cast<uint64_t>(length) != file.size) {
-            Damaged(file.name + " should have been " + std::to_string(file.size) +
-                    " bytes long but its parts join to " + std::to_string(length) + ".");
+            Damaged(Words("%s should have been %llu bytes long but its parts join to %llu.", file.name.c_str(),
+                          static_cast<ULL>(file.size), static_cast<ULL>(length)));
             Incomplete(file);
         } else if (!gaps) {
             Say(host, "Size check matched %llu bytes.", static_cast<ULL>(file.size));
@@ -599,7 +607,8 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
             for (const YPART& part : parts)
                 crc = Crc32Combine(crc, part.crc, part.bytes);
             if (crc != file.crc) {
-                Damaged(file.name + " has CRC " + Hex(crc) + " but its =yend line says crc32=" + Hex(file.crc));
+                Damaged(Words("%s has CRC %s but its =yend line says crc32=%s", file.name.c_str(), Hex(crc).c_str(),
+                              Hex(file.crc).c_str()));
                 tally.result.badChecksums = true;
             } else {
                 Say(host, "CRC check matched %s.", Hex(crc).c_str());

@@ -65,7 +65,7 @@ void LogLine(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = FormatMessage(format, args);
+    std::string text = FormatMessage(LoadFormat(format), args);
     va_end(args);
 
     if (text.empty())

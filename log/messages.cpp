@@ -1,25 +1,45 @@
 #include "log/messages.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "platform/winapi.h"
+
+std::string Words(const char* format, ...)
+{
+    const char* shown = LoadFormat(format);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, shown, args);
+    va_end(args);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    std::vsnprintf(text.data(), text.size(), shown, again);
+    va_end(again);
+    return text.data();
+}
 
 std::string CodeMessageText(const CODEEVENT& event)
 {
-    const std::string first = std::to_string(event.first);
-    const std::string last = std::to_string(event.last);
+    const unsigned long first = event.first;
+    const unsigned long last = event.last;
     switch (event.message) {
     case CodeMessage::BadChecksumLines:
-        return "ERROR:Bad Checksum lines " + first + "-" + last;
+        return Words("ERROR:Bad Checksum lines %lu-%lu", first, last);
     case CodeMessage::DisagreeingLines:
-        return "ERROR: lines " + first + "-" + last + " of " + event.name +
-               " do not agree with their length characters";
+        return Words("ERROR: lines %lu-%lu of %s do not agree with their length characters", first, last,
+                     event.name.c_str());
     case CodeMessage::InputEndedUnexpectedly:
-        return "ERROR: Input ended unexpectedly!";
+        return Words("ERROR: Input ended unexpectedly!");
     case CodeMessage::LineCount:
-        return "Line count: " + first;
+        return Words("Line count: %lu", first);
     case CodeMessage::MayBeMissingData:
-        return "ERROR: " + event.name + " may be missing data: line " + first + " between parts was skipped";
+        return Words("ERROR: %s may be missing data: line %lu between parts was skipped", event.name.c_str(), first);
     case CodeMessage::WriteError:
-        return "ERROR: error writing to " + event.name + ": " + std::strerror(event.error);
+        return Words("ERROR: error writing to %s: %s", event.name.c_str(), std::strerror(event.error));
     }
     return std::string();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log/log.h"
+#include "log/messages.h"
 
 SETTINGS Settings;
 
@@ -75,7 +76,7 @@ std::optional<FAILURE> LoadSettings(InputFolderLine inputFolderLine)
     // A file that is there but cannot be taken is told once; the defaults
     // hold, as they do when there is no file.
     if (*GetProfileError()) {
-        const std::string reason = "could not read settings from " + path + ": " + GetProfileError();
+        const std::string reason = Words("could not read settings from %s: %s", path.c_str(), GetProfileError());
         LogLine("ERROR: %s", reason.c_str());
         failure = FAILURE{FailureKind::Other, std::string(), 0, reason};
     }

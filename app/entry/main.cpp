@@ -10,6 +10,9 @@
 // --help and --version as the first argument are answered before Qt starts,
 // so they need no display; a path that starts with "--" follows "--".
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <cerrno>
@@ -85,7 +88,7 @@ int Printed(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
         return 0;
-    std::fprintf(stderr, "zoltwork: standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, LoadFormat("zoltwork: standard output: %s\n"), std::strerror(errno));
     return 1;
 }
 
@@ -106,7 +109,7 @@ void OnInterrupt(int)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0)
-        return Printed(Usage);
+        return Printed(LoadFormat(Usage));
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
         return Printed(VersionText("zoltwork"));
     bool chosen = ChoosePlatforms();
@@ -114,6 +117,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("zoltwork");
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName("org.zolterra.Zolterra");
+    // Qt's own texts (the pickers, the message boxes' buttons) in the
+    // resources' language, from Qt's translations where they are installed.
+    QTranslator qtTexts;
+    if (PRIMARYLANGID(GetThreadUILanguage()) == LANG_GERMAN
+        && qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     // Programs launched from here choose their own platform.
     if (chosen)
         unsetenv("QT_QPA_PLATFORM");
@@ -135,7 +145,7 @@ int main(int argc, char** argv)
         line += argv[i];
     }
     if (headless && line.empty()) {
-        std::fputs("zoltwork: no display: start it on a desktop, or use zoltwork-cli\n", stderr);
+        std::fputs(LoadFormat("zoltwork: no display: start it on a desktop, or use zoltwork-cli\n"), stderr);
         return 1;
     }
     if (headless) {
