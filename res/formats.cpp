@@ -1,13 +1,312 @@
 // The German twins of the formats the program logs and prints, keyed by the
 // English format. A twin takes the same conversions in the same order (a
-// test checks every entry); file, option and key names stay as they are.
-// A new English text gets its twin as one more line here.
+// test checks every entry, and that every format the sources log has its
+// twin); file, option and key names stay as they are. A new English text
+// gets its twin as one more line here.
 #include "platform/resource.h"
 
 namespace {
 
 const RESFORMAT German[] = {
+    // The window program
+    {"Output directory set to input directory.", "Ausgabeordner ist der Ordner der Eingabedatei."},
+    {"Output directory set to %s", "Ausgabeordner ist %s"},
+    {"Encode cancelled.", "Kodieren abgebrochen."},
+    {"Decode cancelled.", "Dekodieren abgebrochen."},
+    {"No text on the clipboard to decode.", "Die Zwischenablage enthält keinen Text zum Dekodieren."},
+    {"ERROR: the clipboard could not be decoded: %s", "FEHLER: die Zwischenablage konnte nicht dekodiert werden: %s"},
+    {"Folder passed over: %s", "Ordner übergangen: %s"},
+    {"ERROR: could not open %s with xdg-open: %s", "FEHLER: %s konnte nicht mit xdg-open geöffnet werden: %s"},
+    {"zoltwork: standard output: %s\n", "zoltwork: Standardausgabe: %s\n"},
+    {"zoltwork: no display: start it on a desktop, or use zoltwork-cli\n",
+     "zoltwork: keine Anzeige: starten Sie es auf einer Arbeitsfläche, oder benutzen Sie zoltwork-cli\n"},
+    {"Usage: zoltwork [FILE]\n"
+     "       zoltwork -- FILE\n"
+     "       zoltwork --help | --version\n"
+     "\n"
+     "Opens the Zolterra window. With FILE, decodes every section of FILE beside\n"
+     "it (or into the output directory) and exits: everything after the program\n"
+     "name is one path, blanks included, and a path that starts with -- follows\n"
+     "--. Without a display FILE is decoded as zoltwork-cli decodes it, with its\n"
+     "exit status.\n",
+     "Aufruf: zoltwork [DATEI]\n"
+     "        zoltwork -- DATEI\n"
+     "        zoltwork --help | --version\n"
+     "\n"
+     "Öffnet das Fenster von Zolterra. Mit DATEI wird jeder Abschnitt von DATEI\n"
+     "neben ihr (oder in den Ausgabeordner) dekodiert, dann endet das Programm:\n"
+     "alles nach dem Programmnamen ist ein Pfad, Leerzeichen eingeschlossen, und\n"
+     "ein Pfad, der mit -- beginnt, folgt auf --. Ohne Anzeige wird DATEI\n"
+     "dekodiert, wie zoltwork-cli sie dekodiert, mit dessen Exit-Status.\n"},
+    {"Log saved as %s", "Protokoll gespeichert als %s"},
+    {"ERROR: the log could not be saved as %s: %s", "FEHLER: das Protokoll konnte nicht als %s gespeichert werden: %s"},
+    {"ERROR: could not save settings to %s: %s", "FEHLER: die Einstellungen konnten nicht in %s gespeichert werden: %s"},
+    {"could not read settings from %s: %s", "die Einstellungen konnten nicht aus %s gelesen werden: %s"},
+    {"The Zolterra developers", "Die Zolterra-Entwickler"},
+
+    // The API layer's own texts
     {"Error", "Fehler"},
+    {"%s already exists.\nDo you want to replace it?", "%s ist bereits vorhanden.\nMöchten Sie die Datei ersetzen?"},
+    {"Confirm Save As", "Speichern unter bestätigen"},
+    {"Message log", "Meldungsprotokoll"},
+
+    // The console program
+    {"output folder is not a folder: %s", "der Ausgabeordner ist kein Ordner: %s"},
+    {"no command given", "kein Befehl angegeben"},
+    {"unknown command: %s", "unbekannter Befehl: %s"},
+    {"unknown format: %s (give uu, xx, base64 or yenc)", "unbekanntes Format: %s (uu, xx, base64 oder yenc angeben)"},
+    {"option %s needs a value", "Option %s braucht einen Wert"},
+    {"option %s is for %s only", "Option %s gilt nur für %s"},
+    {"unknown option: -%c", "unbekannte Option: -%c"},
+    {"unknown or ambiguous option: %s", "unbekannte oder mehrdeutige Option: %s"},
+    {"no input files (give - to read standard input)", "keine Eingabedateien (- liest die Standardeingabe)"},
+    {"option --name is for one input only", "Option --name gilt nur für eine Eingabe"},
+    {"option --name needs a name", "Option --name braucht einen Namen"},
+    {"standard input needs --name NAME for its begin line", "die Standardeingabe braucht --name NAME für ihre begin-Zeile"},
+    {"option -o needs a path", "Option -o braucht einen Pfad"},
+    {"option -o FILE is for one input only; use -d DIR", "Option -o DATEI gilt nur für eine Eingabe; benutzen Sie -d ORDNER"},
+    {"zoltwork-cli: %s\n%sTry 'zoltwork-cli --help' for more information.\n",
+     "zoltwork-cli: %s\n%s»zoltwork-cli --help« gibt weitere Informationen.\n"},
+    {"Usage: zoltwork-cli encode [OPTIONS] [FILE...]\n"
+     "       zoltwork-cli decode [OPTIONS] [FILE...]\n"
+     "       zoltwork-cli --help | --version\n",
+     "Aufruf: zoltwork-cli encode [OPTIONEN] [DATEI...]\n"
+     "        zoltwork-cli decode [OPTIONEN] [DATEI...]\n"
+     "        zoltwork-cli --help | --version\n"},
+    {"Encodes each FILE into FILE.uue (or the text of another --format), or\n"
+     "decodes every section of each FILE into its files. A FILE of - is standard\n"
+     "input; with no FILE, standard input is read when it is not a terminal.\n"
+     "Settings come from the window program's settings file; options, before or\n"
+     "after the command, override them for this run and are never saved.\n"
+     "\n"
+     "Options:\n"
+     "  -o PATH                 write the output into PATH when it is a folder;\n"
+     "                          else PATH is the one output file (one input, one\n"
+     "                          decoded file); - for --stdout\n"
+     "  -d, --output-dir=DIR    write the output files into DIR, created when\n"
+     "                          missing (\"\" for the current folder when encoding,\n"
+     "                          beside the input when decoding)\n"
+     "      --stdout            write the data to standard output, no file (the\n"
+     "                          log then goes to standard error)\n"
+     "      --overwrite         replace existing files (default: keep them and\n"
+     "                          pass over their files, which counts as a failure)\n"
+     "  -q, --quiet             no log; failures only, on standard error\n"
+     "      --no-progress       no progress line on a terminal\n"
+     "      --no-settings       ignore the settings file\n"
+     "  -h, --help              show this help\n"
+     "      --version           show the version\n"
+     "encode:\n"
+     "      --format=FORMAT     uu (uuencode, the default: FILE.uue), xx (xxencode:\n"
+     "                          FILE.xxe), base64 (begin-base64: FILE.b64) or yenc\n"
+     "                          (yEnc: FILE.yenc)\n"
+     "  -n, --name=NAME         the name in the begin line (and NAME with the\n"
+     "                          format's extension), for one input; needed for\n"
+     "                          standard input\n"
+     "      --table, --no-table write the encoding table before the data (uu)\n"
+     "      --size, --no-size   write the size record after the data (uu, xx)\n"
+     "      --backquote, --no-backquote\n"
+     "                          write the value 0 as ` instead of a space (uu)\n"
+     "decode:\n"
+     "      --check-size, --no-check-size\n"
+     "                          compare each file with its size record\n"
+     "      --checksums, --no-checksums\n"
+     "                          test the check character of each line\n"
+     "      --launch, --no-launch\n"
+     "                          open each decoded document with its program\n"
+     "                          (a decoded program is never run)\n"
+     "\n"
+     "Parts saved as separate files join through a pipe:\n"
+     "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
+     "\n"
+     "Exit status:\n"
+     "  0    every file was encoded, or every input read and every section\n"
+     "       decoded and checked without an error\n"
+     "  1    something failed (also: an input with no encoded file in it, a file\n"
+     "       passed over because it exists)\n"
+     "  2    bad usage\n"
+     "  130  interrupted (Ctrl+C); the file being written is discarded\n",
+     "Kodiert jede DATEI in DATEI.uue (oder den Text eines anderen --format) oder\n"
+     "dekodiert jeden Abschnitt jeder DATEI in seine Dateien. Eine DATEI - ist die\n"
+     "Standardeingabe; ohne DATEI wird die Standardeingabe gelesen, wenn sie kein\n"
+     "Terminal ist. Die Einstellungen kommen aus der Einstellungsdatei des\n"
+     "Fensterprogramms; Optionen, vor oder nach dem Befehl, ersetzen sie für\n"
+     "diesen Lauf und werden nie gespeichert.\n"
+     "\n"
+     "Optionen:\n"
+     "  -o PFAD                 die Ausgabe nach PFAD schreiben, wenn er ein Ordner\n"
+     "                          ist; sonst ist PFAD die eine Ausgabedatei (eine\n"
+     "                          Eingabe, eine dekodierte Datei); - für --stdout\n"
+     "  -d, --output-dir=ORDNER die Ausgabedateien nach ORDNER schreiben, der\n"
+     "                          angelegt wird, wenn er fehlt (\"\" für den aktuellen\n"
+     "                          Ordner beim Kodieren, neben die Eingabe beim\n"
+     "                          Dekodieren)\n"
+     "      --stdout            die Daten auf die Standardausgabe schreiben, keine\n"
+     "                          Datei (das Protokoll geht dann auf die\n"
+     "                          Standardfehlerausgabe)\n"
+     "      --overwrite         vorhandene Dateien ersetzen (Vorgabe: sie behalten\n"
+     "                          und ihre Dateien übergehen, was als Fehler zählt)\n"
+     "  -q, --quiet             kein Protokoll; nur Fehler, auf der\n"
+     "                          Standardfehlerausgabe\n"
+     "      --no-progress       keine Fortschrittszeile im Terminal\n"
+     "      --no-settings       die Einstellungsdatei nicht lesen\n"
+     "  -h, --help              diese Hilfe zeigen\n"
+     "      --version           die Version zeigen\n"
+     "encode:\n"
+     "      --format=FORMAT     uu (uuencode, die Vorgabe: DATEI.uue), xx (xxencode:\n"
+     "                          DATEI.xxe), base64 (begin-base64: DATEI.b64) oder\n"
+     "                          yenc (yEnc: DATEI.yenc)\n"
+     "  -n, --name=NAME         der Name in der begin-Zeile (und NAME mit der\n"
+     "                          Endung des Formats), für eine Eingabe; nötig für\n"
+     "                          die Standardeingabe\n"
+     "      --table, --no-table die Kodiertabelle vor die Daten schreiben (uu)\n"
+     "      --size, --no-size   die Größenangabe nach den Daten schreiben (uu, xx)\n"
+     "      --backquote, --no-backquote\n"
+     "                          den Wert 0 als ` statt als Leerzeichen schreiben (uu)\n"
+     "decode:\n"
+     "      --check-size, --no-check-size\n"
+     "                          jede Datei mit ihrer Größenangabe vergleichen\n"
+     "      --checksums, --no-checksums\n"
+     "                          das Prüfzeichen jeder Zeile prüfen\n"
+     "      --launch, --no-launch\n"
+     "                          jedes dekodierte Dokument mit seinem Programm öffnen\n"
+     "                          (ein dekodiertes Programm wird nie ausgeführt)\n"
+     "\n"
+     "Teile, die als einzelne Dateien gespeichert sind, fügt eine Pipe zusammen:\n"
+     "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
+     "\n"
+     "Exit-Status:\n"
+     "  0    jede Datei wurde kodiert, oder jede Eingabe gelesen und jeder\n"
+     "       Abschnitt ohne Fehler dekodiert und geprüft\n"
+     "  1    etwas ist fehlgeschlagen (auch: eine Eingabe ohne kodierte Datei, eine\n"
+     "       Datei, die übergangen wurde, weil sie vorhanden ist)\n"
+     "  2    falscher Aufruf\n"
+     "  130  unterbrochen (Strg+C); die gerade geschriebene Datei wird verworfen\n"},
+    {"ERROR: could not create the folder %s: %s", "FEHLER: der Ordner %s konnte nicht angelegt werden: %s"},
+    {"could not return to the folder %s: %s", "konnte nicht in den Ordner %s zurückkehren: %s"},
+    {"failed", "fehlgeschlagen"},
+    {"standard output", "Standardausgabe"},
+    {"no such file", "Datei nicht vorhanden"},
+    {"no encoded file found", "keine kodierte Datei gefunden"},
+    {"file exists, passed over (--overwrite replaces it)", "Datei vorhanden, übergangen (--overwrite ersetzt sie)"},
+    {"file exists, passed over", "Datei vorhanden, übergangen"},
+    {"cannot open for reading", "kann nicht zum Lesen geöffnet werden"},
+    {"cannot create the file", "die Datei kann nicht angelegt werden"},
+    {"License MIT: <https://opensource.org/licenses/MIT>", "Lizenz MIT: <https://opensource.org/licenses/MIT>"},
+
+    // Decoding
+    {"ERROR: %s", "FEHLER: %s"},
+    {"ERROR: could not read %s: %s", "FEHLER: %s konnte nicht gelesen werden: %s"},
+    {"ERROR: several files in %s; use -d DIR", "FEHLER: mehrere Dateien in %s; benutzen Sie -d ORDNER"},
+    {"Processing input file: %s", "Eingabedatei wird verarbeitet: %s"},
+    {"Could not open file for read.", "Die Datei konnte nicht zum Lesen geöffnet werden."},
+    {"Stopped by the user: %s not read to its end.", "Vom Benutzer angehalten: %s nicht bis zum Ende gelesen."},
+    {"No encoded file found in %s.", "Keine kodierte Datei in %s gefunden."},
+    {"Processed %ld output file.", "%ld Ausgabedatei verarbeitet."},
+    {"Processed %ld output files.", "%ld Ausgabedateien verarbeitet."},
+    {"Size check matched %ld bytes.", "Größenprüfung stimmt: %ld Bytes."},
+    {"Size check not done. No size data in input file.", "Keine Größenprüfung: die Eingabedatei enthält keine Größenangabe."},
+    {"Size Error:%s", "Größenfehler: %s"},
+    {"ERROR: no usable file name in %s", "FEHLER: kein brauchbarer Dateiname in %s"},
+    {"File exists: %s. User chose to bypass.", "Datei vorhanden: %s. Vom Benutzer übergangen."},
+    {"Cannot open file for write: %s.", "Die Datei kann nicht zum Schreiben geöffnet werden: %s."},
+    {"File could not be opened: %s. User chose to bypass.", "Die Datei konnte nicht geöffnet werden: %s. Vom Benutzer übergangen."},
+    {"ERROR: error writing to %s: %s", "FEHLER: Fehler beim Schreiben von %s: %s"},
+    {"ERROR: no `end' line", "FEHLER: keine »end«-Zeile"},
+    {"Stopped by the user: %s not written.", "Vom Benutzer angehalten: %s nicht geschrieben."},
+    {"Creating %s as %s", "%s wird als %s angelegt"},
+    {"Alphabet of %s: the table on lines %lu-%lu", "Alphabet von %s: die Tabelle in den Zeilen %lu-%lu"},
+    {"Alphabet of %s: xxencode", "Alphabet von %s: xxencode"},
+    {"sums: %u %ld %ld", "Summen: %u %ld %ld"},
+    {"file should have been %ld bytes long but was %ld.", "die Datei hätte %ld Bytes lang sein sollen, war aber %ld."},
+    {"file=%ld data=%ld", "Datei=%ld Daten=%ld"},
+    {"no usable file name in %s", "kein brauchbarer Dateiname in %s"},
+    {"no `end' line", "keine »end«-Zeile"},
+    {"ERROR: output directory %s: %s", "FEHLER: Ausgabeordner %s: %s"},
+    {"ERROR: could not write %s: %s", "FEHLER: %s konnte nicht geschrieben werden: %s"},
+    {"%s could not be published atomically on its file system.",
+     "%s konnte auf seinem Dateisystem nicht atomar veröffentlicht werden."},
+    {"%s was written but closing it failed: %s; it may be incomplete",
+     "%s wurde geschrieben, aber das Schließen schlug fehl: %s; die Datei ist vielleicht unvollständig"},
+    {"output directory %s: %s", "Ausgabeordner %s: %s"},
+    {"ERROR: %s is not a regular file", "FEHLER: %s ist keine reguläre Datei"},
+    {"not a regular file", "keine reguläre Datei"},
+    {"ERROR: standard output is the input file: %s", "FEHLER: die Standardausgabe ist die Eingabedatei: %s"},
+    {"it is the input file", "sie ist die Eingabedatei"},
+    {"ERROR: cannot write to standard output: %s", "FEHLER: die Standardausgabe kann nicht beschrieben werden: %s"},
+    {"%s kept; the partial data is in %s", "%s behalten; die unvollständigen Daten stehen in %s"},
+    {"ERROR: output file is the input file: %s", "FEHLER: die Ausgabedatei ist die Eingabedatei: %s"},
+    {"output file is the input file: %s", "die Ausgabedatei ist die Eingabedatei: %s"},
+    {"ERROR:Bad Checksum lines %lu-%lu", "FEHLER: falsche Prüfsumme in den Zeilen %lu-%lu"},
+    {"ERROR: lines %lu-%lu of %s do not agree with their length characters",
+     "FEHLER: die Zeilen %lu-%lu von %s passen nicht zu ihren Längenzeichen"},
+    {"ERROR: Input ended unexpectedly!", "FEHLER: Die Eingabe endete unerwartet!"},
+    {"Line count: %lu", "Zeilenzahl: %lu"},
+    {"ERROR: %s may be missing data: line %lu between parts was skipped",
+     "FEHLER: %s fehlen vielleicht Daten: Zeile %lu zwischen den Teilen wurde übersprungen"},
+    {"ERROR: could not run %s: %s", "FEHLER: %s konnte nicht ausgeführt werden: %s"},
+    {"could not open %s with %s: %s", "%s konnte nicht mit %s geöffnet werden: %s"},
+    {"not found", "nicht gefunden"},
+    {"permission denied", "Zugriff verweigert"},
+    {"out of memory", "Speicher erschöpft"},
+    {"not a program this system can start", "kein Programm, das dieses System starten kann"},
+    {"could not be started", "konnte nicht gestartet werden"},
+
+    // Mail, news and base64
+    {"begin-base64 section of %s", "begin-base64-Abschnitt von %s"},
+    {"%s part %s of message %ld of %s", "%s-Teil %s der Nachricht %ld von %s"},
+    {"%s part %s of %s", "%s-Teil %s von %s"},
+    {"Kept %lu bad quoted-printable escapes in %s as they stand, the first on line %lu.",
+     "%lu fehlerhafte quoted-printable-Folgen in %s unverändert behalten, die erste in Zeile %lu."},
+    {"Skipped %s.", "Übersprungen: %s."},
+    {"Decoded %lld bytes, CRC-32 %08x.", "%lld Bytes dekodiert, CRC-32 %08x."},
+    {"%lu characters outside base64 in %s, the first on line %lu",
+     "%lu Zeichen außerhalb von base64 in %s, das erste in Zeile %lu"},
+    {"base64 data of %s is cut short", "die base64-Daten von %s sind abgeschnitten"},
+    {"no `====' line", "keine »====«-Zeile"},
+
+    // yEnc
+    {"yEnc file %s: %llu bytes", "yEnc-Datei %s: %llu Bytes"},
+    {"yEnc file %s", "yEnc-Datei %s"},
+    {"Size check matched %llu bytes.", "Größenprüfung stimmt: %llu Bytes."},
+    {"CRC check matched %s.", "CRC-Prüfung stimmt: %s."},
+    {"CRC check not done. No crc32 in input file.", "Keine CRC-Prüfung: die Eingabedatei enthält kein crc32."},
+    {"yEnc part %lu of %s", "yEnc-Teil %lu von %s"},
+    {"yEnc part %lu of %lu of %s: bytes %llu-%llu", "yEnc-Teil %lu von %lu von %s: Bytes %llu-%llu"},
+    {"yEnc part %lu of %s: bytes %llu-%llu", "yEnc-Teil %lu von %s: Bytes %llu-%llu"},
+    {"Part %lu of %s was decoded before; this copy is the same.",
+     "Teil %lu von %s wurde schon dekodiert; diese Kopie ist gleich."},
+    {"Part CRC check not done. No pcrc32 in input file.", "Keine CRC-Prüfung des Teils: die Eingabedatei enthält kein pcrc32."},
+    {"Part CRC check matched %s.", "CRC-Prüfung des Teils stimmt: %s."},
+    {"yEnc file %s: 1 part joined", "yEnc-Datei %s: 1 Teil zusammengefügt"},
+    {"yEnc file %s: %zu parts joined", "yEnc-Datei %s: %zu Teile zusammengefügt"},
+    {"bytes %llu-%llu", "Bytes %llu-%llu"},
+    {"%s should have been %llu bytes long by its %s line but was %llu.",
+     "%s hätte nach seiner %s-Zeile %llu Bytes lang sein sollen, war aber %llu."},
+    {"no =yend line for %s", "keine =yend-Zeile für %s"},
+    {"the =ybegin line of %s gives no size", "die =ybegin-Zeile von %s nennt keine Größe"},
+    {"%s has CRC %s but its =yend line says crc32=%s", "%s hat die CRC %s, aber seine =yend-Zeile sagt crc32=%s"},
+    {"%s has CRC %s but its =yend line says pcrc32=%s", "%s hat die CRC %s, aber seine =yend-Zeile sagt pcrc32=%s"},
+    {"part %llu of %s", "Teil %llu von %s"},
+    {"%s gives no =ypart range", "%s nennt keinen =ypart-Bereich"},
+    {"%s: %s lie outside its %llu bytes", "%s: %s liegen außerhalb seiner %llu Bytes"},
+    {"%s: %s overlap part %llu", "%s: %s überlappen Teil %llu"},
+    {"%s: %s disagree with an earlier copy", "%s: %s weichen von einer früheren Kopie ab"},
+    {"%s: %s out of order on standard output", "%s: %s in falscher Reihenfolge auf der Standardausgabe"},
+    {"%s: its =yend line says part %llu", "%s: seine =yend-Zeile sagt Teil %llu"},
+    {"%s comes after its file was written", "%s kommt, nachdem seine Datei geschrieben wurde"},
+    {"%s is missing %s", "%s fehlen %s"},
+    {"%s is missing part %llu of %llu", "%s fehlt Teil %llu von %llu"},
+    {"%s is missing parts %llu-%llu of %llu", "%s fehlen die Teile %llu-%llu von %llu"},
+    {"%s should have been %llu bytes long but its parts join to %llu.",
+     "%s hätte %llu Bytes lang sein sollen, aber seine Teile ergeben %llu."},
+
+    // Encoding
+    {"Encoding %s as %s.", "%s wird als %s kodiert."},
+    {"Open for binary read failed. Infile: %s", "Öffnen zum binären Lesen fehlgeschlagen. Eingabedatei: %s"},
+    {"Open for write failed. Outfile: %s", "Öffnen zum Schreiben fehlgeschlagen. Ausgabedatei: %s"},
+    {"ERROR: the size of %s changed while it was encoded", "FEHLER: die Größe von %s änderte sich beim Kodieren"},
+    {"its size changed while it was encoded", "ihre Größe änderte sich beim Kodieren"},
+    {"Encoding complete. %ld lines, %ld bytes.", "Kodieren abgeschlossen. %ld Zeilen, %ld Bytes."},
 };
 
 }  // namespace
