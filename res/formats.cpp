@@ -281,7 +281,7 @@ const RESFORMAT German[] = {
     {"yEnc file %s: %zu parts joined", "yEnc-Datei %s: %zu Teile zusammengefügt"},
     {"bytes %llu-%llu", "Bytes %llu-%llu"},
     {"%s should have been %llu bytes long by its %s line but was %llu.",
-     "%s hätte nach seiner %s-Zeile %llu Bytes lang sein sollen, war aber %llu."},
+     "%s hätte %llu Bytes lang sein sollen (laut seiner %s-Zeile), war aber %llu."},
     {"no =yend line for %s", "keine =yend-Zeile für %s"},
     {"the =ybegin line of %s gives no size", "die =ybegin-Zeile von %s nennt keine Größe"},
     {"%s has CRC %s but its =yend line says crc32=%s", "%s hat die CRC %s, aber seine =yend-Zeile sagt crc32=%s"},

@@ -71,6 +71,8 @@ void ResetBetweenTests()
     seam::AnswerDialogs(nullptr);
     seam::StopRecording();
     SetLogObserver(nullptr);
+    // The user's language again (English: the tests run with LC_ALL=C).
+    SetThreadUILanguage(0);
 
     std::vector<HWND> windows;
     for (zplat::Window* w : zplat::OverlappedWindows())
