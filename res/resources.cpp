@@ -43,7 +43,7 @@ const RESMENUITEM GermanMenuItems[] = {
     {MF_POPUP | MF_HELP | MF_END, 0, "&Hilfe"},
     {MF_STRING, IDM_HELPINDEX, "&Inhalt\tF1"},
     {MF_SEPARATOR, 0, ""},
-    {MF_STRING | MF_END, IDM_ABOUT, "Ã&ber Zolterra..."},
+    {MF_STRING | MF_END, IDM_ABOUT, "Ü&ber Zolterra..."},
 };
 
 const RESACCEL MainAccels[] = {

@@ -250,7 +250,7 @@ void BuildControls(OpenDialog* state, const DialogUnits& units)
         const RESDLGITEM& item = layout.items[i];
         if (i > 0 && (item.style & WS_GROUP))
             ++group;
-        QString text = QString::fromLatin1(item.text ? item.text : "");
+        QString text = QString::fromUtf8(item.text ? item.text : "");
         QWidget* widget = nullptr;
         if (strcasecmp(item.windowClass, "BUTTON") == 0)
             widget = MakeButton(state, item, text, group);
@@ -292,7 +292,7 @@ void BuildWindow(OpenDialog* state, HWND owner)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     dialog->setWindowFlags(flags);
     dialog->setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->setWindowTitle(QString::fromLatin1(layout.caption ? layout.caption : ""));
+    dialog->setWindowTitle(QString::fromUtf8(layout.caption ? layout.caption : ""));
 
     // Fonts missing here are replaced by the nearest the desktop has.
     QFont font = dialog->font();
@@ -428,7 +428,7 @@ BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text)
     const DialogControl* control = state ? FindControl(state, id) : nullptr;
     if (!control)
         return FALSE;
-    QString value = QString::fromLatin1(text ? text : "");
+    QString value = QString::fromUtf8(text ? text : "");
     value.remove(QLatin1Char('\r'));
     if (auto* button = qobject_cast<QAbstractButton*>(control->widget))
         button->setText(value);
@@ -499,9 +499,9 @@ std::string DialogControlText(HWND dialog, int id)
     if (!control)
         return "";
     if (auto* button = qobject_cast<QAbstractButton*>(control->widget))
-        return button->text().toLatin1().toStdString();
+        return button->text().toUtf8().toStdString();
     if (auto* label = qobject_cast<QLabel*>(control->widget))
-        return label->text().toLatin1().toStdString();
+        return label->text().toUtf8().toStdString();
     return "";
 }
 

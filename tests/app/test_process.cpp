@@ -331,11 +331,12 @@ public:
         return env;
     }
 
-    void StartProgram(const std::vector<std::string>& args = {})
+    void StartProgram(const std::vector<std::string>& args = {}, const std::vector<std::string>& locale = {})
     {
         std::vector<std::string> argv = {ZOLT_GUI_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env = Environment();
+        env.insert(env.end(), locale.begin(), locale.end());
         env.push_back("QT_QPA_PLATFORM=xcb");
         // With a bus of its own the program talks to assistive technology.
         if (!bus.empty())
@@ -577,6 +578,44 @@ TEST(Process, AccessibleTreeHoldsTheLogAndAllMenus)
 }
 
 // Ctrl+C puts the whole log on the desktop's clipboard.
+// Started in a German locale, the window speaks German: its menus, its log
+// and the log's name for assistive technology.
+TEST(Process, GermanLocaleShowsGermanMenus)
+{
+    XSession x;
+    NEED_TOOLS(x, "Xvfb", "xdotool", "dbus-daemon", "python3", "timeout");
+    std::string script = std::string(ZOLT_SOURCE_DIR) + "/tests/app/atspi_tree.py";
+    if (RunProgram({x.tool["python3"], "-c", "import gi; gi.require_version('Atspi', '2.0')"}).status != 0) {
+        if (RequireTools())
+            FAIL() << "python3-gi with Atspi is not installed";
+        GTEST_SKIP() << "python3-gi with Atspi is not installed";
+    }
+    START_SERVER(x);
+    ASSERT_TRUE(x.StartBus());
+    x.StartProgram({}, {"LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "LANG=de_DE.UTF-8"});
+    ASSERT_FALSE(x.MainWindowId().empty());
+    RunResult run = x.X({"python3", script, "zoltwork", "10"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonArray nodes = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).array();
+    QStringList menus, items;
+    int barDepth = -1;
+    QString log;
+    for (const QJsonValue& v : nodes) {
+        if (v["role"].toString() == "menu bar")
+            barDepth = v["depth"].toInt();
+        else if (v["role"].toString() == "menu item" && barDepth >= 0 && v["depth"].toInt() == barDepth + 1)
+            menus << v["name"].toString();
+        else if (v["role"].toString() == "menu item")
+            items << v["name"].toString();
+        if (v["name"].toString() == "Meldungsprotokoll")
+            log = v["text"].toString();
+    }
+    EXPECT_EQ(menus, (QStringList{"Datei", "Einstellungen", "Hilfe"}));
+    for (const char* item : {"Dekodieren...", "Kodieren...", "Beenden", "Ausgabeordner...", "Inhalt", "Über Zolterra..."})
+        EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << item << ": " << items.join(", ").toStdString();
+    EXPECT_EQ(log, QString::fromUtf8("Ausgabeordner ist der Ordner der Eingabedatei."));
+}
+
 TEST(Process, CopyAllReachesTheDesktopClipboard)
 {
     XSession x;

@@ -320,11 +320,12 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
     });
 }
 
-// Every box, as laid out: no minimise or maximise button, and a gap of at
-// least a pixel between any two controls.
+// Every box in every language, as laid out: no minimise or maximise button,
+// and a gap of at least a pixel between any two controls.
 TEST_F(DialogBoxTest, EveryTemplateKeepsItsControlsApartAndHasNoMinMax)
 {
     for (int i = 0; i < ZoltDialogCount; ++i) {
+        SetThreadUILanguage(ZoltDialogs[i].language);
         const char* name = ZoltDialogs[i].name;
         int count = ZoltDialogs[i].count;
         Run(name, [name, count](HWND d) {
