@@ -70,8 +70,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME ${ZOLT_PACKAGE_window})
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME ${ZOLT_PACKAGE_cli})
-# The window program opens documents through the desktop's opener.
-set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS xdg-utils)
+# The window program opens documents through the desktop's opener, and
+# shows Qt's own dialog texts in the user's language from Qt's translations.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 
 # The first line is the synopsis; an empty line parts paragraphs.
 set(CPACK_COMPONENT_WINDOW_DESCRIPTION [=[uuencoder and decoder for mail and news postings

@@ -184,7 +184,7 @@ TEST(Packages, ControlFieldsNameVersionDependenciesAndDescription)
         const char* package;
         const char* needs;
         const char* recommends;  // the field's line, or "" for none
-    } cases[] = {{"zolterra", "libqt6widgets6", "Recommends: xdg-utils\n"},
+    } cases[] = {{"zolterra", "libqt6widgets6", "Recommends: xdg-utils, qt6-translations-l10n\n"},
                  {"zolterra-cli", "libstdc++6", ""}};
     for (const auto& c : cases) {
         std::string deb = Deb(c.package);
