@@ -1,6 +1,7 @@
 // zoltwork-cli: encodes and decodes files from the command line with the
 // modules of the window program, printing the message log as it grows.
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -261,6 +262,9 @@ int main(int argc, char** argv)
     // a file-size limit.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
+    // The system's reasons (strerror) in the locale's language where the C
+    // library has it, as the window program's Qt sets them; nothing else.
+    setlocale(LC_MESSAGES, "");
     CLIOPTIONS options;
     int status = ParseArguments(argc, argv, &options);
     if (status != ExitDone)
