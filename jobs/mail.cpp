@@ -241,24 +241,24 @@ SECTIONRESULT MAILREADER::Decode()
     const int bodyWriteError = kind == Pending::QpPart ? qp.writeError : base64.writeError;
     bool writeFailed = bodyWriteError != 0;
     if (writeFailed)
-        incomplete = std::string("writing failed: ") + strerror(bodyWriteError);
+        incomplete = Words("writing failed: %s", strerror(bodyWriteError));
     const int flushed = writeFailed ? 0 : FlushOutputFile(file.output);
     if (flushed != 0) {
         const int error = errno;
         if (flushed == FLUSH_CLOSE_FAILED) {
             SayCloseFailed(host, file.outputPath, error);
-            incomplete = "closing it failed: " + std::string(strerror(error));
+            incomplete = Words("closing it failed: %s", strerror(error));
         } else {
             Say(host, "ERROR: error writing to %s: %s", file.outputPath.c_str(), strerror(error));
             host.Report({FailureKind::WriteFailed, file.outputPath, error, {}});
-            incomplete = std::string("writing failed: ") + strerror(error);
+            incomplete = Words("writing failed: %s", strerror(error));
         }
         writeFailed = true;
     }
     if (const int error = InputStreamError(input_)) {
         Say(host, "ERROR: could not read %s: %s", inputPath, strerror(error));
         host.Report({FailureKind::UnreadableInput, path_, error, {}});
-        incomplete = std::string("could not read ") + inputPath + ": " + strerror(error);
+        incomplete = Words("could not read %s: %s", inputPath, strerror(error));
         result.readError = true;
     } else if (writeFailed) {
         // The write failure is the reason; what the body's counts say is moot.

@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "jobs/inputfile.h"
 #include "log/log.h"
+#include "log/messages.h"
 
 namespace {
 
@@ -158,17 +159,18 @@ std::string Missing(const MESSAGE& message)
     for (unsigned long number = 1; number <= last; ++number)
         if (!message.pieces.count(number))
             missing.push_back(number);
+    const std::string numbers = NumberList(missing);
+    const bool one = missing.size() == 1;
     if (message.total == 0) {
-        const std::string after = "the parts after " + std::to_string(last) + " (no part gave the total)";
         if (missing.empty())
-            return "missing " + after;
-        return "missing " + std::string(missing.size() == 1 ? "part " : "parts ") + NumberList(missing) + " and " +
-               after;
+            return Words("missing the parts after %lu (no part gave the total)", last);
+        return one ? Words("missing part %s and the parts after %lu (no part gave the total)", numbers.c_str(), last)
+                   : Words("missing parts %s and the parts after %lu (no part gave the total)", numbers.c_str(), last);
     }
     if (missing.empty())
         return std::string();
-    return "missing " + std::string(missing.size() == 1 ? "part " : "parts ") + NumberList(missing) + " of " +
-           std::to_string(message.total);
+    return one ? Words("missing part %s of %lu", numbers.c_str(), message.total)
+               : Words("missing parts %s of %lu", numbers.c_str(), message.total);
 }
 
 }  // namespace

@@ -168,17 +168,17 @@ SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* inp
     SECTIONSCANNER& scanner = InputScanner(input);
     check.writeFailed = body.writeError != 0;
     if (check.writeFailed)
-        check.incomplete = std::string("writing failed: ") + strerror(body.writeError);
+        check.incomplete = Words("writing failed: %s", strerror(body.writeError));
     const int flushed = check.writeFailed ? 0 : FlushOutputFile(output);
     if (flushed != 0) {
         const int error = errno;
         if (flushed == FLUSH_CLOSE_FAILED) {
             SayCloseFailed(host, outputPath, error);
-            check.incomplete = "closing it failed: " + std::string(strerror(error));
+            check.incomplete = Words("closing it failed: %s", strerror(error));
         } else {
             Say(host, "ERROR: error writing to %s: %s", outputPath.c_str(), strerror(error));
             host.Report({FailureKind::WriteFailed, outputPath, error, {}});
-            check.incomplete = std::string("writing failed: ") + strerror(error);
+            check.incomplete = Words("writing failed: %s", strerror(error));
         }
         check.writeFailed = true;
     }
@@ -186,7 +186,7 @@ SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* inp
     if (int err = InputStreamError(input)) {
         Say(host, "ERROR: could not read %s: %s", inputPath, strerror(err));
         host.Report({FailureKind::UnreadableInput, inputPath, err, {}});
-        check.incomplete = std::string("could not read ") + inputPath + ": " + strerror(err);
+        check.incomplete = Words("could not read %s: %s", inputPath, strerror(err));
         check.readError = true;
     } else if (!check.writeFailed && !body.endLine) {
         const ScanResult got = scanner.Next(line, ScanLineSize);
@@ -206,9 +206,9 @@ SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* inp
     // Lines that lost characters, or skipped text that may have held data,
     // leave a file that may be whole in size and still is not the original.
     if (check.incomplete.empty() && body.disagreeingRuns)
-        check.incomplete = "lines do not agree with their length characters";
+        check.incomplete = Words("lines do not agree with their length characters");
     if (check.incomplete.empty() && scanner.SkippedData())
-        check.incomplete = "text between parts that may have been data was skipped";
+        check.incomplete = Words("text between parts that may have been data was skipped");
     check.nextBegins = nextBegins != 0;
     return check;
 }

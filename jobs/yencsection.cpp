@@ -187,7 +187,7 @@ void YENCFILES::STATE::Incomplete(YFILE& file)
 void YENCFILES::STATE::WriteFailed(const std::string&, const std::string& outputPath, int error)
 {
     // A failed write is about the output file, as a uuencoded section says.
-    problem = std::string("writing failed: ") + strerror(error);
+    problem = Words("writing failed: %s", strerror(error));
     Say(host, "ERROR: error writing to %s: %s", outputPath.c_str(), strerror(error));
     host.Report({FailureKind::WriteFailed, outputPath, error, {}});
 }
@@ -235,14 +235,14 @@ bool YENCFILES::STATE::BodyEnded(const YENCBODY& body, const std::string& name, 
                                  HFILE output, bool flush, bool* writeFailed, const std::string& what)
 {
     if (body.writeError) {
-        problem = std::string("writing failed: ") + strerror(body.writeError);
+        problem = Words("writing failed: %s", strerror(body.writeError));
         *writeFailed = true;
     } else if (flush && FlushOutputFile(output) == HFILE_ERROR) {
         WriteFailed(name, outputPath, errno);
         *writeFailed = true;
     }
     if (const int error = InputStreamError(input)) {
-        problem = "could not read " + inputPath + ": " + strerror(error);
+        problem = Words("could not read %s: %s", inputPath.c_str(), strerror(error));
         Say(host, "ERROR: could not read %s: %s", inputPath.c_str(), strerror(error));
         host.Report({FailureKind::UnreadableInput, inputPath, error, {}});
         tally.result.readError = true;

@@ -251,6 +251,31 @@ const RESFORMAT German[] = {
     {"not a program this system can start", "kein Programm, das dieses System starten kann"},
     {"could not be started", "konnte nicht gestartet werden"},
 
+    // Partial files
+    {"ERROR: %s is incomplete: %s", "FEHLER: %s ist unvollständig: %s"},
+    {"writing failed: %s", "Schreiben fehlgeschlagen: %s"},
+    {"closing it failed: %s", "Schließen fehlgeschlagen: %s"},
+    {"could not read %s: %s", "%s konnte nicht gelesen werden: %s"},
+    {"lines do not agree with their length characters", "Zeilen stimmen nicht mit ihren Längenzeichen überein"},
+    {"text between parts that may have been data was skipped",
+     "Text zwischen Teilen, der Daten gewesen sein kann, wurde übersprungen"},
+
+    // Messages sent in pieces
+    {"ERROR: could not rebuild %s: %s", "FEHLER: %s konnte nicht wiederhergestellt werden: %s"},
+    {"Part %lu of %s is there twice; the first copy is used.",
+     "Teil %lu von %s ist doppelt vorhanden; die erste Kopie wird verwendet."},
+    {"ERROR: could not keep part %lu of %s: %s", "FEHLER: Teil %lu von %s konnte nicht aufbewahrt werden: %s"},
+    {"ERROR: part %lu of %s lies past its total of %lu", "FEHLER: Teil %lu von %s liegt hinter der Gesamtzahl %lu"},
+    {"ERROR: %s is %s", "FEHLER: %s: %s"},
+    {"missing part %s of %lu", "Teil %s von %lu fehlt"},
+    {"missing parts %s of %lu", "Teile %s von %lu fehlen"},
+    {"missing the parts after %lu (no part gave the total)",
+     "die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
+    {"missing part %s and the parts after %lu (no part gave the total)",
+     "Teil %s und die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
+    {"missing parts %s and the parts after %lu (no part gave the total)",
+     "Teile %s und die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
+
     // Mail, news and base64
     {"begin-base64 section of %s", "begin-base64-Abschnitt von %s"},
     {"%s part %s of message %ld of %s", "%s-Teil %s der Nachricht %ld von %s"},
