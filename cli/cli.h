@@ -31,6 +31,7 @@ struct CLIOPTIONS {
     bool useSettings = true;
     bool quiet = false;
     bool progress = true;
+    bool list = false;                   // decode --list: the set's files, nothing written
     std::vector<std::string> files;
 };
 

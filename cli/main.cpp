@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/cli.h"
 #include "console/console.h"
 #include "jobs/inputfile.h"
+#include "jobs/inputset.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"
 #include "jobs/section.h"
@@ -121,15 +123,66 @@ bool EncodeOne(const SETTINGS& settings, const std::string& path, const CLIOPTIO
            == EncodeResult::Written;
 }
 
-bool DecodeOne(SETTINGS settings, const std::string& file, const std::string& start, HOST& host)
+// One line of decode --list: "NAME: 3 of 5 parts, missing 2, 4, 12345 bytes".
+std::string ListLine(const LISTEDFILE& file)
 {
+    std::string line = file.name + ": ";
+    const std::string parts = file.found == 1 && !file.total ? " part" : " parts";
+    line += std::to_string(file.found) + (file.total ? " of " + std::to_string(file.total) : std::string()) + parts;
+    if (!file.missing.empty()) {
+        line += ", missing ";
+        for (size_t i = 0; i < file.missing.size(); ++i)
+            line += (i ? ", " : "") + std::to_string(file.missing[i]);
+    }
+    if (file.size >= 0)
+        line += ", " + std::to_string(file.size) + " bytes";
+    return line + "\n";
+}
+
+// The inputs of one decode are one set, in the order given. With --list
+// every section's bytes go to /dev/null in place of standard output, and
+// the set's files are listed on standard output.
+bool DecodeAll(SETTINGS settings, const CLIOPTIONS& options, const std::string& start, HOST& host)
+{
+    std::vector<SETINPUT> inputs;
+    bool allRead = true;
+    SetReportInput(options.files.front(), options.files.front());
+    for (const std::string& file : options.files) {
+        const std::string path = file == "-" ? file : Absolute(file, start);
+        AddReportInput(file, path);
+        if (CanRead(path, host))
+            inputs.push_back({path, path});
+        else
+            allRead = false;
+    }
+    if (inputs.empty())
+        return false;
     // Standard input has no folder: its files go into the current one.
-    const bool standard = file == "-";
-    const std::string path = standard ? file : Absolute(file, start);
-    if (standard && settings.OutDir.empty())
+    if (inputs.size() == 1 && inputs[0].name == "-" && settings.OutDir.empty())
         settings.OutDir = AsOutDir(start);
-    SetReportInput(file, path);
-    return CanRead(path, host) && DecodeInputFile(settings, path.c_str(), host) == DecodeResult::Complete;
+    if (!options.list)
+        return DecodeInputSet(settings, inputs, host) == DecodeResult::Complete && allRead;
+    std::vector<LISTEDFILE> listing;
+    const int listOut = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (listOut < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) {
+        ReportFailure("standard output", strerror(errno));
+        return false;
+    }
+    close(nowhere);
+    DecodeToStandardOutput = 1;
+    const DecodeResult result = DecodeInputSet(settings, inputs, host, &listing);
+    DecodeToStandardOutput = 0;
+    dup2(listOut, STDOUT_FILENO);
+    close(listOut);
+    std::string text;
+    for (const LISTEDFILE& file : listing)
+        text += ListLine(file);
+    if (!WriteAllTo(STDOUT_FILENO, text)) {
+        ReportFailure("standard output", strerror(errno));
+        return false;
+    }
+    return result == DecodeResult::Complete && allRead;
 }
 
 int Run(const CLIOPTIONS& options)
@@ -153,6 +206,8 @@ int Run(const CLIOPTIONS& options)
     DecodeToStandardOutput = dataOnStdout;
 
     const std::string start = CurrentDirectory();
+    if (options.command == Command::Decode && options.list)
+        StartConsoleLog(STDERR_FILENO, true);
     if (options.outFile)
         Settings.OutPath = Absolute(*options.outFile, start);
     if (options.command == Command::Decode)
@@ -164,11 +219,19 @@ int Run(const CLIOPTIONS& options)
     const bool folderMade =
         !options.outDir || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir, host);
     bool allDone = folderMade;
-    for (size_t i = 0; folderMade && i < options.files.size() && !StopRequested; ++i) {
+    if (folderMade && options.command == Command::Decode) {
+        TakeReportedFailures();
+        const bool done = DecodeAll(Settings, options, start, host);
+        ReturnTo(start, host, options.files.front());
+        if (!done && TakeReportedFailures() == 0 && !StopRequested)
+            ReportFailure(options.files.front(), "failed");
+        allDone = done;
+    }
+    for (size_t i = 0; folderMade && options.command == Command::Encode && i < options.files.size() && !StopRequested;
+         ++i) {
         const std::string& file = options.files[i];
         TakeReportedFailures();
-        const bool done = options.command == Command::Encode ? EncodeOne(Settings, file, options, start, host)
-                                                             : DecodeOne(Settings, file, start, host);
+        const bool done = EncodeOne(Settings, file, options, start, host);
         ReturnTo(start, host, file);
         // Every failure is named on standard error; one that its job did not
         // report still gets its line.

@@ -63,15 +63,20 @@ const char Help[] =
     "      --launch, --no-launch\n"
     "                          open each decoded document with its program\n"
     "                          (a decoded program is never run)\n"
+    "      --list              list the files the inputs hold (name, parts\n"
+    "                          found of their total, missing parts, size);\n"
+    "                          nothing is written\n"
     "\n"
-    "Parts saved as separate files join through a pipe:\n"
-    "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
+    "The FILEs of one decode are one set: the parts of a file join across them\n"
+    "in any order, by the numbering in their subjects or separator lines:\n"
+    "  zoltwork-cli decode part3.txt part1.txt part2.txt\n"
     "\n"
     "Exit status:\n"
     "  0    every file was encoded, or every input read and every section\n"
     "       decoded and checked without an error\n"
     "  1    something failed (also: an input with no encoded file in it, a file\n"
-    "       passed over because it exists)\n"
+    "       passed over because it exists, a file missing parts or with bad\n"
+    "       checksums)\n"
     "  2    bad usage\n"
     "  130  interrupted (Ctrl+C); the file being written is discarded\n";
 
@@ -85,6 +90,7 @@ enum {
     OptLaunch,
     OptNoLaunch,
     OptFormat,
+    OptList,
     OptSwitch,  // OptSwitch + 2 * i is switch i on, + 1 off
 };
 
@@ -129,6 +135,7 @@ std::vector<option> LongOptions(Command command)
     } else {
         options.push_back({"launch", no_argument, nullptr, OptLaunch});
         options.push_back({"no-launch", no_argument, nullptr, OptNoLaunch});
+        options.push_back({"list", no_argument, nullptr, OptList});
     }
     for (int i = 0; i < SwitchCount; ++i) {
         if (SwitchOptions[i].command != command)
@@ -161,7 +168,7 @@ const char* OtherCommandOption(const char* arg, Command command)
     name = name.substr(0, name.find('='));
     if ((name == "name" || name == "format") && command == Command::Decode)
         return "encode";
-    if ((name == "launch" || name == "no-launch") && command == Command::Encode)
+    if ((name == "launch" || name == "no-launch" || name == "list") && command == Command::Encode)
         return "decode";
     for (const SWITCHOPTION& option : SwitchOptions)
         if (option.command != command && (name == option.on || name == option.off))
@@ -343,6 +350,9 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
             break;
         case OptNoLaunch:
             options->launch = false;
+            break;
+        case OptList:
+            options->list = true;
             break;
         case ':':
             return UsageError(Words("option %s needs a value", given));

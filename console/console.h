@@ -35,6 +35,8 @@ void FlushConsoleLog();
 // The input of the job about to run, as the user named it (for the reports)
 // and as the job names it.
 void SetReportInput(const std::string& shown, const std::string& logged);
+// One more input of the job about to run (a set of inputs).
+void AddReportInput(const std::string& shown, const std::string& logged);
 // Writes "zoltwork-cli: FILE: reason" on standard error, unless the log is
 // already there and has just said it.
 void ReportFailure(const std::string& file, const std::string& reason);

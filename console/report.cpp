@@ -2,6 +2,7 @@
 // worded from the failure the job reported.
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ LOGSTREAM LogOut;
 bool ErrorsTerminal = false;
 std::string ReportInput;        // as the user named it
 std::string ReportInputLogged; // as the log names it
+// The other inputs of a set, by the names the log gives them.
+std::map<std::string, std::string> SetInputs;
 int ReportedFailures = 0;
 const char* ReportProgram = "zoltwork-cli";
 // The console's options are named only in the console's own reports.
@@ -140,6 +143,12 @@ void SetReportInput(const std::string& shown, const std::string& logged)
 {
     ReportInput = shown;
     ReportInputLogged = logged;
+    SetInputs.clear();
+}
+
+void AddReportInput(const std::string& shown, const std::string& logged)
+{
+    SetInputs[logged] = shown;
 }
 
 // The reason as the console words it: the system's words for an errno, else
@@ -170,8 +179,10 @@ void ReportFailure(const FAILURE& failure)
 {
     // An output of "-" is standard output, which is named so.
     const bool output = failure.kind == FailureKind::WriteFailed || failure.kind == FailureKind::CreateFailed;
+    const auto inSet = SetInputs.find(failure.file);
     const std::string file = output && failure.file == "-"            ? Words("standard output")
                              : failure.file == ReportInputLogged ? ReportInput
+                             : inSet != SetInputs.end()          ? inSet->second
                                                                  : failure.file;
     ReportFailure(file, ConsoleReason(failure));
 }

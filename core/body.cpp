@@ -314,8 +314,15 @@ void ReportRun(CODELISTENER& listener, unsigned long first, unsigned long last)
 
 }  // namespace
 
+uint16_t RotatingSum(uint16_t sum, const unsigned char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        sum = AddToSum(sum, bytes[i]);
+    return sum;
+}
+
 BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
-                      CODELISTENER& listener)
+                      CODELISTENER& listener, uint16_t startSum)
 {
 #ifdef ZOLT_VECTOR_LINES
     VectorLines = __builtin_cpu_supports("avx2");
@@ -328,7 +335,7 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
     unsigned long runStart = 0;
     // Kept in locals while the lines run, so that the sum's chain of steps
     // never waits for memory; stored on every way out.
-    uint16_t sum = 0;
+    uint16_t sum = startSum;
     long byteCount = 0;
     BODYRESULT result;
     scanner.StartBody(name);

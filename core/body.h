@@ -26,6 +26,9 @@ struct BODYRESULT {
 // Decodes the data lines that follow a begin line into output; name is what
 // the reports name. testCheckSum is read for every line, so that a change
 // made while the body runs applies from the next line. A body cut short by a
-// read error or a stop leaves the report to the caller.
+// read error or a stop leaves the report to the caller. sum is the running
+// sum of the bytes before these (a part that follows others in its file).
 BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
-                      CODELISTENER& listener);
+                      CODELISTENER& listener, uint16_t sum = 0);
+// The rotating 16-bit sum a body keeps, carried on over count more bytes.
+uint16_t RotatingSum(uint16_t sum, const unsigned char* bytes, size_t count);

@@ -65,6 +65,10 @@ bool JOBLISTENER::StopRequested()
 void JOBLISTENER::Report(const CODEEVENT& event)
 {
     // A failed write is about the output file, which the core never names.
+    if (event.message == CodeMessage::InputEndedUnexpectedly && deferRanOut_) {
+        ranOut_ = true;
+        return;
+    }
     CODEEVENT named = event;
     if (event.message == CodeMessage::WriteError)
         named.name = output_;
@@ -127,5 +131,5 @@ int InputStreamError(INPUTSTREAM* input)
 
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
 {
-    return IsSameFile(input->identity, path);
+    return input && IsSameFile(input->identity, path);
 }

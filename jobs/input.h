@@ -3,6 +3,7 @@
 // listener, through which the core's work reaches the host.
 #pragma once
 #include <string>
+#include <utility>
 
 #include "core/scanner.h"
 #include "jobs/host.h"
@@ -20,11 +21,17 @@ public:
     // The output of the section being decoded.
     void SetOutput(const std::string& output) { output_ = output; }
     HOST& Host() { return host_; }
+    // While set, a body that runs out with its input is not reported at once:
+    // a later part may continue it. TakeRanOut says whether one did.
+    void DeferRanOut(bool defer) { deferRanOut_ = defer; }
+    bool TakeRanOut() { return std::exchange(ranOut_, false); }
 
 private:
     HOST& host_;
     std::string input_;
     std::string output_;
+    bool deferRanOut_ = false;
+    bool ranOut_ = false;
 };
 
 struct INPUTSTREAM;
@@ -35,7 +42,7 @@ INPUTSTREAM* OpenInputStream(const char* path, HOST& host, const char* name = nu
 void CloseInputStream(INPUTSTREAM* input);
 // The scanner of the input, which starts outside a body.
 SECTIONSCANNER& InputScanner(INPUTSTREAM* input);
-// True when path names the file the stream reads.
+// True when path names the file the stream reads (never for no stream).
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
 // The errno of the read error that ended the stream, 0 when none did.
 int InputStreamError(INPUTSTREAM* input);

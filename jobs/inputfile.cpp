@@ -11,6 +11,7 @@
 #include "core/names.h"
 #include "core/paths.h"
 #include "jobs/input.h"
+#include "jobs/inputset.h"
 #include "jobs/mail.h"
 #include "jobs/output.h"
 #include "jobs/partial.h"
@@ -43,6 +44,8 @@ bool FindInput(std::string* path, HOST& host)
 // What the sections of one input came to.
 struct SECTIONS {
     long count = 0;
+    // Parts without a begin line, which continue a file of the set.
+    long parts = 0;
     bool failed = false;
     bool readError = false;
     bool badChecksums = false;
@@ -57,16 +60,18 @@ void Count(SECTIONS* sections, const YENCSECTIONS& yenc)
     sections->badChecksums |= yenc.result.badChecksums;
 }
 
-void Count(SECTIONS* sections, const PARTIALRESULT& partials)
+void Count(SECTIONS* sections, const SECTIONRESULT& section)
 {
-    sections->count += partials.messages;
-    sections->failed |= partials.result.failed;
-    sections->badChecksums |= partials.result.badChecksums;
-    sections->stopped |= partials.result.stopped;
+    sections->failed |= section.failed;
+    sections->readError |= section.readError;
+    sections->badChecksums |= section.badChecksums;
+    sections->stopped |= section.stopped;
 }
 
-// Every section of the input, each decoded as its begin line comes.
-SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, HOST& host)
+// Every section of the input, each decoded as its begin line comes; the
+// parts of files go to the set, which ends with the last input.
+SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, HOST& host,
+                        DECODESET& set, bool last)
 {
     SECTIONS sections;
     char line[ScanLineSize];
@@ -74,9 +79,11 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
     // Each input is scanned from outside a body, whatever the last one left.
     SECTIONSCANNER& scanner = InputScanner(input);
     ScanResult got = ScanResult::NoLine;
-    PARTIALMESSAGES partials(settings);
-    MAILREADER mail(settings, input, path, &partials);
-    YENCFILES yenc(settings, input, path.c_str());
+    MAILREADER mail(settings, input, path, &set.Partials());
+    const long messagesBefore = set.Partials().Messages();
+    const long piecesBefore = set.Partials().Pieces();
+    set.StartInput(input, path);
+    YENCFILES& yenc = set.Yenc();
     // A line read past a section's trailer, which no reader has seen yet.
     bool lineWaits = false;
     while (beginPending || lineWaits || (got = scanner.Next(line, ScanLineSize)) != ScanResult::NoLine
@@ -86,34 +93,57 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
         beginPending = lineWaits = false;
         const bool mailSection = lineHere && mail.Line(line, begins);
         if (!begins && !mailSection) {
-            if (lineHere && scanner.StartsLine() && StartsWith(line, "=ybegin "))
-                Count(&sections, yenc.Decode(line, sections.count));
+            if (lineHere && scanner.StartsLine() && StartsWith(line, "=ybegin ")) {
+                const YENCSECTIONS decoded = yenc.Decode(line, set.Files());
+                Count(&sections, decoded);
+                set.Files() += decoded.files;
+                set.Counts().Add(decoded.counts);
+            } else if (lineHere) {
+                set.Evidence(line, scanner.StartsLine());
+                if (scanner.StartsLine() && set.MayContinue(line)) {
+                    const CONTINUED continued = set.Continue(line);
+                    beginPending = continued.beginPending || continued.result.nextBegins;
+                    lineWaits = continued.lineWaits;
+                    if (continued.part) {
+                        ++sections.parts;
+                        Count(&sections, continued.result);
+                    }
+                    host.Refresh();
+                }
+            }
             continue;
         }
         ++sections.count;
+        ++set.Files();
         // A fixed output path is one file's: the sections after the first
         // have nowhere to go.
-        if (!settings.OutPath.empty() && sections.count > 1) {
+        if (!settings.OutPath.empty() && set.Files() > 1) {
             Say(host, " ");
             Say(host, "ERROR: several files in %s; use -d DIR", path.c_str());
             host.Report({FailureKind::Other, path, 0, "several files; use -d DIR"});
             sections.failed = true;
             continue;
         }
-        const SECTIONRESULT section = begins ? DecodeSection(settings, input, line, path.c_str()) : mail.Decode();
+        bool afterMessage = false;
+        OPENSECTION* slot = begins ? set.Slot(&afterMessage) : nullptr;
+        const SECTIONRESULT section =
+            begins ? DecodeSection(settings, input, line, path.c_str(), slot, afterMessage) : mail.Decode();
+        set.Decoded(section);
         beginPending = section.nextBegins;
         // The line read after the section's trailer may begin a yEnc or a
         // begin-base64 section.
         lineWaits = begins && !beginPending && scanner.StartsLine()
                     && (StartsWith(line, "=ybegin ") || IsBase64BeginLine(line));
-        sections.failed |= section.failed;
-        sections.readError |= section.readError;
-        sections.badChecksums |= section.badChecksums;
-        sections.stopped |= section.stopped;
+        Count(&sections, section);
         host.Refresh();
     }
-    Count(&sections, yenc.Finish());
-    Count(&sections, partials.Finish(host));
+    // A message sent in pieces counts as a file of the input its first
+    // piece came in; each later piece as a part of its input.
+    sections.count += set.Partials().Messages() - messagesBefore;
+    sections.parts += set.Partials().Pieces() - piecesBefore;
+    SECTIONRESULT finished;
+    if (last && set.Finish(&finished))
+        Count(&sections, finished);
     return sections;
 }
 
@@ -121,13 +151,21 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
 
 DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HOST& host)
 {
-    std::string path = inputPath;
-    if (!FindInput(&path, host))
-        return DecodeResult::NotOpened;
-    return DecodeNamedInput(settings, path.c_str(), path.c_str(), host);
+    return DecodeInputSet(settings, {{inputPath, inputPath}}, host);
 }
 
 DecodeResult DecodeNamedInput(const SETTINGS& settings, const char* name, const char* readPath, HOST& host)
+{
+    return DecodeInputSet(settings, {{name, readPath}}, host);
+}
+
+bool FindSetInput(std::string* path, HOST& host)
+{
+    return FindInput(path, host);
+}
+
+DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const char* readPath, HOST& host,
+                            DECODESET& set, bool last)
 {
     const std::string path = name;
     Say(host, " ");
@@ -143,7 +181,7 @@ DecodeResult DecodeNamedInput(const SETTINGS& settings, const char* name, const 
         return DecodeResult::NotOpened;
     }
     Log.BusyFlag = 1;
-    const SECTIONS sections = DecodeSections(settings, input, path, host);
+    const SECTIONS sections = DecodeSections(settings, input, path, host, set, last);
     // A read error between sections ends the input as its end would, but the
     // sections after it are lost: it is reported and the decode fails.
     // A stop that ended a wait for input shows as a failed read: it is the
@@ -158,7 +196,7 @@ DecodeResult DecodeNamedInput(const SETTINGS& settings, const char* name, const 
     }
     CloseInputStream(input);
 
-    if (sections.count == 0) {
+    if (sections.count == 0 && sections.parts == 0) {
         Say(host, "No encoded file found in %s.", path.c_str());
         host.Report({FailureKind::NoSection, path, 0, {}});
     }
@@ -172,7 +210,7 @@ DecodeResult DecodeNamedInput(const SETTINGS& settings, const char* name, const 
         return DecodeResult::Stopped;
     if (readError)
         return DecodeResult::ReadError;
-    if (sections.count == 0 || sections.failed)
+    if ((sections.count == 0 && sections.parts == 0) || sections.failed)
         return DecodeResult::Incomplete;
     return sections.badChecksums ? DecodeResult::BadChecksums : DecodeResult::Complete;
 }

@@ -1,5 +1,7 @@
 // Decoding every section of one input file.
 #pragma once
+#include <string>
+
 #include "jobs/host.h"
 #include "settings/settings.h"
 
@@ -27,3 +29,6 @@ DecodeResult DecodeInputFile(const SETTINGS& settings, const char* inputPath, HO
 // The same for text read from readPath that the log and the reports call
 // name; with no output folder its files go to the current folder.
 DecodeResult DecodeNamedInput(const SETTINGS& settings, const char* name, const char* readPath, HOST& host);
+// A missing input may be chosen instead (the host's Open picker): false
+// (logged and reported) when the decode of it is cancelled.
+bool FindSetInput(std::string* path, HOST& host);

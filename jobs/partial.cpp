@@ -198,6 +198,7 @@ struct PARTIALMESSAGES::STATE {
     std::map<std::string, MESSAGE> messages;
     // The ids in the order their first pieces came.
     std::vector<std::string> order;
+    long pieces = 0;
 };
 
 int PARTIALMESSAGES::STATE::CopyPieces(const MESSAGE& message, long long skip, int fd, std::vector<char>& block)
@@ -283,6 +284,7 @@ void PARTIALMESSAGES::Collect(INPUTSTREAM* input, const MIMEPART& part, std::str
     HOST& host = InputListener(input).Host();
     SECTIONSCANNER& scanner = InputScanner(input);
     MESSAGE& message = state_->Message(part.partial.id);
+    ++state_->pieces;
     const unsigned long number = part.partial.number;
     const bool copy = message.pieces.count(number) != 0;
     if (copy)
@@ -367,4 +369,14 @@ PARTIALRESULT PARTIALMESSAGES::Finish(HOST& host)
     state.messages.clear();
     state.order.clear();
     return done;
+}
+
+long PARTIALMESSAGES::Messages() const
+{
+    return static_cast<long>(state_->order.size());
+}
+
+long PARTIALMESSAGES::Pieces() const
+{
+    return state_->pieces;
 }

@@ -40,6 +40,9 @@ public:
     // input called "message/partial ID"; the missing pieces of every other
     // one logged and reported. Nothing is decoded after a stop.
     PARTIALRESULT Finish(HOST& host);
+    // The messages and the pieces met so far.
+    long Messages() const;
+    long Pieces() const;
 
 private:
     struct STATE;

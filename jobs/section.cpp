@@ -258,7 +258,8 @@ bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input,
     return true;
 }
 
-SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* line, const char* inputPath)
+SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* line, const char* inputPath,
+                            OPENSECTION* open, bool afterMessage)
 {
     SECTIONRESULT result;
     JOBLISTENER& listener = InputListener(input);
@@ -285,8 +286,22 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
 
     FILESINK sink(file.output);
     listener.SetOutput(file.outputPath);
+    listener.DeferRanOut(open != nullptr);
     const BODYRESULT body = DecodeBody(scanner, sink, shown, settings.TestCheckSum, listener);
+    listener.DeferRanOut(false);
     result.badChecksums = body.badChecksumRuns != 0;
+    result.name = file.leaf;
+    result.bytes = body.byteCount;
+    if (listener.TakeRanOut()) {
+        // A boundary ends a part of a message, never a posting's part.
+        const FENCE* fence = scanner.Reader().AtFence();
+        if (!body.writeError && (!fence || (!fence->boundary && afterMessage))) {
+            *open = {std::move(file), shown, scanner.Alphabet(), body, scanner.SkippedData()};
+            result.open = true;
+            return result;
+        }
+        listener.Report(CODEEVENT{CodeMessage::InputEndedUnexpectedly, 0, 0, {}, 0});
+    }
     if (SectionStopped(host, file)) {
         result.failed = true;
         result.stopped = true;

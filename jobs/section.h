@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/winapi.h"
+#include "core/body.h"
 #include "jobs/input.h"
 #include "jobs/output.h"
 #include "settings/settings.h"
@@ -22,6 +23,27 @@ struct SECTIONRESULT {
     // The last line read is the begin line of a following section, read
     // while the trailer was looked for, which the caller must decode next.
     bool nextBegins = false;
+    // The body ran out with its input and its file waits for a later part
+    // (OPENSECTION): nothing is published yet.
+    bool open = false;
+    // The file's name and the bytes decoded, where the section knows them.
+    std::string name;
+    long long bytes = -1;
+};
+
+// How many files came out whole, whole with bad checksums, and partial or
+// not written at all.
+struct FILECOUNTS {
+    long complete = 0;
+    long badChecksums = 0;
+    long partial = 0;
+    void Add(bool whole, bool bad) { ++(!whole ? partial : bad ? badChecksums : complete); }
+    void Add(const FILECOUNTS& more)
+    {
+        complete += more.complete;
+        badChecksums += more.badChecksums;
+        partial += more.partial;
+    }
 };
 
 // What every kind of section shares: its file's name, its output after the
@@ -57,8 +79,23 @@ bool SectionStopped(HOST& host, SECTIONFILE& file);
 bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file,
                        const std::string& incomplete, bool writeFailed);
 
+// A section whose body ran out with its input, kept for a later part to
+// continue: its file, still open and unpublished, and what its body found.
+struct OPENSECTION {
+    SECTIONFILE file;
+    // The begin line's name as the log quotes it.
+    std::string shown;
+    ALPHABET alphabet;
+    BODYRESULT body;
+    bool skippedData = false;
+};
+
 // line holds the begin line on entry and the last line read on return.
 // The input's listener carries the host that logs, asks and is reported to.
 // The switches and the output folder (or the fixed output path) come from
 // settings, read where they are used.
-SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* line, const char* inputPath);
+// With open, a body that runs out cleanly at the end of the input, or at the
+// end of a message of a mailbox when afterMessage, leaves its file in *open
+// (SECTIONRESULT::open) instead of publishing it.
+SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* line, const char* inputPath,
+                            OPENSECTION* open = nullptr, bool afterMessage = false);

@@ -77,7 +77,10 @@ struct YFILE {
     bool writeFailed = false;
     bool hasCrc = false;
     uint32_t crc = 0;
+    bool badChecksums = false;
     std::vector<YPART> parts;
+    // The numbers of every part read, placed or not.
+    std::vector<unsigned long> seen;
 };
 
 std::string Hex(uint32_t crc)
@@ -107,14 +110,14 @@ bool Overlap(const YPART& a, uint64_t begin, uint64_t end)
 
 struct YENCFILES::STATE {
     STATE(const SETTINGS& s, INPUTSTREAM* in, const char* path)
-        : settings(s), input(in), inputPath(path), listener(InputListener(in)), host(listener.Host())
+        : settings(s), input(in), inputPath(path), listener(&InputListener(in)), host(listener->Host())
     {
     }
 
     const SETTINGS& settings;
     INPUTSTREAM* input;
     std::string inputPath;
-    JOBLISTENER& listener;
+    JOBLISTENER* listener;
     HOST& host;
     std::vector<std::unique_ptr<YFILE>> files;
     long filesBefore = 0;
@@ -161,6 +164,23 @@ YENCSECTIONS YENCFILES::Decode(const char* line, long filesBefore)
     return s.tally;
 }
 
+void YENCFILES::SetInput(INPUTSTREAM* input, const char* inputPath)
+{
+    STATE& s = *state_;
+    s.input = input;
+    s.inputPath = inputPath;
+    s.listener = &InputListener(input);
+}
+
+std::vector<YENCLISTED> YENCFILES::Listing() const
+{
+    std::vector<YENCLISTED> listed;
+    for (const auto& file : state_->files) {
+        listed.push_back({file->name, file->size, file->total, file->seen});
+    }
+    return listed;
+}
+
 YENCSECTIONS YENCFILES::Finish()
 {
     STATE& s = *state_;
@@ -195,7 +215,7 @@ void YENCFILES::STATE::WriteFailed(const std::string&, const std::string& output
 YENCBODY YENCFILES::STATE::Skip(YENCLINES& lines, const std::string& name)
 {
     NULLSINK nowhere;
-    return DecodeYencBody(lines, nowhere, name, listener);
+    return DecodeYencBody(lines, nowhere, name, *listener);
 }
 
 YENCBODY YENCFILES::STATE::Section(YENCLINES& lines, const YENCHEADER& header)
@@ -254,7 +274,7 @@ bool YENCFILES::STATE::BodyEnded(const YENCBODY& body, const std::string& name, 
         Damaged(Words("no =yend line for %s", what.c_str()));
         return false;
     }
-    listener.Report(CODEEVENT{CodeMessage::LineCount, body.lines, 0, {}, 0});
+    listener->Report(CODEEVENT{CodeMessage::LineCount, body.lines, 0, {}, 0});
     return true;
 }
 
@@ -262,21 +282,24 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
 {
     const std::string& name = header.name;
     SECTIONFILE file;
-    if (!OpenFile(header, &file))
+    if (!OpenFile(header, &file)) {
+        tally.counts.Add(false, false);
         return Skip(lines, name);
+    }
     if (header.hasSize)
         Say(host, "yEnc file %s: %llu bytes", name.c_str(), static_cast<ULL>(header.size));
     else
         Say(host, "yEnc file %s", name.c_str());
 
     FILESINK sink(file.output);
-    listener.SetOutput(file.outputPath);
-    const YENCBODY body = DecodeYencBody(lines, sink, name, listener);
+    listener->SetOutput(file.outputPath);
+    const YENCBODY body = DecodeYencBody(lines, sink, name, *listener);
     if (SectionStopped(host, file)) {
         tally.result.failed = true;
         return body;
     }
     bool writeFailed = false;
+    bool badChecksums = false;
     std::string incomplete;
     if (!BodyEnded(body, name, file.outputPath, file.output, true, &writeFailed, name)) {
         incomplete = problem;
@@ -312,15 +335,16 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
                 matched = false;
             }
             if (!matched)
-                tally.result.badChecksums = true;
+                badChecksums = tally.result.badChecksums = true;
             else if (trailer.hasCrc || trailer.hasPartCrc)
                 Say(host, "CRC check matched %s.", Hex(body.crc).c_str());
             else
                 Say(host, "CRC check not done. No crc32 in input file.");
         }
     }
-    if (!FinishSectionFile(settings, host, input, file, incomplete, writeFailed))
-        tally.result.failed = true;
+    const bool whole = FinishSectionFile(settings, host, input, file, incomplete, writeFailed);
+    tally.result.failed |= !whole;
+    tally.counts.Add(whole, badChecksums);
     return body;
 }
 
@@ -346,10 +370,13 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
         found->name = name;
         found->size = header.size;
         found->usable = opened = OpenFile(header, &found->file);
+        if (!opened)
+            tally.counts.Add(false, false);
         found->open = opened;
         found->sequential = opened && (DecodeToStandardOutput || GetFileType(found->file.output) != FILE_TYPE_DISK);
     }
     YFILE& file = *found;
+    file.seen.push_back(header.part);
     if (!file.usable)
         return Skip(lines, name);
     if (header.hasTotal && !file.total)
@@ -418,8 +445,8 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
 
     FILESINK output(file.file.output);
     RANGESINK sink(output, end - begin + 1);
-    listener.SetOutput(file.file.outputPath);
-    const YENCBODY body = DecodeYencBody(lines, sink, name, listener);
+    listener->SetOutput(file.file.outputPath);
+    const YENCBODY body = DecodeYencBody(lines, sink, name, *listener);
     if (SectionStopped(host, file.file)) {
         file.open = false;
         file.usable = false;
@@ -468,7 +495,7 @@ YENCBODY YENCFILES::STATE::Part(YENCLINES& lines, const YENCHEADER& header)
         } else if (trailer.partCrc != body.crc) {
             Damaged(Words("%s has CRC %s but its =yend line says pcrc32=%s", what.c_str(), Hex(body.crc).c_str(),
                           Hex(trailer.partCrc).c_str()));
-            tally.result.badChecksums = true;
+            tally.result.badChecksums = file.badChecksums = true;
             good = false;
         } else {
             Say(host, "Part CRC check matched %s.", Hex(body.crc).c_str());
@@ -609,7 +636,7 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
             if (crc != file.crc) {
                 Damaged(Words("%s has CRC %s but its =yend line says crc32=%s", file.name.c_str(), Hex(crc).c_str(),
                               Hex(file.crc).c_str()));
-                tally.result.badChecksums = true;
+                tally.result.badChecksums = file.badChecksums = true;
             } else {
                 Say(host, "CRC check matched %s.", Hex(crc).c_str());
             }
@@ -617,6 +644,7 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
     }
     if (file.writeFailed)
         Incomplete(file);
-    if (!FinishSectionFile(settings, host, input, file.file, file.incomplete, file.writeFailed))
-        tally.result.failed = true;
+    const bool whole = FinishSectionFile(settings, host, input, file.file, file.incomplete, file.writeFailed);
+    tally.result.failed |= !whole;
+    tally.counts.Add(whole, file.badChecksums);
 }

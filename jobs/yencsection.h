@@ -3,7 +3,10 @@
 // at their offsets, published once every byte of it is there or when the
 // input ends.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "jobs/input.h"
 #include "jobs/section.h"
@@ -16,8 +19,20 @@ struct YENCSECTIONS {
     // failed, readError and badChecksums as a uuencoded section has them,
     // for the sections decoded and the files finished.
     SECTIONRESULT result;
+    // What the files finished came to.
+    FILECOUNTS counts;
 };
 
+// A multi-part file as far as its parts were read: its name, size and total,
+// and the numbers of the parts it holds.
+struct YENCLISTED {
+    std::string name;
+    uint64_t size = 0;
+    unsigned long total = 0;
+    std::vector<unsigned long> parts;
+};
+
+// The yEnc files of a set of inputs: the parts of a file join across them.
 class YENCFILES {
 public:
     YENCFILES(const SETTINGS& settings, INPUTSTREAM* input, const char* inputPath);
@@ -28,9 +43,13 @@ public:
     // ends the one before it. filesBefore: the files of the input so far
     // (a fixed output path takes only the first).
     YENCSECTIONS Decode(const char* line, long filesBefore);
-    // At the end of the input: the files still waiting for parts are
+    // At the end of the set: the files still waiting for parts are
     // published as they are (or discarded after a stop).
     YENCSECTIONS Finish();
+    // The input read from now on (the parts read before stay in place).
+    void SetInput(INPUTSTREAM* input, const char* inputPath);
+    // The multi-part files not yet finished.
+    std::vector<YENCLISTED> Listing() const;
 
 private:
     struct STATE;
