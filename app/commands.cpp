@@ -12,6 +12,7 @@
 #include "app/apphost.h"
 #include "app/appstate.h"
 #include "jobs/inputfile.h"
+#include "jobs/inputset.h"
 #include "jobs/launch.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"
@@ -200,10 +201,12 @@ void PasteCommand(HWND window)
     RefreshLog(window);
 }
 
-// Each dropped file in turn, until the user stops the job.
+// The dropped files: decoded as one set, or each encoded in turn until the
+// user stops the job.
 void DecodeOrEncodeDropped(HDROP drop, HWND window)
 {
     UINT count = DragQueryFile(drop, 0xFFFF, nullptr, 0);
+    std::vector<SETINPUT> inputs;
     for (UINT i = 0; i < count && !::StopRequested; ++i) {
         UINT length = DragQueryFile(drop, i, nullptr, 0);
         std::vector<char> name(length + 1, '\0');
@@ -215,10 +218,12 @@ void DecodeOrEncodeDropped(HDROP drop, HWND window)
             continue;
         }
         if (Settings.DragDropDecode)
-            DecodeInputFile(Settings, name.data(), JobHost());
+            inputs.push_back({name.data(), name.data()});
         else
             EncodeToOutDir(name.data());
     }
+    if (!inputs.empty())
+        DecodeInputSet(Settings, inputs, JobHost());
 }
 
 // The desktop's file manager on the folder of the last file written.

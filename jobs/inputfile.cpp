@@ -95,6 +95,7 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
         if (!begins && !mailSection) {
             if (lineHere && scanner.StartsLine() && StartsWith(line, "=ybegin ")) {
                 const YENCSECTIONS decoded = yenc.Decode(line, set.Files());
+                ++sections.parts;
                 Count(&sections, decoded);
                 set.Files() += decoded.files;
                 set.Counts().Add(decoded.counts);

@@ -147,7 +147,7 @@ struct DECODESET::STATE {
     void List(SETFILE& file);
     std::string Shown(const SETFILE& file) const
     {
-        return file.opened ? file.open.shown : "\"" + file.stem + "\"";
+        return file.opened ? file.open.shown : file.stem.empty() ? "a file without a name yet" : "\"" + file.stem + "\"";
     }
 };
 
@@ -221,10 +221,31 @@ void DECODESET::Evidence(const char* line, bool startsLine)
     }
 }
 
+namespace {
+
+// Whether a file may still take parts: its end line has not come, or its
+// numbering says parts are missing.
+bool Incomplete(const SETFILE& file)
+{
+    if (!file.ended)
+        return true;
+    if (!file.numbered)
+        return false;
+    unsigned long highest = file.total;
+    for (const SETPART& part : file.parts)
+        highest = std::max(highest, part.number);
+    for (unsigned long n = 1; n <= highest; ++n)
+        if (std::none_of(file.parts.begin(), file.parts.end(), [n](const SETPART& p) { return p.number == n; }))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool DECODESET::STATE::Waiting() const
 {
     for (const auto& file : setFiles)
-        if (file->opened && !file->ended)
+        if (file->opened && Incomplete(*file))
             return true;
     return false;
 }
@@ -249,11 +270,11 @@ SETFILE* DECODESET::STATE::FileFor(const PARTEVIDENCE& ev, bool create)
         for (auto& file : setFiles)
             if (SameStem(file->stem, ev.stem) || (file->opened && SameStem(file->open.file.leaf, ev.stem)))
                 return file.get();
-    } else if (recent && !recent->ended) {
+    } else if (recent && Incomplete(*recent)) {
         return recent;
     } else {
         for (auto it = setFiles.rbegin(); it != setFiles.rend(); ++it)
-            if ((*it)->opened && !(*it)->ended)
+            if ((*it)->opened && Incomplete(**it))
                 return it->get();
     }
     if (!create)
