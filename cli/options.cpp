@@ -70,6 +70,8 @@ const char Help[] =
     "The FILEs of one decode are one set: the parts of a file join across them\n"
     "in any order, by the numbering in their subjects or separator lines:\n"
     "  zoltwork-cli decode part3.txt part1.txt part2.txt\n"
+    "Parts saved as separate files join through a pipe too:\n"
+    "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
     "\n"
     "Exit status:\n"
     "  0    every file was encoded, or every input read and every section\n"
