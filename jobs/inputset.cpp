@@ -30,10 +30,11 @@ struct SETPART {
     uint64_t offset = 0;
     uint64_t length = 0;
     bool badChecksums = false;
-    // Lines that lost characters, or skipped text that may have held data.
-    bool damaged = false;
+    // Why the part cannot be taken as whole: lines that lost characters,
+    // skipped text that may have held data, a read error, no end line.
+    std::string damage;
     std::string from;
-    bool Good() const { return !badChecksums && !damaged; }
+    bool Good() const { return !badChecksums && damage.empty(); }
 };
 
 // A file whose parts are joined in the set. Until its part with the begin
@@ -55,14 +56,37 @@ struct SETFILE {
     bool ended = false;
     bool lastRanOut = false;
     std::string lastFrom;
-    bool partial = false;
+    // Why the file is partial, in the words the log used; empty while it
+    // may still be whole.
+    std::string incomplete;
     bool writeFailed = false;
     bool badChecksums = false;
     bool hasSizeLine = false;
     long sizeLine = 0;
     bool sizeLooked = false;
     bool sequential = false;
+
+    void Incomplete(const std::string& why)
+    {
+        if (incomplete.empty())
+            incomplete = why;
+    }
+    void WriteFailed(int error)
+    {
+        writeFailed = true;
+        Incomplete(Words("writing failed: %s", strerror(error)));
+    }
 };
+
+// What a part's body says against it.
+std::string BodyDamage(const BODYRESULT& body, bool skippedData)
+{
+    if (body.disagreeingRuns)
+        return Words("lines do not agree with their length characters");
+    if (skippedData)
+        return Words("text between parts that may have been data was skipped");
+    return std::string();
+}
 
 // Writes at the end of the spill file.
 class SPILLSINK : public BYTESINK {
@@ -147,7 +171,7 @@ struct DECODESET::STATE {
     void List(SETFILE& file);
     std::string Shown(const SETFILE& file) const
     {
-        return file.opened ? file.open.shown : file.stem.empty() ? "a file without a name yet" : "\"" + file.stem + "\"";
+        return file.opened ? file.open.shown : file.stem.empty() ? Words("a file without a name yet") : "\"" + file.stem + "\"";
     }
 };
 
@@ -321,7 +345,7 @@ bool DECODESET::STATE::CopyFromSpill(SETFILE& file, SETPART& part)
             const int error = errno ? errno : EIO;
             Say(host, "ERROR: error writing to %s: %s", file.open.file.outputPath.c_str(), strerror(error));
             host.Report({FailureKind::WriteFailed, file.open.file.outputPath, error, {}});
-            file.writeFailed = true;
+            file.WriteFailed(error);
             return false;
         }
         file.sum = RotatingSum(file.sum, buffer.data(), static_cast<size_t>(n));
@@ -409,7 +433,7 @@ void DECODESET::Decoded(const SECTIONRESULT& result)
     part.number = f.numbered ? s.evidence.number : 0;
     part.length = static_cast<uint64_t>(f.open.body.byteCount);
     part.badChecksums = f.open.body.badChecksumRuns != 0;
-    part.damaged = f.open.body.disagreeingRuns != 0 || f.open.skippedData;
+    part.damage = BodyDamage(f.open.body, f.open.skippedData);
     part.from = s.path;
     f.parts.push_back(part);
     f.next = part.number + 1;
@@ -540,12 +564,13 @@ CONTINUED DECODESET::STATE::DecodePart(char* line)
         body = DecodeBody(scanner, sink, shown, settings.TestCheckSum, listener, file.sum);
         file.sum = body.sum;
         file.written += static_cast<uint64_t>(body.byteCount);
-        file.writeFailed |= body.writeError != 0;
+        if (body.writeError)
+            file.WriteFailed(body.writeError);
     } else {
         if (!OpenSpill()) {
             listener.DeferRanOut(false);
             continued.result.failed = true;
-            file.partial = true;
+            file.Incomplete(Words("its part %lu could not be kept", part.number));
             return continued;
         }
         SPILLSINK sink(spill, &spillEnd);
@@ -557,7 +582,7 @@ CONTINUED DECODESET::STATE::DecodePart(char* line)
     const bool ranOut = listener.TakeRanOut();
     part.length = static_cast<uint64_t>(body.byteCount);
     part.badChecksums = body.badChecksumRuns != 0;
-    part.damaged = body.disagreeingRuns != 0 || scanner.SkippedData();
+    part.damage = BodyDamage(body, scanner.SkippedData());
     continued.result.badChecksums = part.badChecksums;
     if (host.StopRequested()) {
         continued.result.stopped = true;
@@ -568,7 +593,7 @@ CONTINUED DECODESET::STATE::DecodePart(char* line)
         Say(host, "ERROR: could not read %s: %s", path.c_str(), strerror(error));
         host.Report({FailureKind::UnreadableInput, path, error, {}});
         continued.result.readError = true;
-        part.damaged = true;
+        part.damage = Words("could not read %s: %s", path.c_str(), strerror(error));
     } else if (!ranOut && !body.writeError) {
         // The trailer: the end line, and the size line when asked for.
         ScanResult got = ScanResult::Line;
@@ -576,8 +601,8 @@ CONTINUED DECODESET::STATE::DecodePart(char* line)
             got = scanner.Next(line, ScanLineSize);
         if (!body.endLine && (got == ScanResult::NoLine || !StartsWith(line, "end"))) {
             Say(host, "ERROR: no `end' line");
-            host.Report({FailureKind::Damaged, path, 0, "no `end' line"});
-            part.damaged = true;
+            host.Report({FailureKind::Damaged, path, 0, Words("no `end' line")});
+            part.damage = Words("no `end' line");
             continued.result.nextBegins = got == ScanResult::BeginLine;
         } else {
             file.ended = true;
@@ -632,8 +657,9 @@ void DECODESET::STATE::FinishFile(SETFILE& file, SECTIONRESULT* result)
     }
     if (!file.opened) {
         const std::string which = NumberList(numbers);
-        const std::string text = "no begin line for part" + std::string(numbers.size() == 1 ? " " : "s ") + which +
-                                 " of " + Shown(file);
+        const std::string text = numbers.size() == 1
+                                     ? Words("no begin line for part %s of %s", which.c_str(), Shown(file).c_str())
+                                     : Words("no begin line for parts %s of %s", which.c_str(), Shown(file).c_str());
         Say(host, " ");
         Say(host, "ERROR: %s", text.c_str());
         host.Report({FailureKind::Damaged, file.parts.front().from, 0, text});
@@ -650,18 +676,21 @@ void DECODESET::STATE::FinishFile(SETFILE& file, SECTIONRESULT* result)
     const bool joined = file.parts.size() > 1 || file.numbered;
     if (joined) {
         Say(host, " ");
-        Say(host, "Joining %zu %s of %s as %s", file.parts.size(), file.parts.size() == 1 ? "part" : "parts",
-            shown.c_str(), outputPath.c_str());
+        if (file.parts.size() == 1)
+            Say(host, "Joining %zu part of %s as %s", file.parts.size(), shown.c_str(), outputPath.c_str());
+        else
+            Say(host, "Joining %zu parts of %s as %s", file.parts.size(), shown.c_str(), outputPath.c_str());
     }
     auto damaged = [&](const std::string& text, const std::string& from) {
         Say(host, "ERROR: %s", text.c_str());
         host.Report({FailureKind::Damaged, from, 0, text});
-        file.partial = true;
+        file.Incomplete(text);
     };
     if (!missing.empty()) {
         const unsigned long total = std::max(file.total, highest);
-        damaged(shown + " is missing " + (missing.size() == 1 ? "part " : "parts ") + NumberList(missing) + " of " +
-                    std::to_string(total),
+        const std::string which = NumberList(missing);
+        damaged(missing.size() == 1 ? Words("%s is missing part %s of %lu", shown.c_str(), which.c_str(), total)
+                                    : Words("%s is missing parts %s of %lu", shown.c_str(), which.c_str(), total),
                 file.lastFrom);
     } else if (!file.numbered && file.parts.size() > 1) {
         Say(host, "parts of %s joined in the order given (no numbering)", shown.c_str());
@@ -689,15 +718,18 @@ void DECODESET::STATE::FinishFile(SETFILE& file, SECTIONRESULT* result)
             const int error = errno;
             if (flushed == FLUSH_CLOSE_FAILED) {
                 SayCloseFailed(host, outputPath, error);
+                file.writeFailed = true;
+                file.Incomplete(Words("closing it failed: %s", strerror(error)));
             } else {
                 Say(host, "ERROR: error writing to %s: %s", outputPath.c_str(), strerror(error));
                 host.Report({FailureKind::WriteFailed, outputPath, error, {}});
+                file.WriteFailed(error);
             }
-            file.writeFailed = true;
         }
     }
     for (const SETPART& part : file.parts) {
-        file.partial |= part.damaged;
+        if (!part.damage.empty())
+            file.Incomplete(part.damage);
         file.badChecksums |= part.badChecksums;
     }
     if (file.ended && file.sizeLooked && !file.writeFailed) {
@@ -712,11 +744,10 @@ void DECODESET::STATE::FinishFile(SETFILE& file, SECTIONRESULT* result)
             Say(host, "Size check matched %ld bytes.", written);
         }
     }
-    const bool partial = file.partial || file.writeFailed;
-    if (!partial && file.sumKnown)
+    if (file.incomplete.empty() && file.sumKnown)
         Say(host, "sums: %u %ld %ld", static_cast<unsigned>(file.sum), static_cast<long>((file.written + 1023) / 1024),
             static_cast<long>(file.written));
-    const bool whole = FinishSectionFile(settings, host, input, file.open.file, partial, file.writeFailed);
+    const bool whole = FinishSectionFile(settings, host, input, file.open.file, file.incomplete, file.writeFailed);
     result->failed |= !whole;
     result->badChecksums |= file.badChecksums;
     counts.Add(whole, file.badChecksums);
@@ -785,7 +816,7 @@ DecodeResult Worse(DecodeResult a, DecodeResult b)
 
 std::string Files(long count)
 {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
+    return count == 1 ? Words("%ld file", count) : Words("%ld files", count);
 }
 
 }  // namespace

@@ -114,15 +114,22 @@ const RESFORMAT German[] = {
      "      --launch, --no-launch\n"
      "                          open each decoded document with its program\n"
      "                          (a decoded program is never run)\n"
+     "      --list              list the files the inputs hold (name, parts\n"
+     "                          found of their total, missing parts, size);\n"
+     "                          nothing is written\n"
      "\n"
-     "Parts saved as separate files join through a pipe:\n"
+     "The FILEs of one decode are one set: the parts of a file join across them\n"
+     "in any order, by the numbering in their subjects or separator lines:\n"
+     "  zoltwork-cli decode part3.txt part1.txt part2.txt\n"
+     "Parts saved as separate files join through a pipe too:\n"
      "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
      "\n"
      "Exit status:\n"
      "  0    every file was encoded, or every input read and every section\n"
      "       decoded and checked without an error\n"
      "  1    something failed (also: an input with no encoded file in it, a file\n"
-     "       passed over because it exists)\n"
+     "       passed over because it exists, a file missing parts or with bad\n"
+     "       checksums)\n"
      "  2    bad usage\n"
      "  130  interrupted (Ctrl+C); the file being written is discarded\n",
      "Kodiert jede DATEI in DATEI.uue (oder den Text eines anderen --format) oder\n"
@@ -170,15 +177,23 @@ const RESFORMAT German[] = {
      "      --launch, --no-launch\n"
      "                          jedes dekodierte Dokument mit seinem Programm öffnen\n"
      "                          (ein dekodiertes Programm wird nie ausgeführt)\n"
+     "      --list              die Dateien auflisten, die die Eingaben enthalten\n"
+     "                          (Name, gefundene Teile ihrer Gesamtzahl, fehlende\n"
+     "                          Teile, Größe); nichts wird geschrieben\n"
      "\n"
-     "Teile, die als einzelne Dateien gespeichert sind, fügt eine Pipe zusammen:\n"
+     "Die DATEIen eines decode sind eine Menge: die Teile einer Datei werden über\n"
+     "sie hinweg in beliebiger Reihenfolge zusammengefügt, nach der Nummerierung in\n"
+     "ihren Betreffzeilen oder Trennzeilen:\n"
+     "  zoltwork-cli decode part3.txt part1.txt part2.txt\n"
+     "Teile, die als einzelne Dateien gespeichert sind, fügt auch eine Pipe zusammen:\n"
      "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
      "\n"
      "Exit-Status:\n"
      "  0    jede Datei wurde kodiert, oder jede Eingabe gelesen und jeder\n"
      "       Abschnitt ohne Fehler dekodiert und geprüft\n"
      "  1    etwas ist fehlgeschlagen (auch: eine Eingabe ohne kodierte Datei, eine\n"
-     "       Datei, die übergangen wurde, weil sie vorhanden ist)\n"
+     "       Datei, die übergangen wurde, weil sie vorhanden ist, eine Datei, der\n"
+     "       Teile fehlen oder die falsche Prüfsummen hat)\n"
      "  2    falscher Aufruf\n"
      "  130  unterbrochen (Strg+C); die gerade geschriebene Datei wird verworfen\n"},
     {"ERROR: could not create the folder %s: %s", "FEHLER: der Ordner %s konnte nicht angelegt werden: %s"},
@@ -275,6 +290,28 @@ const RESFORMAT German[] = {
      "Teil %s und die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
     {"missing parts %s and the parts after %lu (no part gave the total)",
      "Teile %s und die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
+
+    // Sets of inputs and the parts of files
+    {"Part %lu of %s was read twice; the copy from %s is used.",
+     "Teil %lu von %s wurde zweimal gelesen; die Kopie aus %s wird verwendet."},
+    {"Part %lu of %lu of %s", "Teil %lu von %lu von %s"},
+    {"Part %lu of %s", "Teil %lu von %s"},
+    {"Next part of %s", "Nächster Teil von %s"},
+    {"its part %lu could not be kept", "sein Teil %lu konnte nicht aufbewahrt werden"},
+    {"Joining %zu part of %s as %s", "%zu Teil von %s wird zu %s zusammengefügt"},
+    {"Joining %zu parts of %s as %s", "%zu Teile von %s werden zu %s zusammengefügt"},
+    {"parts of %s joined in the order given (no numbering)",
+     "Teile von %s in der gegebenen Reihenfolge zusammengefügt (keine Nummerierung)"},
+    {"Decoded %s from %zu inputs: %ld complete, %ld with bad checksums, %ld partial or not written.",
+     "%s aus %zu Eingaben dekodiert: %ld vollständig, %ld mit falschen Prüfsummen, %ld unvollständig oder nicht "
+     "geschrieben."},
+    {"a file without a name yet", "eine Datei noch ohne Namen"},
+    {"no begin line for part %s of %s", "keine begin-Zeile für Teil %s von %s"},
+    {"no begin line for parts %s of %s", "keine begin-Zeile für die Teile %s von %s"},
+    {"%s is missing part %s of %lu", "%s fehlt Teil %s von %lu"},
+    {"%s is missing parts %s of %lu", "%s fehlen die Teile %s von %lu"},
+    {"%ld file", "%ld Datei"},
+    {"%ld files", "%ld Dateien"},
 
     // Mail, news and base64
     {"begin-base64 section of %s", "begin-base64-Abschnitt von %s"},
