@@ -26,6 +26,8 @@ struct CLIOPTIONS {
     bool toStdout = false;               // --stdout, -o -
     std::optional<std::string> name;    // the begin line's name for one input
     std::optional<EncodeFormat> format;  // --format, for this run
+    std::optional<int> parts;            // --parts, for this run
+    std::optional<int> partLines;        // --part-lines, for this run (0: one text)
     bool overwrite = false;
     bool launch = false;
     bool useSettings = true;
@@ -38,3 +40,6 @@ struct CLIOPTIONS {
 // ExitDone when the run may go on; ExitUsage after bad usage (reported);
 // -1 after --help or --version (printed), when the program ends with 0.
 int ParseArguments(int argc, char** argv, CLIOPTIONS* options);
+// ExitDone, or ExitUsage (reported) when parts are asked of an encode in a
+// format that has none (base64), which the settings file may give.
+int CheckPartsFormat(const CLIOPTIONS& options, EncodeFormat format);

@@ -199,6 +199,17 @@ int Run(const CLIOPTIONS& options)
         *setting = value;
     if (options.format)
         Settings.Format = *options.format;
+    if (options.parts) {
+        Settings.Parts = *options.parts;
+        Settings.PartLines = 0;
+    }
+    if (options.partLines) {
+        Settings.PartLines = *options.partLines;
+        Settings.Parts = 0;
+    }
+    // The settings file may name a format that has no parts.
+    if (options.command == Command::Encode && CheckPartsFormat(options, Settings.Format) != ExitDone)
+        return ExitUsage;
     // The window program's Launch Decoded File is not the console's default.
     Settings.LaunchDecoded = options.launch;
     if (options.outDir)

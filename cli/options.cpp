@@ -1,7 +1,10 @@
 // The command line: a command, with options before or after it and
 // operands in any order, as getopt_long reads them (-oDIR, --output-dir=DIR,
 // abbreviations, --).
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <string>
@@ -48,6 +51,10 @@ const char Help[] =
     "      --format=FORMAT     uu (uuencode, the default: FILE.uue), xx (xxencode:\n"
     "                          FILE.xxe), base64 (begin-base64: FILE.b64) or yenc\n"
     "                          (yEnc: FILE.yenc)\n"
+    "      --parts=N           write the text in N parts, each a file of its own:\n"
+    "                          FILE.001.uue, FILE.002.uue, ... (uu, xx, yenc)\n"
+    "      --part-lines=LINES  write parts of LINES data lines each (yenc: LINES\n"
+    "                          times 128 bytes); 0 for one text\n"
     "  -n, --name=NAME         the name in the begin line (and NAME with the\n"
     "                          format's extension), for one input; needed for\n"
     "                          standard input\n"
@@ -93,6 +100,8 @@ enum {
     OptNoLaunch,
     OptFormat,
     OptList,
+    OptParts,
+    OptPartLines,
     OptSwitch,  // OptSwitch + 2 * i is switch i on, + 1 off
 };
 
@@ -114,7 +123,7 @@ constexpr int SwitchCount = sizeof SwitchOptions / sizeof SwitchOptions[0];
 
 // The options that take a value, which may come before the command too.
 const char ValueShortOptions[] = "odn";
-const char* const ValueLongOptions[] = {"output-dir", "name", "format"};
+const char* const ValueLongOptions[] = {"output-dir", "name", "format", "parts", "part-lines"};
 
 const option CommonOptions[] = {
     {"output-dir", required_argument, nullptr, 'd'},
@@ -134,6 +143,8 @@ std::vector<option> LongOptions(Command command)
     if (command == Command::Encode) {
         options.push_back({"name", required_argument, nullptr, 'n'});
         options.push_back({"format", required_argument, nullptr, OptFormat});
+        options.push_back({"parts", required_argument, nullptr, OptParts});
+        options.push_back({"part-lines", required_argument, nullptr, OptPartLines});
     } else {
         options.push_back({"launch", no_argument, nullptr, OptLaunch});
         options.push_back({"no-launch", no_argument, nullptr, OptNoLaunch});
@@ -168,7 +179,7 @@ const char* OtherCommandOption(const char* arg, Command command)
         return nullptr;
     std::string name = arg + 2;
     name = name.substr(0, name.find('='));
-    if ((name == "name" || name == "format") && command == Command::Decode)
+    if ((name == "name" || name == "format" || name == "parts" || name == "part-lines") && command == Command::Decode)
         return "encode";
     if ((name == "launch" || name == "no-launch" || name == "list") && command == Command::Encode)
         return "decode";
@@ -188,6 +199,18 @@ void PrintHelp()
 void PrintVersion()
 {
     fputs(VersionText("zoltwork-cli").c_str(), stdout);
+}
+
+// A count given as a decimal number that is the whole word, least or more.
+bool ReadCount(const char* text, int least, int* count)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = strtol(text, &end, 10);
+    if (end == text || *end || errno || value < least || value > INT_MAX || !(text[0] >= '0' && text[0] <= '9'))
+        return false;
+    *count = static_cast<int>(value);
+    return true;
 }
 
 // -o PATH as cp takes its target: a folder (or a link to one) is where the
@@ -329,6 +352,16 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
             if (!options->format)
                 return UsageError(Words("unknown format: %s (give uu, xx, base64 or yenc)", optarg));
             break;
+        case OptParts:
+        case OptPartLines: {
+            int count;
+            const bool parts = c == OptParts;
+            if (!ReadCount(optarg, parts ? 1 : 0, &count))
+                return UsageError(parts ? Words("option --parts needs a number of 1 or more: %s", optarg)
+                                        : Words("option --part-lines needs a number (0 for one text): %s", optarg));
+            (parts ? options->parts : options->partLines) = count;
+            break;
+        }
         case OptOverwrite:
             options->overwrite = true;
             break;
@@ -384,6 +417,12 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         for (const std::string& file : options->files)
             if (file == "-" && !options->name)
                 return UsageError(Words("standard input needs --name NAME for its begin line"));
+        if (options->parts && options->partLines)
+            return UsageError(Words("options --parts and --part-lines exclude each other"));
+        if (options->toStdout && (options->parts || options->partLines.value_or(0) > 0))
+            return UsageError(Words("parts are files of their own: not with --stdout or -o -"));
+        if (options->format && CheckPartsFormat(*options, *options->format) != ExitDone)
+            return ExitUsage;
     }
     if (options->outFile && options->outFile->empty())
         return UsageError(Words("option -o needs a path"));
@@ -392,4 +431,11 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
     if (options->outDir)
         return CheckOutputFolder(*options->outDir);
     return ExitDone;
+}
+
+int CheckPartsFormat(const CLIOPTIONS& options, EncodeFormat format)
+{
+    if (format != EncodeFormat::Base64 || !(options.parts || options.partLines.value_or(0) > 0))
+        return ExitDone;
+    return UsageError(Words("a base64 text has no parts: --parts and --part-lines are for uu, xx and yenc"));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <strings.h>
 
 #include "core/crc32.h"
+#include "core/yenc.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -209,7 +211,8 @@ constexpr YENCCRITICAL YencCritical;
 // first failed read or write is kept, and nothing more is read or written.
 class ENCODER {
 public:
-    ENCODER(BYTEREADER& input, BYTESINK& output, const ENCODETABLE& table, CODELISTENER& listener)
+    // The output may come later, before the first text (SetOutput).
+    ENCODER(BYTEREADER& input, BYTESINK* output, const ENCODETABLE& table, CODELISTENER& listener)
         : input_(input), output_(output), table_(table), halves_(MakeGroupHalves(table)), listener_(listener),
           in_(std::make_unique<unsigned char[]>(InputBufferSize + LineOverread)),
           out_(std::make_unique<unsigned char[]>(OutputBufferSize))
@@ -227,6 +230,9 @@ public:
 #endif
     }
 
+    // Where the next text goes, once the text before has been flushed.
+    void SetOutput(BYTESINK& output) { output_ = &output; }
+
     void PutText(const std::string& text)
     {
         size_t done = 0;
@@ -240,11 +246,13 @@ public:
         }
     }
 
-    // Data lines and the zero-length line; the result's counts.
-    void UuBody(ENCODERESULT* result)
+    // Data lines and, at the end of the input, the zero-length line; the
+    // result's counts. A part of a text stops after maxLines lines (-1: no
+    // limit).
+    void UuBody(ENCODERESULT* result, long long maxLines = -1)
     {
         unsigned char block[BlockRoom] = {};
-        for (;;) {
+        while (maxLines < 0 || result->lines < maxLines) {
             int n;
             bool stop;
             const unsigned char* bytes = TakeLine(block, &n, &stop);
@@ -300,9 +308,13 @@ public:
         }
     }
 
-    // yEnc lines; the result's counts and the CRC of the bytes.
-    void YencBody(ENCODERESULT* result, uint32_t* crc)
+    // yEnc lines of up to limit bytes of the input; the result's counts and
+    // the CRC of those bytes.
+    void YencBody(ENCODERESULT* result, uint32_t* crc, size_t limit = SIZE_MAX)
     {
+        left_ = limit;
+        const size_t start = taken_ + inPos_;
+        crc_ = 0;
         while (!listener_.Yield()) {
             Reserve(YencLineRoom);
             unsigned char* line = out_.get() + outPos_;
@@ -316,14 +328,15 @@ public:
             if (writeError_)
                 break;
         }
-        result->bytes = static_cast<long>(taken_ + inPos_);
-        *crc = Crc32(crc_, in_.get(), inPos_);
+        result->bytes = static_cast<long>(taken_ + inPos_ - start);
+        *crc = Crc32(crc_, in_.get() + crcFrom_, inPos_ - crcFrom_);
+        crcFrom_ = inPos_;
     }
 
     void Flush()
     {
         if (!writeError_ && outPos_)
-            writeError_ = output_.Write(out_.get(), outPos_);
+            writeError_ = output_->Write(out_.get(), outPos_);
         outPos_ = 0;
     }
 
@@ -360,23 +373,24 @@ private:
     // bytes added to the CRC and the count first.
     bool Refill()
     {
-        crc_ = Crc32(crc_, in_.get(), inEnd_);
+        crc_ = Crc32(crc_, in_.get() + crcFrom_, inEnd_ - crcFrom_);
         taken_ += inEnd_;
-        inPos_ = inEnd_ = 0;
+        inPos_ = inEnd_ = crcFrom_ = 0;
         return Fill();
     }
 
     // One yEnc line at line: bytes until it holds YencLineLength characters
-    // (one more when an escape ends it) or the input ends. Its length, 0 when
-    // no byte was left.
+    // (one more when an escape ends it), the input ends or the part's bytes
+    // are used up. Its length, 0 when no byte was left.
     size_t YencLine(unsigned char* line)
     {
         size_t column = 0;
-        while (column < YencLineLength) {
+        while (column < YencLineLength && left_ > 0) {
             if (inPos_ == inEnd_ && !Refill())
                 break;
+            const size_t from = inPos_;
             const unsigned char* in = in_.get() + inPos_;
-            const unsigned char* const end = in_.get() + inEnd_;
+            const unsigned char* const end = in + std::min(inEnd_ - inPos_, left_);
             const bool* critical = column == 0 ? YencCritical.first : YencCritical.anywhere;
             while (in < end && column < YencLineLength) {
 #ifdef ZOLT_VECTOR_LINES
@@ -396,6 +410,7 @@ private:
                 critical = YencCritical.anywhere;
             }
             inPos_ = static_cast<size_t>(in - in_.get());
+            left_ -= inPos_ - from;
         }
         // A TAB or space that ends the line is escaped; the second character
         // of an escape never is one.
@@ -463,7 +478,7 @@ private:
     }
 
     BYTEREADER& input_;
-    BYTESINK& output_;
+    BYTESINK* output_;
     const ENCODETABLE& table_;
     const GROUPHALVES halves_;
     CODELISTENER& listener_;
@@ -475,9 +490,12 @@ private:
     bool atEnd_ = false;
     int readError_ = 0;
     int writeError_ = 0;
-    // yEnc: the bytes of the buffers used up, and their CRC.
+    // yEnc: the bytes of the buffers used up; the CRC of the bytes taken
+    // before crcFrom_ since the body began; the bytes the body may still take.
     size_t taken_ = 0;
     uint32_t crc_ = 0;
+    size_t crcFrom_ = 0;
+    size_t left_ = SIZE_MAX;
 #ifdef ZOLT_VECTOR_LINES
     bool vectorLines_ = false;
     bool vectorTable_ = false;
@@ -515,7 +533,83 @@ ENCODERESULT Finish(ENCODER& encoder, const std::string& trailer, ENCODERESULT r
     return result;
 }
 
+ENCODETABLE UuTable(const ENCODEOPTIONS& options)
+{
+    return options.xx ? XxEncodeTable() : MakeEncodeTable(*options.backquote);
+}
+
+// The optional table block and the begin line.
+std::string UuHeader(const ENCODEOPTIONS& options, const ENCODETABLE& table)
+{
+    std::string header;
+    if (!options.xx && *options.writeTable)
+        header = "table\r\n" + std::string(table.data(), 32) + "\r\n" + std::string(table.data() + 32, 32) + "\r\n";
+    return header + BeginLine("begin", options.mode, options.name, "\r\n");
+}
+
+// "end" and the optional size line.
+std::string UuTrailer(const ENCODEOPTIONS& options, long bytes)
+{
+    std::string trailer = "end\r\n";
+    if (*options.writeSize)
+        trailer += "size " + std::to_string(bytes) + "\r\n";
+    return trailer;
+}
+
+// The part's trailer, and the part handed over; false, with the result's
+// end, when a write failed or the sinks refused the part.
+bool EndPart(ENCODER& encoder, PARTSINKS& parts, int part, int total, const std::string& trailer,
+             const ENCODERESULT& counts, ENCODERESULT* result)
+{
+    *result = Finish(encoder, trailer, *result);
+    if (result->end != EncodeEnd::Done)
+        return false;
+    if (!parts.Close(part, total, counts)) {
+        result->end = EncodeEnd::PartRefused;
+        return false;
+    }
+    ++result->parts;
+    return true;
+}
+
+// The sink of the next part, set as the encoder's output; false, with the
+// result's end, when the sinks refused it.
+bool OpenPart(ENCODER& encoder, PARTSINKS& parts, int part, int total, ENCODERESULT* result)
+{
+    BYTESINK* sink = parts.Open(part, total);
+    if (!sink) {
+        result->end = EncodeEnd::PartRefused;
+        return false;
+    }
+    encoder.SetOutput(*sink);
+    return true;
+}
+
 }  // namespace
+
+PARTPLAN PlanParts(EncodeFormat format, long long size, long parts, long partLines)
+{
+    PARTPLAN plan;
+    const bool yenc = format == EncodeFormat::Yenc;
+    plan.units = yenc ? size : (size + BlockSize - 1) / BlockSize;
+    long long total;
+    if (parts > 0) {
+        total = std::min<long long>(parts, plan.units);
+    } else {
+        const long long lines = std::clamp<long long>(partLines, 1, LLONG_MAX / YencLineLength);
+        plan.each = yenc ? lines * static_cast<long long>(YencLineLength) : lines;
+        total = plan.units / plan.each + (plan.units % plan.each != 0);
+    }
+    plan.total = static_cast<int>(std::clamp<long long>(total, 1, INT_MAX));
+    return plan;
+}
+
+long long PartUnits(const PARTPLAN& plan, int part)
+{
+    if (plan.each > 0)
+        return part < plan.total ? plan.each : plan.units - plan.each * (plan.total - 1);
+    return plan.units / plan.total + (part <= plan.units % plan.total ? 1 : 0);
+}
 
 const char* EncodeFormatName(EncodeFormat format)
 {
@@ -550,28 +644,20 @@ const char* EncodedExtension(EncodeFormat format)
 ENCODERESULT EncodeText(BYTEREADER& input, BYTESINK& output, const ENCODEOPTIONS& options,
                         CODELISTENER& listener)
 {
-    const ENCODETABLE table = options.xx ? XxEncodeTable() : MakeEncodeTable(*options.backquote);
-    ENCODER encoder(input, output, table, listener);
-    std::string header;
-    if (!options.xx && *options.writeTable)
-        header = "table\r\n" + std::string(table.data(), 32) + "\r\n" + std::string(table.data() + 32, 32) + "\r\n";
-    header += BeginLine("begin", options.mode, options.name, "\r\n");
-    encoder.PutText(header);
-
+    const ENCODETABLE table = UuTable(options);
+    ENCODER encoder(input, &output, table, listener);
+    encoder.PutText(UuHeader(options, table));
     ENCODERESULT result;
     encoder.UuBody(&result);
     if (CutShort(encoder, listener, &result))
         return result;
-    std::string trailer = "end\r\n";
-    if (*options.writeSize)
-        trailer += "size " + std::to_string(result.bytes) + "\r\n";
-    return Finish(encoder, trailer, result);
+    return Finish(encoder, UuTrailer(options, result.bytes), result);
 }
 
 ENCODERESULT EncodeBase64Text(BYTEREADER& input, BYTESINK& output, const ENCODEOPTIONS& options,
                               CODELISTENER& listener)
 {
-    ENCODER encoder(input, output, Base64Table(), listener);
+    ENCODER encoder(input, &output, Base64Table(), listener);
     encoder.PutText(BeginLine("begin-base64", options.mode, options.name, "\n"));
     ENCODERESULT result;
     encoder.Base64Body(&result);
@@ -583,7 +669,7 @@ ENCODERESULT EncodeBase64Text(BYTEREADER& input, BYTESINK& output, const ENCODEO
 ENCODERESULT EncodeYencText(BYTEREADER& input, BYTESINK& output, const ENCODEOPTIONS& options,
                             CODELISTENER& listener)
 {
-    ENCODER encoder(input, output, MakeEncodeTable(false), listener);
+    ENCODER encoder(input, &output, MakeEncodeTable(false), listener);
     const std::string size = std::to_string(options.size);
     encoder.PutText("=ybegin line=" + std::to_string(YencLineLength) + " size=" + size + " name=" +
                     OneLine(options.name) + "\r\n");
@@ -600,4 +686,98 @@ ENCODERESULT EncodeYencText(BYTEREADER& input, BYTESINK& output, const ENCODEOPT
     char end[32];
     snprintf(end, sizeof end, " crc32=%08x\r\n", static_cast<unsigned>(crc));
     return Finish(encoder, "=yend size=" + size + end, result);
+}
+
+ENCODERESULT EncodeTextParts(BYTEREADER& input, PARTSINKS& parts, const ENCODEOPTIONS& options,
+                             const PARTPLAN& plan, CODELISTENER& listener)
+{
+    const ENCODETABLE table = UuTable(options);
+    ENCODER encoder(input, nullptr, table, listener);
+    ENCODERESULT result;
+    for (int n = 1; n <= plan.total; ++n) {
+        if (!OpenPart(encoder, parts, n, plan.total, &result))
+            return result;
+        const std::string first = OneLine(options.name) + " (" + std::to_string(n) + "/" + std::to_string(plan.total) + ")\r\n";
+        encoder.PutText(n == 1 ? first + UuHeader(options, table) : first);
+        // The last part reads to the end of the input, so that an input
+        // that grew is told and not cut.
+        const bool last = n == plan.total;
+        const long long lines = PartUnits(plan, n);
+        ENCODERESULT part;
+        encoder.UuBody(&part, last ? -1 : lines);
+        result.lines += part.lines;
+        result.bytes += part.bytes;
+        if (CutShort(encoder, listener, &result))
+            return result;
+        const bool asPlanned = last ? result.bytes == options.size : part.bytes == lines * BlockSize;
+        if (!encoder.WriteError() && !asPlanned) {
+            result.end = EncodeEnd::SizeChanged;
+            return result;
+        }
+        if (!EndPart(encoder, parts, n, plan.total, last ? UuTrailer(options, result.bytes) : std::string(), part,
+                     &result))
+            return result;
+    }
+    return result;
+}
+
+ENCODERESULT EncodeYencParts(BYTEREADER& input, PARTSINKS& parts, const ENCODEOPTIONS& options,
+                             const PARTPLAN& plan, CODELISTENER& listener)
+{
+    ENCODERESULT result;
+    // A part's range begins at its first byte: an input of none has no
+    // range to give.
+    if (options.size == 0) {
+        BYTESINK* sink = parts.Open(1, 1);
+        if (!sink) {
+            result.end = EncodeEnd::PartRefused;
+            return result;
+        }
+        result = EncodeYencText(input, *sink, options, listener);
+        if (result.end == EncodeEnd::Done) {
+            if (!parts.Close(1, 1, result))
+                result.end = EncodeEnd::PartRefused;
+            else
+                result.parts = 1;
+        }
+        return result;
+    }
+    ENCODER encoder(input, nullptr, MakeEncodeTable(false), listener);
+    const std::string total = std::to_string(plan.total);
+    const std::string head = " total=" + total + " line=" + std::to_string(YencLineLength) +
+                             " size=" + std::to_string(options.size) + " name=" + OneLine(options.name) + "\r\n";
+    uint32_t crc = 0;
+    long long begin = 1;
+    for (int n = 1; n <= plan.total; ++n) {
+        if (!OpenPart(encoder, parts, n, plan.total, &result))
+            return result;
+        const long long bytes = PartUnits(plan, n);
+        const std::string number = std::to_string(n);
+        encoder.PutText("=ybegin part=" + number + head + "=ypart begin=" + std::to_string(begin) +
+                        " end=" + std::to_string(begin + bytes - 1) + "\r\n");
+        const bool last = n == plan.total;
+        ENCODERESULT part;
+        uint32_t partCrc = 0;
+        encoder.YencBody(&part, &partCrc, last ? SIZE_MAX : static_cast<size_t>(bytes));
+        result.lines += part.lines;
+        result.bytes += part.bytes;
+        if (CutShort(encoder, listener, &result))
+            return result;
+        if (!encoder.WriteError() && part.bytes != bytes) {
+            result.end = EncodeEnd::SizeChanged;
+            return result;
+        }
+        crc = Crc32Combine(crc, partCrc, static_cast<uint64_t>(part.bytes));
+        char crcs[48];
+        if (last)
+            snprintf(crcs, sizeof crcs, " pcrc32=%08x crc32=%08x\r\n", static_cast<unsigned>(partCrc),
+                     static_cast<unsigned>(crc));
+        else
+            snprintf(crcs, sizeof crcs, " pcrc32=%08x\r\n", static_cast<unsigned>(partCrc));
+        if (!EndPart(encoder, parts, n, plan.total,
+                     "=yend size=" + std::to_string(part.bytes) + " part=" + number + crcs, part, &result))
+            return result;
+        begin += bytes;
+    }
+    return result;
 }

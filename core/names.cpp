@@ -1,6 +1,8 @@
 // Naming decoded and encoded files.
 #include "core/names.h"
 
+#include <algorithm>
+
 #include "core/paths.h"
 
 namespace {
@@ -170,7 +172,7 @@ size_t BeginNameStart(const std::string& line, size_t keywordLength)
         ++at;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
         ++at;
-    return std::min(at, line.size());
+    return at;
 }
 
 void LONGNAME::Add(const std::string& bytes)
@@ -187,4 +189,16 @@ void LONGNAME::Add(const std::string& bytes)
     tail_ += bytes;
     if (tail_.size() > KeptTail)
         tail_.erase(0, tail_.size() - KeptTail);
+}
+
+std::string EncodedPartName(const std::string& path, const std::string& extension, int part, int total)
+{
+    const int width = std::max(3, static_cast<int>(std::to_string(total).size()));
+    std::string number = std::to_string(part);
+    number.insert(0, static_cast<size_t>(std::max(0, width - static_cast<int>(number.size()))), '0');
+    const size_t leaf = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    if (path.size() > leaf + extension.size() && !extension.empty()
+        && path.compare(path.size() - extension.size(), extension.size(), extension) == 0)
+        return path.substr(0, path.size() - extension.size()) + "." + number + extension;
+    return path + "." + number;
 }

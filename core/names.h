@@ -62,3 +62,9 @@ private:
     bool leafCut_ = false;
     std::string tail_;
 };
+
+// The name of part (1 to total) of an encoded text named path: the part's
+// number, of at least three digits and as many as total has, before the
+// extension when path ends with it ("NAME.uue" gives "NAME.001.uue"),
+// else after path ("NAME.001").
+std::string EncodedPartName(const std::string& path, const std::string& extension, int part, int total);

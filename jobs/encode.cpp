@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "log/messages.h"
 #include "core/encoder.h"
+#include "core/names.h"
 #include "jobs/input.h"
 #include "jobs/naming.h"
 #include "jobs/output.h"
@@ -223,7 +225,6 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
 {
     const bool outStandard = strcmp(outPath, "-") == 0;
     if (input.known && IsSameFile(input.info, outStandard ? "/dev/stdout" : outPath)) {
-        _lclose(input.file);
         if (outStandard) {
             const REFUSAL refusal = StandardOutputRefused(0, inPath);
             Refused(host, refusal.line, refusal.failure);
@@ -234,7 +235,6 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
         return HFILE_ERROR;
     }
     if (!outStandard && IsStreamUnderName(outPath)) {
-        _lclose(input.file);
         const REFUSAL refusal = NotARegularFile(outPath);
         Refused(host, refusal.line, refusal.failure);
         return HFILE_ERROR;
@@ -242,7 +242,6 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
     const HFILE out = CreateEncodedFile(outPath, replace);
     if (out == HFILE_ERROR) {
         const int error = errno;
-        _lclose(input.file);
         if (outStandard) {
             const REFUSAL refusal = StandardOutputRefused(error ? error : EBADF, inPath);
             Refused(host, refusal.line, refusal.failure);
@@ -254,7 +253,128 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
     return out;
 }
 
+// The parts of a text as files: each created without a name when its turn
+// comes (its name asked about when taken), published when whole and logged.
+class PARTFILES : public PARTSINKS {
+public:
+    PARTFILES(HOST& host, const ENCODEINPUT& input, const char* inPath, const std::string& setPath,
+              EncodeFormat format)
+        : host_(host), input_(input), inPath_(inPath), setPath_(setPath), format_(format)
+    {
+    }
+
+    BYTESINK* Open(int part, int total) override
+    {
+        path_ = EncodedPartName(setPath_, EncodedExtension(format_), part, total);
+        if (!ChooseInPlaceOfTaken(host_, format_, &path_))
+            return nullptr;
+        file_ = CreateEncodeText(host_, input_, inPath_, path_.c_str(), &replace_);
+        if (file_ == HFILE_ERROR)
+            return nullptr;
+        sink_.emplace(file_);
+        return &*sink_;
+    }
+
+    bool Close(int part, int total, const ENCODERESULT& counts) override
+    {
+        if (FlushOutputFile(file_) != 0) {
+            failure_ = Failed("ERROR: could not write ", path_, errno, FailureKind::WriteFailed);
+            return false;
+        }
+        char done[64];
+        snprintf(done, sizeof done, ", %ld lines, %ld bytes.", counts.lines, counts.bytes);
+        const ENCODEEND end =
+            PublishText(host_, file_, path_, replace_, input_.known ? &input_.info : nullptr, inPath_,
+                        "Part " + std::to_string(part) + " of " + std::to_string(total) + " written: " + path_ + done,
+                        format_);
+        if (end.published)
+            file_ = HFILE_ERROR;
+        if (end.failed) {
+            failure_ = end;
+            return false;
+        }
+        for (const std::string& line : end.lines)
+            host_.Log(line);
+        host_.Refresh();
+        return true;
+    }
+
+    // The part being written when the encode ended, never published.
+    HFILE Unpublished() const { return file_; }
+    const std::string& Path() const { return path_; }
+    // Why a part was refused, when that is not logged yet.
+    const ENCODEEND& Failure() const { return failure_; }
+
+private:
+    HOST& host_;
+    const ENCODEINPUT& input_;
+    const char* inPath_;
+    std::string setPath_;
+    EncodeFormat format_;
+    std::string path_;
+    HFILE file_ = HFILE_ERROR;
+    bool replace_ = false;
+    std::optional<FILESINK> sink_;
+    ENCODEEND failure_{true, {}, {}};
+};
+
+// The text in parts, of an input whose size options holds; every part
+// published stays, whatever becomes of the next.
+EncodeResult EncodeParts(const SETTINGS& settings, HOST& host, const ENCODEINPUT& input, const char* inPath,
+                         const char* outPath, BYTEREADER& source, const ENCODEOPTIONS& options, PROGRESS& progress,
+                         CODELISTENER& listener)
+{
+    const EncodeFormat format = settings.Format;
+    const PARTPLAN plan = PlanParts(format, options.size, settings.Parts, settings.PartLines);
+    const std::string extension = EncodedExtension(format);
+    Say(host, "Encoding %s as %d parts: %s to %s.", inPath, plan.total,
+        EncodedPartName(outPath, extension, 1, plan.total).c_str(),
+        EncodedPartName(outPath, extension, plan.total, plan.total).c_str());
+    PARTFILES files(host, input, inPath, outPath, format);
+    const ENCODERESULT encoded = format == EncodeFormat::Yenc
+                                     ? EncodeYencParts(source, files, options, plan, listener)
+                                     : EncodeTextParts(source, files, options, plan, listener);
+    ENCODEEND end;
+    switch (encoded.end) {
+    case EncodeEnd::Done: {
+        char done[128];
+        snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes in %d parts.", encoded.lines,
+                 encoded.bytes, encoded.parts);
+        end = {false, {done}, {}};
+        break;
+    }
+    case EncodeEnd::SizeChanged:
+        end = {true,
+               {std::string("ERROR: the size of ") + inPath + " changed while it was encoded"},
+               {FailureKind::Other, inPath, 0, "its size changed while it was encoded"}};
+        break;
+    case EncodeEnd::Stopped:
+        end = {true, {"Stopped by the user: " + files.Path() + " not written."}, {}};
+        break;
+    case EncodeEnd::ReadError:
+        end = Failed("ERROR: could not read ", inPath, encoded.error, FailureKind::UnreadableInput);
+        break;
+    case EncodeEnd::WriteError:
+        end = Failed("ERROR: could not write ", files.Path(), encoded.error, FailureKind::WriteFailed);
+        break;
+    case EncodeEnd::PartRefused:
+        end = files.Failure();
+        break;
+    }
+    if (end.failed && encoded.parts > 0) {
+        char incomplete[64];
+        snprintf(incomplete, sizeof incomplete, " are incomplete: %d of %d written", encoded.parts, plan.total);
+        end.lines.push_back(std::string("ERROR: the parts of ") + inPath + incomplete);
+    }
+    return EncodeEnds(host, progress, input.file, files.Unpublished(), end);
+}
+
 }  // namespace
+
+bool EncodesInParts(const SETTINGS& settings)
+{
+    return (settings.Parts > 0 || settings.PartLines > 0) && settings.Format != EncodeFormat::Base64;
+}
 
 EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, const char* inPath,
                         const char* outPath)
@@ -262,19 +382,25 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     ENCODEINPUT input;
     if (!OpenEncodeInput(host, inPath, &input))
         return EncodeResult::Failed;
-    bool replace;
+    bool replace = false;
     const HFILE in = input.file;
-    const HFILE out = CreateEncodeText(host, input, inPath, outPath, &replace);
-    if (out == HFILE_ERROR)
+    // The format is taken once: the whole text is of one format.
+    const EncodeFormat format = settings.Format;
+    const bool inParts = EncodesInParts(settings) && strcmp(outPath, "-") != 0;
+    HFILE out = HFILE_ERROR;
+    if (!inParts && (out = CreateEncodeText(host, input, inPath, outPath, &replace)) == HFILE_ERROR) {
+        _lclose(in);
         return EncodeResult::Failed;
+    }
     Log.BusyFlag = 1;
-    Say(host, "Encoding %s as %s.", inPath, outPath);
+    if (format == EncodeFormat::Base64 && (settings.Parts > 0 || settings.PartLines > 0))
+        Say(host, "A base64 text is written whole: parts are for uu, xx and yEnc.");
+    if (!inParts)
+        Say(host, "Encoding %s as %s.", inPath, outPath);
     const bool sized = input.known && S_ISREG(input.info.st_mode);
     PROGRESS progress(host);
     progress.Start(inPath, sized ? static_cast<long long>(input.info.st_size) : -1);
 
-    // The format is taken once: the whole text is of one format.
-    const EncodeFormat format = settings.Format;
     ENCODEOPTIONS options;
     options.name = name;
     options.mode = input.known && strcmp(inPath, "-") != 0 ? FileMode(input.info) : 0600;
@@ -287,9 +413,11 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     JOBLISTENER listener(host, inPath);
     BYTEREADER* source = &reader;
     SPOOL spool;
-    if (format == EncodeFormat::Yenc && sized) {
+    // yEnc names the size before the data; parts are planned by it.
+    const bool needsSize = format == EncodeFormat::Yenc || inParts;
+    if (needsSize && sized) {
         options.size = BytesLeft(inPath, input.info);
-    } else if (format == EncodeFormat::Yenc) {
+    } else if (needsSize) {
         int error = 0;
         const SpoolEnd spooled = SpoolInput(reader, spool, listener, &error);
         if (spooled == SpoolEnd::Stopped)
@@ -304,6 +432,8 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
         options.size = spool.Size();
         source = &spool;
     }
+    if (inParts)
+        return EncodeParts(settings, host, input, inPath, outPath, *source, options, progress, listener);
     const ENCODERESULT encoded = EncodeAs(format, *source, sink, options, listener);
     if (encoded.end == EncodeEnd::SizeChanged) {
         return EncodeEnds(host, progress, in, out,

@@ -4,6 +4,7 @@
 #include "core/encoder.h"
 #include "core/names.h"
 #include "core/paths.h"
+#include "jobs/encode.h"
 #include "jobs/output.h"
 #include "jobs/paths.h"
 #include "settings/settings.h"
@@ -24,16 +25,13 @@ SAVECHOICE EncodedChoice(const std::string& outPath, EncodeFormat format)
     return SAVECHOICE{PickerFolder(FolderOf(outPath)), LeafOf(outPath), EncodedExtension(format)};
 }
 
-bool ChooseEncodedOutput(const SETTINGS& settings, const std::string& inPath, HOST& host, std::string* outPath)
+bool ChooseInPlaceOfTaken(HOST& host, EncodeFormat format, std::string* path)
 {
-    if (!OutputFolderUsable(settings, host))
-        return false;
-    *outPath = EncodedOutputPath(settings, inPath);
     OFSTRUCT record{};
-    if (OpenFile(outPath->c_str(), &record, OF_EXIST) == HFILE_ERROR)
+    if (OpenFile(path->c_str(), &record, OF_EXIST) == HFILE_ERROR)
         return true;
-    const std::string taken = *outPath;
-    SAVECHOICE choice = EncodedChoice(taken, settings.Format);
+    const std::string taken = *path;
+    SAVECHOICE choice = EncodedChoice(taken, format);
     if (!host.Ask({Question::EncodedExists, taken, &choice})) {
         Say(host, " ");
         Say(host, "File exists: %s. User chose to bypass.", taken.c_str());
@@ -41,6 +39,14 @@ bool ChooseEncodedOutput(const SETTINGS& settings, const std::string& inPath, HO
         host.Refresh();
         return false;
     }
-    *outPath = choice.fileField;
+    *path = choice.fileField;
     return true;
+}
+
+bool ChooseEncodedOutput(const SETTINGS& settings, const std::string& inPath, HOST& host, std::string* outPath)
+{
+    if (!OutputFolderUsable(settings, host))
+        return false;
+    *outPath = EncodedOutputPath(settings, inPath);
+    return EncodesInParts(settings) || ChooseInPlaceOfTaken(host, settings.Format, outPath);
 }

@@ -97,6 +97,9 @@ std::optional<FAILURE> LoadSettings(InputFolderLine inputFolderLine)
     ReadSwitch("DragDropDecode", Settings.DragDropDecode, path);
     if (const std::optional<EncodeFormat> format = EncodeFormatNamed(ReadProfileText("Format", path)))
         Settings.Format = *format;
+    ReadSwitch("PartLines", Settings.PartLines, path);
+    if (Settings.PartLines < 0)
+        Settings.PartLines = 0;
     return failure;
 }
 
@@ -115,4 +118,9 @@ void WriteOutDir()
 void WriteFormat()
 {
     WriteKey("Format", EncodeFormatName(Settings.Format));
+}
+
+void WritePartLines()
+{
+    WriteSwitch("PartLines", Settings.PartLines);
 }

@@ -20,6 +20,12 @@ struct SETTINGS {
     int DragDropDecode = 1;
     // Stored by its name (Format=uu); a name of no format leaves uuencode.
     EncodeFormat Format = EncodeFormat::Uu;
+    // The data lines of each part of an encoded text (PartLines=); 0: one
+    // text, not parts.
+    int PartLines = 0;
+    // Never stored: when set, the number of parts (the console's --parts),
+    // in place of PartLines.
+    int Parts = 0;
     // Ends with '/' as the Output Directory command stores it; empty: beside the input.
     std::string OutDir;
     // Never stored: when set, the path of a job's one output file (the
@@ -39,6 +45,7 @@ std::optional<FAILURE> LoadSettings(InputFolderLine inputFolderLine = InputFolde
 void WriteSwitch(const char* key, int value);
 void WriteOutDir();
 void WriteFormat();
+void WritePartLines();
 
 BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DECODEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
