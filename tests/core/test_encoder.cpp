@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 
 #include "core/encoder.h"
 #include "coretest.h"
 #include "testutil.h"
 #include "yencrules.h"
+#include "yenctext.h"
 
 namespace {
 
@@ -347,4 +349,241 @@ TEST(Encoder, XxLinesReadBackByTheirAlphabet)
     }
     EXPECT_TRUE(decoded == bytes);
     EXPECT_EQ(text.substr(at), "end\r\n");
+}
+
+namespace {
+
+// The lines of a text whose every line ends with CR LF.
+std::vector<std::string> CrlfLinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// Each part's text kept apart; Open refuses part refuseOpen, Close refuses
+// part refuseClose.
+class PARTTEXTS : public PARTSINKS {
+public:
+    BYTESINK* Open(int part, int total) override
+    {
+        opened.push_back(std::to_string(part) + "/" + std::to_string(total));
+        if (part == refuseOpen)
+            return nullptr;
+        texts.emplace_back();
+        return &texts.back();
+    }
+    bool Close(int part, int, const ENCODERESULT& counts) override
+    {
+        closedBytes.push_back(counts.bytes);
+        return part != refuseClose;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> all;
+        for (const STRINGSINK& text : texts)
+            all.push_back(text.bytes);
+        return all;
+    }
+    std::vector<std::string> opened;
+    std::vector<long> closedBytes;
+    std::deque<STRINGSINK> texts;
+    int refuseOpen = 0, refuseClose = 0;
+};
+
+struct PARTRUN {
+    ENCODERESULT result;
+    std::vector<std::string> texts;
+    std::vector<long> closedBytes;
+};
+
+// bytes in parts as plan says, the input in reads of chunk bytes; size: the
+// size the encode is told (-1: that of bytes).
+PARTRUN EncodeParts(EncodeFormat format, const std::string& bytes, const PARTPLAN& plan, int table = 0,
+                    int size = 0, size_t chunk = SIZE_MAX, long long told = -1, PARTTEXTS sinks = {})
+{
+    STRINGREADER input(bytes, chunk);
+    RECORDER listener;
+    const int backquote = 1;
+    ENCODEOPTIONS options;
+    options.name = "f";
+    options.mode = 0644;
+    options.size = told < 0 ? static_cast<long long>(bytes.size()) : told;
+    options.writeTable = &table;
+    options.writeSize = &size;
+    options.backquote = &backquote;
+    options.xx = format == EncodeFormat::Xx;
+    PARTRUN run;
+    run.result = format == EncodeFormat::Yenc ? EncodeYencParts(input, sinks, options, plan, listener)
+                                              : EncodeTextParts(input, sinks, options, plan, listener);
+    run.texts = sinks.Texts();
+    run.closedBytes = sinks.closedBytes;
+    return run;
+}
+
+}  // namespace
+
+TEST(Encoder, PlansParts)
+{
+    using Units = std::vector<long long>;
+    const struct {
+        EncodeFormat format;
+        long long size;
+        long parts, partLines;
+        Units units;
+    } cases[] = {
+        // Lines of 45 bytes: 10 lines shared evenly, or 3 a part and the rest.
+        {EncodeFormat::Uu, 450, 4, 0, {3, 3, 2, 2}},
+        {EncodeFormat::Uu, 449, 0, 3, {3, 3, 3, 1}},
+        {EncodeFormat::Xx, 450, 0, 5, {5, 5}},
+        {EncodeFormat::Uu, 450, 1, 0, {10}},
+        {EncodeFormat::Uu, 450, 0, 100, {10}},
+        // No more parts than lines, and one at least.
+        {EncodeFormat::Uu, 46, 5, 0, {1, 1}},
+        {EncodeFormat::Uu, 0, 3, 0, {0}},
+        {EncodeFormat::Uu, 0, 0, 3, {0}},
+        // yEnc parts hold bytes: 128 to a line.
+        {EncodeFormat::Yenc, 1000, 3, 0, {334, 333, 333}},
+        {EncodeFormat::Yenc, 1000, 0, 3, {384, 384, 232}},
+        {EncodeFormat::Yenc, 2, 5, 0, {1, 1}},
+        {EncodeFormat::Yenc, 100, 0, 1L << 62, {100}},
+    };
+    for (const auto& c : cases) {
+        const PARTPLAN plan = PlanParts(c.format, c.size, c.parts, c.partLines);
+        Units units;
+        for (int part = 1; part <= plan.total; ++part)
+            units.push_back(PartUnits(plan, part));
+        EXPECT_EQ(units, c.units) << EncodeFormatName(c.format) << " " << c.size << " " << c.parts << " "
+                                  << c.partLines;
+    }
+}
+
+// Each uu or xx part starts with "f (n/N)"; the table and the begin line go
+// in the first, the zero-length line, "end" and the size line in the last,
+// and the parts without their first lines are the text of one.
+TEST(Encoder, UuPartsAreTheWholeTextCutAtLines)
+{
+    const std::string bytes = RandomBytes(45 * 4 + 7, 5);  // 5 lines
+    const std::string single = Encode(bytes, false, 0, 1);
+    {
+        const PARTRUN run = EncodeParts(EncodeFormat::Uu, bytes, PlanParts(EncodeFormat::Uu, bytes.size(), 2, 0));
+        ASSERT_EQ(run.texts.size(), 2u);
+        const std::vector<std::string> first = CrlfLinesOf(run.texts[0]), second = CrlfLinesOf(run.texts[1]);
+        ASSERT_EQ(first.size(), 5u);
+        EXPECT_EQ(first[0], "f (1/2)");
+        EXPECT_EQ(first[1], "begin 644 f");
+        ASSERT_EQ(second.size(), 5u);
+        EXPECT_EQ(second[0], "f (2/2)");
+        EXPECT_EQ(second[1].size(), 61u);
+        EXPECT_EQ(second[2], "'" + single.substr(single.rfind("\r\n'") + 3, 12));
+        EXPECT_EQ((std::vector<std::string>{second[3], second[4]}), (std::vector<std::string>{"`", "end"}));
+        EXPECT_EQ(run.result.parts, 2);
+        EXPECT_EQ(run.result.lines, 5);
+        EXPECT_EQ(run.closedBytes, (std::vector<long>{135, 52}));
+    }
+    for (EncodeFormat format : {EncodeFormat::Uu, EncodeFormat::Xx})
+        for (int table : {0, 1})
+            for (int size : {0, 1})
+                for (const PARTPLAN& plan : {PlanParts(format, bytes.size(), 5, 0), PlanParts(format, bytes.size(), 0, 2),
+                                             PlanParts(format, bytes.size(), 1, 0)})
+                    for (size_t chunk : {SIZE_MAX, size_t{7}}) {
+                        SCOPED_TRACE(std::string(EncodeFormatName(format)) + " table " + std::to_string(table) +
+                                     " size " + std::to_string(size) + " parts " + std::to_string(plan.total));
+                        const PARTRUN run = EncodeParts(format, bytes, plan, table, size, chunk);
+                        EXPECT_EQ(run.result.end, EncodeEnd::Done);
+                        ASSERT_EQ(static_cast<int>(run.texts.size()), plan.total);
+                        std::string joined;
+                        for (size_t n = 0; n < run.texts.size(); ++n) {
+                            const std::string head = "f (" + std::to_string(n + 1) + "/" + std::to_string(plan.total) + ")\r\n";
+                            ASSERT_EQ(run.texts[n].substr(0, head.size()), head);
+                            joined += run.texts[n].substr(head.size());
+                        }
+                        STRINGREADER input(bytes);
+                        STRINGSINK output;
+                        RECORDER listener;
+                        const int backquote = 1;
+                        ENCODEOPTIONS options;
+                        options.name = "f";
+                        options.mode = 0644;
+                        options.writeTable = &table;
+                        options.writeSize = &size;
+                        options.backquote = &backquote;
+                        options.xx = format == EncodeFormat::Xx;
+                        EncodeText(input, output, options, listener);
+                        EXPECT_EQ(joined, output.bytes);
+                    }
+}
+
+// Multi-part yEnc as the draft lays it out: each part's range, its lines
+// begun afresh (a dot or a space first on the next part's first line is
+// escaped, a space last on a part's last line too), its pcrc32, and the
+// whole file's crc32 in the last part.
+TEST(Encoder, YencPartsFollowTheDraft)
+{
+    std::string bytes = RandomBytes(1000, 9);
+    bytes[383] = static_cast<char>(' ' - 42);
+    bytes[384] = static_cast<char>('.' - 42);
+    bytes[768] = static_cast<char>(' ' - 42);
+    for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{100}}) {
+        const PARTPLAN plan = PlanParts(EncodeFormat::Yenc, bytes.size(), 0, 3);
+        const PARTRUN run = EncodeParts(EncodeFormat::Yenc, bytes, plan, 0, 0, chunk);
+        EXPECT_EQ(run.result.end, EncodeEnd::Done);
+        EXPECT_EQ(run.result.bytes, 1000);
+        ASSERT_EQ(run.texts.size(), 3u);
+        size_t begin = 1;
+        for (unsigned part = 1; part <= 3; ++part) {
+            const size_t end = part == 3 ? bytes.size() : begin + 383;
+            std::string expected = YencPart("f", bytes, part, 3, begin, end);
+            if (part < 3)
+                expected = expected.substr(0, expected.rfind(" crc32=")) + "\r\n";
+            EXPECT_EQ(run.texts[part - 1], expected) << part << " in reads of " << chunk;
+            begin = end + 1;
+        }
+    }
+}
+
+// An empty input is one part: the uuencoded begin and end, a single-part
+// yEnc text (a range begins at a byte).
+TEST(Encoder, EmptyInputIsOnePart)
+{
+    const PARTRUN uu = EncodeParts(EncodeFormat::Uu, "", PlanParts(EncodeFormat::Uu, 0, 3, 0));
+    EXPECT_EQ(uu.texts, (std::vector<std::string>{"f (1/1)\r\nbegin 644 f\r\n`\r\nend\r\n"}));
+    const PARTRUN yenc = EncodeParts(EncodeFormat::Yenc, "", PlanParts(EncodeFormat::Yenc, 0, 3, 0));
+    EXPECT_EQ(yenc.texts, (std::vector<std::string>{YencSingle("f", "")}));
+    EXPECT_EQ(yenc.result.parts, 1);
+}
+
+// An input that gives other bytes than planned ends the part it is in,
+// which is never handed over; a part the sinks refuse ends the encode.
+TEST(Encoder, PartsEndAtAChangedSizeAndARefusedPart)
+{
+    const std::string bytes = RandomBytes(450, 2);
+    for (EncodeFormat format : {EncodeFormat::Uu, EncodeFormat::Yenc}) {
+        SCOPED_TRACE(EncodeFormatName(format));
+        const struct {
+            const char* what;
+            long long told;
+            int refuseOpen, refuseClose;
+            EncodeEnd end;
+            int parts;
+        } cases[] = {
+            {"fewer bytes in the middle", 1000, 0, 0, EncodeEnd::SizeChanged, 0},
+            {"fewer bytes at the end", 460, 0, 0, EncodeEnd::SizeChanged, 1},
+            {"more bytes", 400, 0, 0, EncodeEnd::SizeChanged, 1},
+            {"second not opened", 450, 2, 0, EncodeEnd::PartRefused, 1},
+            {"second not taken", 450, 0, 2, EncodeEnd::PartRefused, 1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            PARTTEXTS sinks;
+            sinks.refuseOpen = c.refuseOpen;
+            sinks.refuseClose = c.refuseClose;
+            const PARTRUN run = EncodeParts(format, bytes, PlanParts(format, c.told, 2, 0), 0, 1, SIZE_MAX, c.told,
+                                            std::move(sinks));
+            EXPECT_EQ(run.result.end, c.end);
+            EXPECT_EQ(run.result.parts, c.parts);
+            EXPECT_EQ(static_cast<int>(run.closedBytes.size()), c.parts + (c.refuseClose ? 1 : 0));
+        }
+    }
 }

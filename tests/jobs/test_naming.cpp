@@ -118,3 +118,27 @@ TEST(Naming, EncodeInputToOutput)
         EXPECT_EQ(EncodedOutputPath(Settings, c.input), c.output) << c.input;
     }
 }
+
+// A part's number goes before the format's extension, as wide as the count
+// needs and three digits at least.
+TEST(Naming, PartsOfAnEncodedText)
+{
+    const struct {
+        const char* path;
+        const char* extension;
+        int part, total;
+        const char* name;
+    } cases[] = {
+        {"/out/x.tar.gz.uue", ".uue", 1, 3, "/out/x.tar.gz.001.uue"},
+        {"/out/x.yenc", ".yenc", 12, 999, "/out/x.012.yenc"},
+        {"/out/x.xxe", ".xxe", 7, 1000, "/out/x.0007.xxe"},
+        {"/out/x.xxe", ".xxe", 12345, 12345, "/out/x.12345.xxe"},
+        // A name of the user's own without the extension gets the number after it.
+        {"/out/backup", ".uue", 2, 2, "/out/backup.002"},
+        {"/out/backup.txt", ".uue", 2, 2, "/out/backup.txt.002"},
+        {"/out/.uue", ".uue", 1, 1, "/out/.uue.001"},
+        {"/out.uue/x", ".uue", 1, 1, "/out.uue/x.001"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodedPartName(c.path, c.extension, c.part, c.total), c.name) << c.path << " " << c.part;
+}
