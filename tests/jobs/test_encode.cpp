@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/names.h"
 #include "encode_helpers.h"
 #include "jobs/recordinghost.h"
 #include "log/log.h"
@@ -207,3 +210,106 @@ TEST_F(Encoder, GivesBackWhatItReservedBeyondTheText)
 }
 
 }  // namespace
+
+// Each part is logged as it is published, named by its number, and the
+// name of the set itself is never written.
+TEST_F(Encoder, WritesEachPartAndLogsIt)
+{
+    WriteWholeFile(dir / "in", RandomBytes(100, 3));
+    Settings.PartLines = 2;
+    const struct {
+        EncodeFormat format;
+        const char* extension;
+        Lines parts;
+    } cases[] = {
+        {EncodeFormat::Uu, ".uue", {"2 lines, 90 bytes", "1 lines, 10 bytes"}},
+        {EncodeFormat::Xx, ".xxe", {"2 lines, 90 bytes", "1 lines, 10 bytes"}},
+        {EncodeFormat::Yenc, ".yenc", {"1 lines, 100 bytes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        Settings.Format = c.format;
+        const std::string set = dir / (std::string("in") + c.extension);
+        const Encode run("in", dir / "in", set);
+        EXPECT_EQ(run.result, EncodeResult::Written);
+        const int total = static_cast<int>(c.parts.size());
+        const std::string last = EncodedPartName(set, c.extension, total, total);
+        Lines expected{"Encoding " + (dir / "in") + " as " + std::to_string(total) + " parts: " +
+                       EncodedPartName(set, c.extension, 1, total) + " to " + last + "."};
+        Lines written;
+        for (int n = 1; n <= total; ++n) {
+            const std::string part = EncodedPartName(set, c.extension, n, total);
+            expected.push_back("Part " + std::to_string(n) + " of " + std::to_string(total) + " written: " + part +
+                               ", " + c.parts[static_cast<size_t>(n - 1)] + ".");
+            written.push_back(part);
+            EXPECT_TRUE(FileExists(part));
+        }
+        expected.push_back("Encoding complete. " + std::string(total == 1 ? "1" : "3") +
+                           " lines, 100 bytes in " + std::to_string(total) + " parts.");
+        EXPECT_EQ(run.host.log, expected);
+        EXPECT_EQ(run.host.written, written);
+        EXPECT_EQ(run.busy.back(), 0);
+        EXPECT_FALSE(FileExists(set));
+    }
+    // A base64 text has no parts.
+    Settings.Format = EncodeFormat::Base64;
+    const Encode run("in", dir / "in", dir / "in.b64");
+    EXPECT_EQ(run.result, EncodeResult::Written);
+    EXPECT_EQ(run.host.log.front(), "A base64 text is written whole: parts are for uu, xx and yEnc.");
+    EXPECT_TRUE(FileExists(dir / "in.b64"));
+}
+
+// A part that cannot be written ends the set: the parts before it stay
+// published, nothing of it or after it is left, and the log says the set is
+// incomplete.
+TEST_F(Encoder, AFailedPartKeepsThePartsBeforeIt)
+{
+    const std::string bytes = RandomBytes(45 * 3, 5);
+    const std::string in = dir / "in";
+    const std::string second = dir / "in.002.uue";
+    const std::string incomplete = "ERROR: the parts of " + in + " are incomplete: 1 of 3 written";
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::deque<ANSWER> answers;
+        bool stop;
+        Lines lines;  // after part 1's
+        FAILURE failure;
+    } cases[] = {
+        {"taken, kept", [&] { WriteWholeFile(second, "mine"); }, {}, false,
+         {" ", "File exists: " + second + ". User chose to bypass.", incomplete},
+         {FailureKind::PassedOver, second, 0, {}}},
+        {"a folder", [&] { ASSERT_EQ(mkdir(second.c_str(), 0755), 0); }, {}, false,
+         {"Open for write failed. Outfile: " + second, incomplete}, {FailureKind::CreateFailed, second, EISDIR, {}}},
+        {"the input", [&] { ASSERT_EQ(link(in.c_str(), second.c_str()), 0); }, {{true, second}}, false,
+         {"ERROR: output file is the input file: " + in, incomplete},
+         {FailureKind::Other, in, 0, "output file is the input file: " + in}},
+        {"stopped", [] {}, {}, true, {"Stopped by the user: " + second + " not written.", incomplete}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.path);
+        std::filesystem::create_directory(dir.path);
+        WriteWholeFile(in, bytes);
+        c.prepare();
+        const bool taken = std::filesystem::exists(second);
+        const std::string before = std::filesystem::is_regular_file(second) ? ReadWholeFile(second) : "";
+        Settings.PartLines = 1;
+        RECORDINGHOST host;
+        host.answers = c.answers;
+        host.onLog = [&](const std::string& line) {
+            if (c.stop && line.rfind("Part 1 of 3", 0) == 0)
+                host.stop = true;
+        };
+        EXPECT_EQ(EncodeFile(Settings, host, "in", in.c_str(), (dir / "in.uue").c_str()), EncodeResult::Failed);
+        ASSERT_GE(host.log.size(), 2u);
+        EXPECT_EQ(Lines(host.log.begin() + 2, host.log.end()), c.lines);
+        EXPECT_EQ(host.failures, c.failure.file.empty() ? std::vector<FAILURE>{} : std::vector<FAILURE>{c.failure});
+        EXPECT_EQ(ReadWholeFile(dir / "in.001.uue").substr(0, 11), "in (1/3)\r\nb");
+        if (!before.empty())
+            EXPECT_EQ(ReadWholeFile(second), before);
+        EXPECT_FALSE(FileExists(dir / "in.003.uue"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), taken ? 3 : 2);
+        EXPECT_EQ(Log.BusyFlag, 0);
+    }
+}
