@@ -170,6 +170,8 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define BS_DEFPUSHBUTTON 0x01L
 #define BS_AUTOCHECKBOX 0x03L
 #define BS_AUTORADIOBUTTON 0x09L
+// An edit control that takes only digits.
+#define ES_NUMBER 0x2000L
 
 #define CW_USEDEFAULT ((int)0x8000)
 
@@ -371,8 +373,13 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc)
 BOOL EndDialog(HWND dialog, int result);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
-// The text of a static or button control; lines are separated as in templates.
+// The text of a static, button or edit control; lines are separated as in
+// templates.
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
+// The number an edit control holds (*translated: it held one, in range);
+// signed: a leading '-' is read.
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 
 // ---------------------------------------------------------------------------
 // Clipboard: text as NUL-ended bytes (UTF-8 where valid) in a global block,

@@ -36,6 +36,9 @@ const RESDLGITEM EncodeItems[] = {
     {IDC_FORMATXX, "BUTTON", "xxencode", 80, 66, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
     {IDC_FORMATBASE64, "BUTTON", "base64", 20, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
     {IDC_FORMATYENC, "BUTTON", "yEnc", 80, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    // The lines of each part of a text, a group of its own below the formats.
+    {-1, "STATIC", "Lines Per Part (0: one text):", 20, 98, 100, 9, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT},
+    {IDC_PARTLINES, "EDIT", "", 122, 96, 40, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER},
 };
 
 const RESDLGITEM DragDropItems[] = {
@@ -71,6 +74,8 @@ const RESDLGITEM GermanEncodeItems[] = {
     {IDC_FORMATXX, "BUTTON", "xxencode", 80, 66, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
     {IDC_FORMATBASE64, "BUTTON", "base64", 20, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
     {IDC_FORMATYENC, "BUTTON", "yEnc", 80, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    {-1, "STATIC", "Zeilen je Teil (0: ein Text):", 20, 98, 110, 9, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT},
+    {IDC_PARTLINES, "EDIT", "", 132, 96, 40, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER},
 };
 
 const RESDLGITEM GermanDragDropItems[] = {
@@ -95,7 +100,7 @@ const RESDIALOG ZoltDialogs[] = {
      "MS Sans Serif", AboutItems, Count(AboutItems)},
     {ZOLT_ENGLISH, "Decode_Prefs", PrefsStyle, 7, 20, 200, 57, "Decode Preferences", 8, "Arial", DecodeItems,
      Count(DecodeItems)},
-    {ZOLT_ENGLISH, "Encode_Prefs", PrefsStyle, 7, 20, 200, 100, "Encode Preferences", 8, "Arial", EncodeItems,
+    {ZOLT_ENGLISH, "Encode_Prefs", PrefsStyle, 7, 20, 200, 116, "Encode Preferences", 8, "Arial", EncodeItems,
      Count(EncodeItems)},
     {ZOLT_ENGLISH, "DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Drag Drop Action", 8, "Arial", DragDropItems,
      Count(DragDropItems)},
@@ -103,7 +108,7 @@ const RESDIALOG ZoltDialogs[] = {
      "MS Sans Serif", GermanAboutItems, Count(GermanAboutItems)},
     {ZOLT_GERMAN, "Decode_Prefs", PrefsStyle, 7, 20, 210, 57, "Einstellungen zum Dekodieren", 8, "Arial",
      GermanDecodeItems, Count(GermanDecodeItems)},
-    {ZOLT_GERMAN, "Encode_Prefs", PrefsStyle, 7, 20, 220, 100, "Einstellungen zum Kodieren", 8, "Arial",
+    {ZOLT_GERMAN, "Encode_Prefs", PrefsStyle, 7, 20, 220, 116, "Einstellungen zum Kodieren", 8, "Arial",
      GermanEncodeItems, Count(GermanEncodeItems)},
     {ZOLT_GERMAN, "DragDropPrefs", PrefsStyle, 34, 42, 207, 47, "Aktion beim Ablegen", 8, "Arial",
      GermanDragDropItems, Count(GermanDragDropItems)},

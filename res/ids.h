@@ -56,6 +56,8 @@
 #define IDC_FORMATXX 105
 #define IDC_FORMATBASE64 106
 #define IDC_FORMATYENC 107
+// The Encode preference dialog's lines of each part (0: one text).
+#define IDC_PARTLINES 108
 // The About box's text: the program, its version and the copyright.
 #define IDC_ABOUTTEXT 110
 

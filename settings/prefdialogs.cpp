@@ -1,6 +1,8 @@
 // The dialog procedures of the About box and the three preference dialogs.
 // A preference dialog stores only the switches (and the Format choice)
 // whose controls the user clicked, and only on OK.
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "platform/resource.h"
@@ -90,11 +92,16 @@ BOOL PrefsCommand(HWND dialog, int id, const PrefBox* boxes, int* clicked, void 
     return FALSE;
 }
 
+// The dialog being run: OK reads its lines per part.
+HWND EncodeDialog;
+
 BOOL InitEncode(HWND dialog)
 {
+    EncodeDialog = dialog;
     FormatChoiceMade = 0;
     for (const FormatButton& button : FormatButtons)
         CheckDlgButton(dialog, button.id, Settings.Format == button.format ? 1 : 0);
+    SetDlgItemInt(dialog, IDC_PARTLINES, static_cast<UINT>(Settings.PartLines), FALSE);
     return InitPrefBoxes(dialog, EncodeBoxes, EncodeClicked);
 }
 
@@ -110,8 +117,23 @@ bool FormatClicked(int id)
     return false;
 }
 
-void StoreFormat()
+// The lines per part, stored when they changed. A field left empty is 0,
+// one text; so is a count too large to read, and the largest count is one
+// text as well.
+void StorePartLines()
 {
+    BOOL translated = FALSE;
+    const UINT lines = GetDlgItemInt(EncodeDialog, IDC_PARTLINES, &translated, FALSE);
+    const int partLines = translated ? static_cast<int>(std::min<UINT>(lines, INT_MAX)) : 0;
+    if (partLines == Settings.PartLines)
+        return;
+    Settings.PartLines = partLines;
+    WritePartLines();
+}
+
+void StoreEncodeChoices()
+{
+    StorePartLines();
     if (!FormatChoiceMade)
         return;
     Settings.Format = FormatChoice;
@@ -207,7 +229,7 @@ BOOL ENCODEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case WM_COMMAND:
         if (FormatClicked(LOWORD(wParam)))
             return FALSE;
-        return PrefsCommand(dialog, LOWORD(wParam), EncodeBoxes, EncodeClicked, StoreFormat);
+        return PrefsCommand(dialog, LOWORD(wParam), EncodeBoxes, EncodeClicked, StoreEncodeChoices);
     default:
         return FALSE;
     }

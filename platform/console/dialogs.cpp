@@ -9,6 +9,13 @@ BOOL EndDialog(HWND, int) { return FALSE; }
 BOOL CheckDlgButton(HWND, int, UINT) { return FALSE; }
 UINT IsDlgButtonChecked(HWND, int) { return BST_UNCHECKED; }
 BOOL SetDlgItemText(HWND, int, LPCSTR) { return FALSE; }
+UINT GetDlgItemInt(HWND, int, BOOL* translated, BOOL)
+{
+    if (translated)
+        *translated = FALSE;
+    return 0;
+}
+BOOL SetDlgItemInt(HWND, int, UINT, BOOL) { return FALSE; }
 
 void zplat::ClickDialogControl(HWND, int) {}
 void zplat::PressDialogKey(HWND, int) {}

@@ -11,12 +11,16 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QWindow>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <strings.h>
@@ -242,6 +246,15 @@ QWidget* MakeStatic(OpenDialog* state, const RESDLGITEM& item, QString text)
     return label;
 }
 
+// An edit control: one line of text; ES_NUMBER takes digits only.
+QWidget* MakeEdit(OpenDialog* state, const RESDLGITEM& item, const QString& text)
+{
+    auto* edit = new QLineEdit(text, state->widget);
+    if (item.style & ES_NUMBER)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
 void BuildControls(OpenDialog* state, const DialogUnits& units)
 {
     const RESDIALOG& layout = *state->layout;
@@ -256,6 +269,8 @@ void BuildControls(OpenDialog* state, const DialogUnits& units)
             widget = MakeButton(state, item, text, group);
         else if (strcasecmp(item.windowClass, "STATIC") == 0)
             widget = MakeStatic(state, item, text);
+        else if (strcasecmp(item.windowClass, "EDIT") == 0)
+            widget = MakeEdit(state, item, text);
         if (!widget)
             continue;
 
@@ -434,9 +449,41 @@ BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text)
         button->setText(value);
     else if (auto* label = qobject_cast<QLabel*>(control->widget))
         label->setText(value);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control->widget))
+        edit->setText(value);
     else
         return FALSE;
     return TRUE;
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
+{
+    if (translated)
+        *translated = FALSE;
+    OpenDialog* state = FindDialog(dialog);
+    const DialogControl* control = state ? FindControl(state, id) : nullptr;
+    auto* edit = control ? qobject_cast<QLineEdit*>(control->widget) : nullptr;
+    if (!edit)
+        return 0;
+    const std::string text = edit->text().trimmed().toStdString();
+    const char* start = text.c_str();
+    if (!isSigned && *start == '-')
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = strtoll(start, &end, 10);
+    const long long least = isSigned ? INT_MIN : 0, most = isSigned ? INT_MAX : UINT_MAX;
+    if (end == start || *end || errno || value < least || value > most)
+        return 0;
+    if (translated)
+        *translated = TRUE;
+    return static_cast<UINT>(value);
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
+{
+    const std::string text = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+    return SetDlgItemText(dialog, id, text.c_str());
 }
 
 namespace zplat {
@@ -502,6 +549,8 @@ std::string DialogControlText(HWND dialog, int id)
         return button->text().toUtf8().toStdString();
     if (auto* label = qobject_cast<QLabel*>(control->widget))
         return label->text().toUtf8().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(control->widget))
+        return edit->text().toUtf8().toStdString();
     return "";
 }
 

@@ -28,6 +28,7 @@ struct SettingsRecord {
         dragDropDecode;
     std::string outDir;
     EncodeFormat format = EncodeFormat::Uu;
+    int partLines = 0;
     bool operator==(const SettingsRecord&) const = default;
 };
 
@@ -40,7 +41,7 @@ inline SettingsRecord CurrentRecord()
 {
     return {Settings.LaunchDecoded, Settings.CheckFileSize, Settings.TestCheckSum, Settings.WriteFileSize,
             Settings.WriteTable,    Settings.UseBackQuote,  Settings.DragDropDecode, Settings.OutDir,
-            Settings.Format};
+            Settings.Format,        Settings.PartLines};
 }
 
 inline void SetRecord(const SettingsRecord& r)
@@ -54,13 +55,14 @@ inline void SetRecord(const SettingsRecord& r)
     Settings.DragDropDecode = r.dragDropDecode;
     Settings.OutDir = r.outDir;
     Settings.Format = r.format;
+    Settings.PartLines = r.partLines;
 }
 
 inline void PrintTo(const SettingsRecord& r, std::ostream* os)
 {
     *os << "{" << r.launchDecoded << "," << r.checkFileSize << "," << r.testCheckSum << ","
         << r.writeFileSize << "," << r.writeTable << "," << r.useBackQuote << ","
-        << r.dragDropDecode << ",\"" << r.outDir << "\"," << EncodeFormatName(r.format) << "}";
+        << r.dragDropDecode << ",\"" << r.outDir << "\"," << EncodeFormatName(r.format) << "," << r.partLines << "}";
 }
 
 inline std::string SettingsFolder()

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -84,7 +85,9 @@ const ShowCase ShowCases[] = {
     {"EncodeDefaults", EncodePrefs, DefaultRecord(),
      {{IDOK, {"OK", 0}}, {IDCANCEL, {"Cancel", 0}}, {101, {"Write Encoding Table", 1}},
       {102, {"Write Size Record", 1}}, {103, {"Use BackQuotes For Spaces", 1}}, {104, {"uuencode", 1}},
-      {105, {"xxencode", 0}}, {106, {"base64", 0}}, {107, {"yEnc", 0}}}},
+      {105, {"xxencode", 0}}, {106, {"base64", 0}}, {107, {"yEnc", 0}}, {IDC_PARTLINES, {"0", 0}}}},
+    {"EncodePartLinesFromRecord", EncodePrefs, {0, 1, 1, 1, 1, 1, 1, "", EncodeFormat::Uu, 5000},
+     {{IDC_PARTLINES, {"5000", 0}}}},
     {"EncodeFormatFromRecord", EncodePrefs, {0, 1, 1, 1, 1, 1, 1, "", EncodeFormat::Yenc},
      {{101, {"Write Encoding Table", 1}}, {104, {"uuencode", 0}}, {105, {"xxencode", 0}}, {106, {"base64", 0}},
       {107, {"yEnc", 1}}}},
@@ -229,6 +232,41 @@ TEST_F(PrefDialogTest, KeyboardChoosesTheFormat)
     });
     EXPECT_EQ(Settings.Format, EncodeFormat::Base64);
     EXPECT_EQ(FileOrAbsent(), "[ZoltPrefs]\nFormat=base64\n");
+}
+
+// The lines per part as typed: digits only, stored on OK when they changed;
+// an empty field is 0, one text.
+TEST_F(PrefDialogTest, EncodeTakesTheLinesPerPartAsTyped)
+{
+    const struct {
+        int before;
+        const char* typed;
+        int after;
+        const char* file;
+    } cases[] = {
+        {0, "5000", 5000, "[ZoltPrefs]\nPartLines=5000\n"},
+        {0, "12ab3", 123, "[ZoltPrefs]\nPartLines=123\n"},
+        {300, "", 0, "[ZoltPrefs]\nPartLines=0\n"},
+        {300, "300", 300, "(absent)"},
+        {0, "99999999999", 0, "(absent)"},
+        {0, "2147483648", 2147483647, "[ZoltPrefs]\nPartLines=2147483647\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::filesystem::remove(SettingsFile());
+        Settings.PartLines = c.before;
+        Run("Encode_Prefs", ENCODEDLGPROC, [&](HWND dialog) {
+            auto* edit = zplat::WidgetOf(dialog)->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, c.typed);
+            seam::ClickDialogControl(dialog, IDOK);
+        });
+        EXPECT_EQ(Settings.PartLines, c.after);
+        EXPECT_EQ(FileOrAbsent(), c.file);
+    }
 }
 
 // ---- ways out that store nothing ------------------------------------------

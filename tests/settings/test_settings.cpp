@@ -74,6 +74,10 @@ const LoadCase LoadCases[] = {
     {"FormatOfNoFormatIsUuencode", "[ZoltPrefs]\nFormat=zip\n", DefaultRecord(),
      "Output directory set to input directory."},
     {"EmptyFormatIsUuencode", "[ZoltPrefs]\nFormat=\n", DefaultRecord(), "Output directory set to input directory."},
+    {"PartLines", "[ZoltPrefs]\nPartLines=5000\n", {0, 1, 1, 1, 1, 1, 1, "", EncodeFormat::Uu, 5000},
+     "Output directory set to input directory."},
+    {"NegativePartLinesAreOneText", "[ZoltPrefs]\nPartLines=-3\n", DefaultRecord(),
+     "Output directory set to input directory."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadSettingsTest, testing::ValuesIn(LoadCases),
