@@ -37,8 +37,8 @@ const RESDLGITEM EncodeItems[] = {
     {IDC_FORMATBASE64, "BUTTON", "base64", 20, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
     {IDC_FORMATYENC, "BUTTON", "yEnc", 80, 80, 55, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON},
     // The lines of each part of a text, a group of its own below the formats.
-    {-1, "STATIC", "Lines Per Part (0: one text):", 20, 98, 100, 9, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT},
-    {IDC_PARTLINES, "EDIT", "", 122, 96, 40, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER},
+    {-1, "STATIC", "Lines Per Part (0: one text):", 20, 98, 120, 9, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT},
+    {IDC_PARTLINES, "EDIT", "", 142, 96, 50, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER},
 };
 
 const RESDLGITEM DragDropItems[] = {

@@ -303,6 +303,31 @@ TEST_F(Commands, EncodeWritesTheFormatOfThePreferences)
     EXPECT_EQ(requests[0].defExt, ".yenc");
 }
 
+// With Lines Per Part set the Encode command writes parts; a part whose
+// name is taken is asked about with the save picker, as a whole text is.
+TEST_F(Commands, EncodeWritesThePartsOfThePreferences)
+{
+    fs::create_directories(tmp / "in");
+    const std::string folder = fs::canonical(tmp / "in").string() + "/";
+    WriteWholeFile(folder + "x.bin", RandomBytes(45 * 5, 7));
+    Settings.OutDir = folder;
+    Settings.PartLines = 2;
+
+    EncodeToOutDir((folder + "x.bin").c_str());
+    EXPECT_TRUE(requests.empty());
+    for (const char* part : {"x.bin.001.uue", "x.bin.002.uue", "x.bin.003.uue"})
+        EXPECT_TRUE(FileExists(folder + part)) << part;
+    EXPECT_FALSE(FileExists(folder + "x.bin.uue"));
+    EXPECT_EQ(ReadWholeFile(folder + "x.bin.002.uue").substr(0, 13), "x.bin (2/3)\r\n");
+    EXPECT_EQ(LogLines().back(), "Encoding complete. 5 lines, 225 bytes in 3 parts.");
+
+    EncodeToOutDir((folder + "x.bin").c_str());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].fileField, "x.bin.001.uue");
+    EXPECT_EQ(requests[0].title, "x.bin.001.uue exists: save as");
+    EXPECT_EQ(LogLines().back(), "File exists: " + folder + "x.bin.001.uue. User chose to bypass.");
+}
+
 // An existing output is never replaced unasked: the save picker asks as a
 // decode asks, a cancel passes the input over, and an output that is the
 // input under another name is refused even when chosen.

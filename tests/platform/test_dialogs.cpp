@@ -18,6 +18,7 @@
 #include "platform/resource.h"
 #include "platform/testhooks.h"
 #include "platform/winapi.h"
+#include "res/ids.h"
 
 namespace {
 
@@ -290,8 +291,8 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
         EXPECT_EQ(dialog->font().pointSize(), 8);
         ASSERT_EQ(QFontInfo(dialog->font()).family(), "DejaVu Sans");
 
-        // 200 by 100 units.
-        EXPECT_EQ(dialog->size(), QSize(350, 162));
+        // 200 by 116 units.
+        EXPECT_EQ(dialog->size(), QSize(350, 188));
 
         struct Place {
             int id, x, y, w, h;  // pixels
@@ -301,7 +302,9 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
                         Place{101, 35, 16, 157, 19},      // 20, 10, 90, 12
                         Place{103, 35, 61, 175, 19},      // 20, 38, 100, 12
                         Place{-1, 35, 89, 105, 14},       // 20, 55, 60, 9: the Format label
-                        Place{107, 140, 130, 96, 19}}) {  // 80, 80, 55, 12
+                        Place{107, 140, 130, 96, 19},     // 80, 80, 55, 12
+                        Place{-1, 35, 159, 210, 14},      // 20, 98, 120, 9: the Lines Per Part label
+                        Place{IDC_PARTLINES, 248, 156, 87, 19}}) {  // 142, 96, 50, 12
             QWidget* control = nullptr;
             for (QWidget* child : dialog->findChildren<QWidget*>())
                 if (child->isVisible() && child->parentWidget() == dialog &&
@@ -316,6 +319,9 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
             } else {
                 EXPECT_EQ(control->width(), p.w) << p.id;
             }
+            // A label's text fits on its one line.
+            if (auto* label = qobject_cast<QLabel*>(control))
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width()) << p.id;
         }
     });
 }
