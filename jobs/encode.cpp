@@ -278,14 +278,13 @@ public:
     bool Close(int part, int total, const ENCODERESULT& counts) override
     {
         if (FlushOutputFile(file_) != 0) {
-            failure_ = Failed("ERROR: could not write ", path_, errno, FailureKind::WriteFailed);
+            failure_ = Failed("ERROR: could not write %s: %s", path_, errno, FailureKind::WriteFailed);
             return false;
         }
-        char done[64];
-        snprintf(done, sizeof done, ", %ld lines, %ld bytes.", counts.lines, counts.bytes);
         const ENCODEEND end =
             PublishText(host_, file_, path_, replace_, input_.known ? &input_.info : nullptr, inPath_,
-                        "Part " + std::to_string(part) + " of " + std::to_string(total) + " written: " + path_ + done,
+                        Words("Part %d of %d written: %s, %ld lines, %ld bytes.", part, total, path_.c_str(),
+                              counts.lines, counts.bytes),
                         format_);
         if (end.published)
             file_ = HFILE_ERROR;
@@ -336,36 +335,33 @@ EncodeResult EncodeParts(const SETTINGS& settings, HOST& host, const ENCODEINPUT
                                      : EncodeTextParts(source, files, options, plan, listener);
     ENCODEEND end;
     switch (encoded.end) {
-    case EncodeEnd::Done: {
-        char done[128];
-        snprintf(done, sizeof done, "Encoding complete. %ld lines, %ld bytes in %d parts.", encoded.lines,
-                 encoded.bytes, encoded.parts);
-        end = {false, {done}, {}};
+    case EncodeEnd::Done:
+        end = {false,
+               {Words("Encoding complete. %ld lines, %ld bytes in %d parts.", encoded.lines, encoded.bytes,
+                      encoded.parts)},
+               {}};
         break;
-    }
     case EncodeEnd::SizeChanged:
         end = {true,
-               {std::string("ERROR: the size of ") + inPath + " changed while it was encoded"},
-               {FailureKind::Other, inPath, 0, "its size changed while it was encoded"}};
+               {Words("ERROR: the size of %s changed while it was encoded", inPath)},
+               {FailureKind::Other, inPath, 0, Words("its size changed while it was encoded")}};
         break;
     case EncodeEnd::Stopped:
-        end = {true, {"Stopped by the user: " + files.Path() + " not written."}, {}};
+        end = {true, {Words("Stopped by the user: %s not written.", files.Path().c_str())}, {}};
         break;
     case EncodeEnd::ReadError:
-        end = Failed("ERROR: could not read ", inPath, encoded.error, FailureKind::UnreadableInput);
+        end = Failed("ERROR: could not read %s: %s", inPath, encoded.error, FailureKind::UnreadableInput);
         break;
     case EncodeEnd::WriteError:
-        end = Failed("ERROR: could not write ", files.Path(), encoded.error, FailureKind::WriteFailed);
+        end = Failed("ERROR: could not write %s: %s", files.Path().c_str(), encoded.error, FailureKind::WriteFailed);
         break;
     case EncodeEnd::PartRefused:
         end = files.Failure();
         break;
     }
-    if (end.failed && encoded.parts > 0) {
-        char incomplete[64];
-        snprintf(incomplete, sizeof incomplete, " are incomplete: %d of %d written", encoded.parts, plan.total);
-        end.lines.push_back(std::string("ERROR: the parts of ") + inPath + incomplete);
-    }
+    if (end.failed && encoded.parts > 0)
+        end.lines.push_back(
+            Words("ERROR: the parts of %s are incomplete: %d of %d written", inPath, encoded.parts, plan.total));
     return EncodeEnds(host, progress, input.file, files.Unpublished(), end);
 }
 

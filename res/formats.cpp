@@ -99,6 +99,10 @@ const RESFORMAT German[] = {
      "      --format=FORMAT     uu (uuencode, the default: FILE.uue), xx (xxencode:\n"
      "                          FILE.xxe), base64 (begin-base64: FILE.b64) or yenc\n"
      "                          (yEnc: FILE.yenc)\n"
+     "      --parts=N           write the text in N parts, each a file of its own:\n"
+     "                          FILE.001.uue, FILE.002.uue, ... (uu, xx, yenc)\n"
+     "      --part-lines=LINES  write parts of LINES data lines each (yenc: LINES\n"
+     "                          times 128 bytes); 0 for one text\n"
      "  -n, --name=NAME         the name in the begin line (and NAME with the\n"
      "                          format's extension), for one input; needed for\n"
      "                          standard input\n"
@@ -162,6 +166,11 @@ const RESFORMAT German[] = {
      "      --format=FORMAT     uu (uuencode, die Vorgabe: DATEI.uue), xx (xxencode:\n"
      "                          DATEI.xxe), base64 (begin-base64: DATEI.b64) oder\n"
      "                          yenc (yEnc: DATEI.yenc)\n"
+     "      --parts=N           den Text in N Teilen schreiben, jeder eine eigene\n"
+     "                          Datei: DATEI.001.uue, DATEI.002.uue, ... (uu, xx,\n"
+     "                          yenc)\n"
+     "      --part-lines=ZEILEN Teile von je ZEILEN Datenzeilen schreiben (yenc:\n"
+     "                          ZEILEN mal 128 Bytes); 0 für einen Text\n"
      "  -n, --name=NAME         der Name in der begin-Zeile (und NAME mit der\n"
      "                          Endung des Formats), für eine Eingabe; nötig für\n"
      "                          die Standardeingabe\n"
@@ -369,6 +378,22 @@ const RESFORMAT German[] = {
     {"ERROR: the size of %s changed while it was encoded", "FEHLER: die Größe von %s änderte sich beim Kodieren"},
     {"its size changed while it was encoded", "ihre Größe änderte sich beim Kodieren"},
     {"Encoding complete. %ld lines, %ld bytes.", "Kodieren abgeschlossen. %ld Zeilen, %ld Bytes."},
+    {"Encoding %s as %d parts: %s to %s.", "%s wird in %d Teilen kodiert: %s bis %s."},
+    {"Part %d of %d written: %s, %ld lines, %ld bytes.", "Teil %d von %d geschrieben: %s, %ld Zeilen, %ld Bytes."},
+    {"Encoding complete. %ld lines, %ld bytes in %d parts.",
+     "Kodieren abgeschlossen. %ld Zeilen, %ld Bytes in %d Teilen."},
+    {"ERROR: the parts of %s are incomplete: %d of %d written",
+     "FEHLER: die Teile von %s sind unvollständig: %d von %d geschrieben"},
+    {"A base64 text is written whole: parts are for uu, xx and yEnc.",
+     "Ein base64-Text wird ganz geschrieben: Teile gibt es für uu, xx und yEnc."},
+    {"option --parts needs a number of 1 or more: %s", "Option --parts braucht eine Zahl ab 1: %s"},
+    {"option --part-lines needs a number (0 for one text): %s",
+     "Option --part-lines braucht eine Zahl (0 für einen Text): %s"},
+    {"options --parts and --part-lines exclude each other", "die Optionen --parts und --part-lines schließen sich aus"},
+    {"parts are files of their own: not with --stdout or -o -",
+     "Teile sind eigene Dateien: nicht mit --stdout oder -o -"},
+    {"a base64 text has no parts: --parts and --part-lines are for uu, xx and yenc",
+     "ein base64-Text hat keine Teile: --parts und --part-lines gibt es für uu, xx und yenc"},
 };
 
 }  // namespace
