@@ -34,6 +34,9 @@ struct CLIOPTIONS {
     bool quiet = false;
     bool progress = true;
     bool list = false;                   // decode --list: the set's files, nothing written
+    bool json = false;      // decode --json: the results on standard output
+    bool test = false;      // decode --test: decode and check, write nothing
+    bool keepMode = false;  // decode --keep-mode: the begin line's permissions
     std::vector<std::string> files;
 };
 

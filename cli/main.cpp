@@ -188,10 +188,12 @@ bool DecodeAll(SETTINGS settings, const CLIOPTIONS& options, const std::string& 
 int Run(const CLIOPTIONS& options)
 {
     const bool dataOnStdout = options.toStdout;
-    StartConsoleLog(dataOnStdout ? STDERR_FILENO : STDOUT_FILENO, options.quiet);
+    StartConsoleLog(dataOnStdout || options.json ? STDERR_FILENO : STDOUT_FILENO, options.quiet);
     if (options.progress && !options.quiet && isatty(STDERR_FILENO))
         StartProgressLine();
-    CONSOLEHOST host(options.overwrite);
+    JSONHOST jsonHost(options.overwrite);
+    CONSOLEHOST plainHost(options.overwrite);
+    CONSOLEHOST& host = options.json ? jsonHost : plainHost;
     if (options.useSettings)
         if (const std::optional<FAILURE> failure = LoadSettings(InputFolderLine::Silent))
             host.Report(*failure);
@@ -215,6 +217,10 @@ int Run(const CLIOPTIONS& options)
     if (options.outDir)
         Settings.OutDir = AsOutDir(*options.outDir);
     DecodeToStandardOutput = dataOnStdout;
+    DecodeTestOnly = options.test;
+    Settings.KeepMode = options.keepMode;
+    if (options.test)
+        LogLine("Testing only: no file is written.");
 
     const std::string start = CurrentDirectory();
     if (options.command == Command::Decode && options.list)

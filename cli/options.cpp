@@ -73,6 +73,11 @@ const char Help[] =
     "      --list              list the files the inputs hold (name, parts\n"
     "                          found of their total, missing parts, size);\n"
     "                          nothing is written\n"
+    "      --test              decode and check everything, write no file\n"
+    "      --keep-mode         give each file the permissions of its begin line,\n"
+    "                          less the umask (never setuid, setgid or sticky)\n"
+    "      --json              one JSON object per output file on standard\n"
+    "                          output (the log goes to standard error)\n"
     "\n"
     "The FILEs of one decode are one set: the parts of a file join across them\n"
     "in any order, by the numbering in their subjects or separator lines:\n"
@@ -102,6 +107,9 @@ enum {
     OptList,
     OptParts,
     OptPartLines,
+    OptJson,
+    OptTest,
+    OptKeepMode,
     OptSwitch,  // OptSwitch + 2 * i is switch i on, + 1 off
 };
 
@@ -149,6 +157,9 @@ std::vector<option> LongOptions(Command command)
         options.push_back({"launch", no_argument, nullptr, OptLaunch});
         options.push_back({"no-launch", no_argument, nullptr, OptNoLaunch});
         options.push_back({"list", no_argument, nullptr, OptList});
+        options.push_back({"json", no_argument, nullptr, OptJson});
+        options.push_back({"test", no_argument, nullptr, OptTest});
+        options.push_back({"keep-mode", no_argument, nullptr, OptKeepMode});
     }
     for (int i = 0; i < SwitchCount; ++i) {
         if (SwitchOptions[i].command != command)
@@ -181,7 +192,9 @@ const char* OtherCommandOption(const char* arg, Command command)
     name = name.substr(0, name.find('='));
     if ((name == "name" || name == "format" || name == "parts" || name == "part-lines") && command == Command::Decode)
         return "encode";
-    if ((name == "launch" || name == "no-launch" || name == "list") && command == Command::Encode)
+    if ((name == "launch" || name == "no-launch" || name == "list" || name == "json" || name == "test"
+         || name == "keep-mode")
+        && command == Command::Encode)
         return "decode";
     for (const SWITCHOPTION& option : SwitchOptions)
         if (option.command != command && (name == option.on || name == option.off))
@@ -389,6 +402,15 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         case OptList:
             options->list = true;
             break;
+        case OptJson:
+            options->json = true;
+            break;
+        case OptTest:
+            options->test = true;
+            break;
+        case OptKeepMode:
+            options->keepMode = true;
+            break;
         case ':':
             return UsageError(Words("option %s needs a value", given));
         case '?':
@@ -424,6 +446,9 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         if (options->format && CheckPartsFormat(*options, *options->format) != ExitDone)
             return ExitUsage;
     }
+    // Standard output carries the results; it cannot carry the data too.
+    if (options->json && options->toStdout)
+        return UsageError("option --json writes to standard output; --stdout and -o - cannot go with it");
     if (options->outFile && options->outFile->empty())
         return UsageError(Words("option -o needs a path"));
     if (options->outFile && options->files.size() > 1)

@@ -26,6 +26,27 @@ private:
     bool overwrite_;
 };
 
+// For decode --json: the console host that also writes what became of each
+// output file as one JSON object on a line of its own to standard output.
+class JSONHOST : public CONSOLEHOST {
+public:
+    using CONSOLEHOST::CONSOLEHOST;
+    void Report(const FAILURE& failure) override;
+    void Finished(const FILERESULT& file) override;
+
+private:
+    // The first failure reported since the last result: why the next one
+    // is not complete.
+    std::string reason_;
+};
+
+// A JSON string of any bytes: UTF-8 as it is, each byte that is no part of
+// a UTF-8 sequence as the Latin-1 character of its value (\u00XX), control
+// characters escaped.
+std::string JsonString(const std::string& text);
+// One result as the JSON object --json writes, without its line end.
+std::string JsonResult(const std::string& input, const FILERESULT& file, const std::string& reason);
+
 // The log goes to fd (standard output, or standard error while standard
 // output carries data), or nowhere when quiet; failures always reach
 // standard error, once.
@@ -37,6 +58,8 @@ void FlushConsoleLog();
 void SetReportInput(const std::string& shown, const std::string& logged);
 // One more input of the job about to run (a set of inputs).
 void AddReportInput(const std::string& shown, const std::string& logged);
+// An input as the user named it, from the name the jobs give it.
+std::string ShownReportInput(const std::string& logged);
 // Writes "zoltwork-cli: FILE: reason" on standard error, unless the log is
 // already there and has just said it.
 void ReportFailure(const std::string& file, const std::string& reason);
@@ -49,6 +72,10 @@ void FlushLogFromSignal();
 // The program that names itself in those lines: "zoltwork-cli" (whose option
 // hints they carry) unless another is set here.
 void SetReportProgram(const char* name);
+// The reason of a failure as those lines word it.
+std::string ConsoleReason(const FAILURE& failure);
+// One UTF-8 sequence at text[at], its length; 0 when the bytes are none.
+size_t Utf8Length(const std::string& text, size_t at);
 // Failures reported since the last call.
 int TakeReportedFailures();
 

@@ -54,7 +54,8 @@ void ConsoleLogLine(const char* text)
     }
 }
 
-// One UTF-8 sequence at text[at], its length; 0 when the bytes are none.
+}  // namespace
+
 size_t Utf8Length(const std::string& text, size_t at)
 {
     const unsigned char lead = static_cast<unsigned char>(text[at]);
@@ -71,8 +72,6 @@ size_t Utf8Length(const std::string& text, size_t at)
         return 0;
     return length;
 }
-
-}  // namespace
 
 std::string EscapeForTerminal(const std::string& text)
 {
@@ -144,6 +143,12 @@ void SetReportInput(const std::string& shown, const std::string& logged)
     ReportInput = shown;
     ReportInputLogged = logged;
     SetInputs.clear();
+}
+
+std::string ShownReportInput(const std::string& logged)
+{
+    const auto inSet = SetInputs.find(logged);
+    return inSet != SetInputs.end() ? inSet->second : logged == ReportInputLogged ? ReportInput : logged;
 }
 
 void AddReportInput(const std::string& shown, const std::string& logged)

@@ -120,6 +120,21 @@ std::string BeginLineName(const std::string& line)
     return WithoutControls(line.substr(p, end - p));
 }
 
+int BeginLineMode(const std::string& line)
+{
+    size_t p = 0;
+    while (p < line.size() && !IsBlank(line[p]))
+        ++p;
+    while (p < line.size() && IsBlank(line[p]))
+        ++p;
+    if (p == line.size() || line[p] < '0' || line[p] > '7')
+        return -1;
+    int mode = 0;
+    for (; p < line.size() && line[p] >= '0' && line[p] <= '7'; ++p)
+        mode = ((mode << 3) | (line[p] - '0')) & 07777;
+    return mode;
+}
+
 std::string DecodedFileName(const std::string& beginName)
 {
     std::string name = WithoutControls(beginName);

@@ -24,6 +24,10 @@ std::string ShownInput(const std::string& text);
 // and its blanks, trailing blanks and line ends removed, control characters
 // made '_'. Empty when the line has no mode or no name.
 std::string BeginLineName(const std::string& line);
+// The permission bits of a begin line's mode (the octal number after its
+// first word: "begin", "begin-base64"), of 07777; -1 when it has none. A
+// longer number keeps its last four digits.
+int BeginLineMode(const std::string& line);
 // The local file name for a begin-line name: control characters made '_',
 // its folders (up to the last '/'
 // or '\') and a leading drive dropped, kept whole up to MaxNameBytes and cut

@@ -36,6 +36,21 @@ struct QUESTION {
     SAVECHOICE* choice = nullptr;
 };
 
+// What became of one output file of a job.
+enum class FileResult { Complete, Partial, BadChecksums, PassedOver, Failed };
+
+struct FILERESULT {
+    // The name its header gives (an encode: the begin line's).
+    std::string name;
+    // Where it is now, absolute; empty when nothing was kept under a name.
+    std::string path;
+    FileResult result = FileResult::Failed;
+    // The bytes written (or, where nothing is kept, decoded).
+    long long bytes = 0;
+    // The input it came from, as the job names it.
+    std::string input;
+};
+
 class HOST {
 public:
     virtual ~HOST() = default;
@@ -51,6 +66,9 @@ public:
     virtual void Refresh() = 0;
     // A file the job has written has its name now (an absolute path).
     virtual void Written(const std::string& path) = 0;
+    // Once per output file, after its log lines and reports: the failures
+    // reported since the one before say why it is not complete.
+    virtual void Finished(const FILERESULT&) {}
     // How far the job has read its input (total -1 when its size is not
     // known): at the start, after every buffer, and at the end with no name.
     virtual void Progress(const char* name, long long done, long long total) = 0;

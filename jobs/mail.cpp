@@ -199,6 +199,8 @@ SECTIONRESULT MAILREADER::Decode()
     }
     const std::string name = UsableSectionName(host, header, headerCut, given, inputPath);
     SECTIONFILE file;
+    if (kind == Pending::Section)
+        file.mode = BeginLineMode(beginLine_);
     if (name.empty() || !OpenSectionFile(settings_, host, input_, name, inputPath, &file)) {
         result.failed = true;
         return result;

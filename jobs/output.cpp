@@ -14,6 +14,7 @@
 #include "jobs/paths.h"
 
 int DecodeToStandardOutput = 0;
+int DecodeTestOnly = 0;
 
 namespace {
 
@@ -42,7 +43,7 @@ void SayCloseFailed(HOST& host, const std::string& path, int error)
 
 bool OutputFolderUsable(const SETTINGS& settings, HOST& host)
 {
-    if (settings.OutDir.empty() || !settings.OutPath.empty() || DecodeToStandardOutput)
+    if (settings.OutDir.empty() || !settings.OutPath.empty() || DecodeToStandardOutput || DecodeTestOnly)
         return true;
     std::string folder = settings.OutDir;
     while (folder.size() > 1 && folder.back() == '/')
@@ -80,6 +81,8 @@ HFILE CreateDecodedFile(INPUTSTREAM* input, const std::string& outputPath)
         }
         return GetStdHandle(STD_OUTPUT_HANDLE);
     }
+    if (DecodeTestOnly)
+        return CreateNullFile();
     struct stat info;
     if (lstat(outputPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         errno = EISDIR;
@@ -135,8 +138,9 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
         host.Report({FailureKind::WriteFailed, path, error, {}});
     };
     // Standard output has no name: the bytes are there as they were written.
-    // writeFailed says a write failure was reported already.
-    if (DecodeToStandardOutput) {
+    // writeFailed says a write failure was reported already. A test keeps
+    // nothing to name.
+    if (DecodeToStandardOutput || DecodeTestOnly) {
         if (_lclose(output) != 0 && !writeFailed) {
             notWritten(*outputPath, errno);
             return Published::NotWritten;

@@ -17,6 +17,9 @@
 // Set for the console's -o -: the bytes of every section go to standard
 // output one after another; no file is created, asked about or launched.
 extern int DecodeToStandardOutput;
+// Set for the console's decode --test: every section is decoded and checked
+// into a file that keeps nothing; no file is created, asked about or launched.
+extern int DecodeTestOnly;
 
 // A file handle as the core's sink: each write taken whole, or its errno.
 class FILESINK : public BYTESINK {

@@ -2,6 +2,7 @@
 // the body, and the trailer checks.
 #include "jobs/section.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,7 @@ std::string UsableSectionName(HOST& host, const std::string& header, bool header
     Say(host, " ");
     Say(host, "ERROR: no usable file name in %s", shown.c_str());
     host.Report({FailureKind::Damaged, inputPath, 0, Words("no usable file name in %s", shown.c_str())});
+    host.Finished({given, {}, FileResult::Failed, 0, inputPath});
     return std::string();
 }
 
@@ -97,17 +99,21 @@ void SayRefused(HOST& host, const REFUSAL& refusal)
 // save dialog when the file exists, Retry/Cancel when it cannot be created.
 // A name the save dialog gives that is taken is one the user chose to
 // replace (the dialog asked). Standard output is never asked about.
-// HFILE_ERROR (reported) when the section is passed over.
+// HFILE_ERROR (reported) when the section is passed over; *passedOver when
+// that was for an existing file. A test writes no file, so nothing is asked.
 HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, const char* inputPath, SAVECHOICE* choice,
-                        std::string* outputPath, bool* replace)
+                        std::string* outputPath, bool* replace, bool* passedOver)
 {
     *replace = false;
+    *passedOver = false;
     OFSTRUCT record{};
-    if (!DecodeToStandardOutput && OpenFile(outputPath->c_str(), &record, OF_EXIST) != HFILE_ERROR) {
+    const bool unnamed = DecodeToStandardOutput || DecodeTestOnly;
+    if (!unnamed && OpenFile(outputPath->c_str(), &record, OF_EXIST) != HFILE_ERROR) {
         if (!host.Ask({Question::OutputExists, *outputPath, choice})) {
             Say(host, " ");
             Say(host, "File exists: %s. User chose to bypass.", outputPath->c_str());
             host.Report({FailureKind::PassedOver, *outputPath, 0, {}});
+            *passedOver = true;
             return HFILE_ERROR;
         }
         *outputPath = choice->fileField;
@@ -115,7 +121,7 @@ HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, const char* inputPath, S
     }
     HFILE output;
     // Standard output is there or not: no retry or other name helps.
-    if (DecodeToStandardOutput) {
+    if (unnamed) {
         output = CreateDecodedFile(input, *outputPath);
         if (output == HFILE_ERROR)
             SayRefused(host, StandardOutputRefused(errno, inputPath));
@@ -227,7 +233,13 @@ bool OpenSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, c
     // One choice serves every question of the section, so a later picker
     // shows what the earlier one left in its file field.
     file->choice = SAVECHOICE{PickerFolder(folder), file->leaf, PickerExtension(file->leaf)};
-    file->output = OpenSectionOutput(host, input, inputPath, &file->choice, &file->outputPath, &file->replace);
+    file->name = name;
+    file->input = inputPath;
+    bool passedOver;
+    file->output = OpenSectionOutput(host, input, inputPath, &file->choice, &file->outputPath, &file->replace,
+                                     &passedOver);
+    if (file->output == HFILE_ERROR)
+        host.Finished({name, {}, passedOver ? FileResult::PassedOver : FileResult::Failed, 0, inputPath});
     return file->output != HFILE_ERROR;
 }
 
@@ -237,6 +249,7 @@ bool SectionStopped(HOST& host, SECTIONFILE& file)
         return false;
     DiscardOutputFile(file.output);
     Say(host, "Stopped by the user: %s not written.", file.outputPath.c_str());
+    host.Finished({file.name, {}, FileResult::Failed, 0, file.input});
     return true;
 }
 
@@ -244,6 +257,11 @@ bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input,
                        const std::string& incomplete, bool writeFailed)
 {
     const bool partial = !incomplete.empty();
+    const long long bytes = std::max<int64_t>(_llseek(file.output, 0, FILE_CURRENT), 0);
+    // The umask applies as it does to a file created with the mode; the
+    // special bits are never taken from a file's header.
+    if (settings.KeepMode && file.mode >= 0 && !DecodeToStandardOutput && !DecodeTestOnly)
+        SetOutputFileMode(file.output, file.mode & 0777);
     const Published published = PublishDecodedFile(host, file.output, &file.outputPath, file.replace, partial,
                                                    writeFailed, input, &file.choice);
     // Where a partial file is kept, under its name or beside the one it was
@@ -251,9 +269,17 @@ bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input,
     if (published == Published::Partial && partial)
         Say(host, "ERROR: %s is incomplete: %s", DecodeToStandardOutput ? "standard output" : file.outputPath.c_str(),
             incomplete.c_str());
+    FILERESULT result{file.name, {}, FileResult::Failed, bytes, file.input};
+    if (published != Published::NotWritten && !DecodeToStandardOutput && !DecodeTestOnly)
+        result.path = AbsolutePath(file.outputPath);
+    if (published == Published::Whole)
+        result.result = file.badChecksums ? FileResult::BadChecksums : FileResult::Complete;
+    else if (published == Published::Partial)
+        result.result = FileResult::Partial;
+    host.Finished(result);
     if (published != Published::Whole)
         return false;
-    if (settings.LaunchDecoded && !DecodeToStandardOutput)
+    if (settings.LaunchDecoded && !DecodeToStandardOutput && !DecodeTestOnly)
         LaunchDecodedFile(host, file.outputPath.c_str(), LaunchExtension(file.leaf).c_str());
     return true;
 }
@@ -269,6 +295,7 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
     const std::string beginName = BeginLineName(scanner.BeginLineNameText());
     const std::string name = UsableSectionName(host, scanner.BeginLineText(), false, beginName, inputPath);
     SECTIONFILE file;
+    file.mode = BeginLineMode(scanner.BeginLineText());
     if (name.empty() || !OpenSectionFile(settings, host, input, name, inputPath, &file)) {
         result.failed = true;
         return result;
@@ -292,6 +319,7 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
     result.badChecksums = body.badChecksumRuns != 0;
     result.name = file.leaf;
     result.bytes = body.byteCount;
+    file.badChecksums = result.badChecksums;
     if (listener.TakeRanOut()) {
         // A boundary ends a part of a message, never a posting's part.
         const FENCE* fence = scanner.Reader().AtFence();

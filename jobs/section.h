@@ -62,6 +62,14 @@ struct SECTIONFILE {
     std::string leaf;
     SAVECHOICE choice;
     bool replace = false;
+    // The section's own name for its file, as its result names it.
+    std::string name;
+    // The input the section was read from, as the job names it.
+    std::string input;
+    // Set by the section: lines with a bad check character were decoded.
+    bool badChecksums = false;
+    // The header's permission bits, -1 when it gives none.
+    int mode = -1;
 };
 
 // The output for a section whose file is called name, in the output folder
@@ -72,10 +80,11 @@ bool OpenSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, c
 // True when the user asked to stop: the output is discarded and the log
 // says so.
 bool SectionStopped(HOST& host, SECTIONFILE& file);
-// Publishes the file under the partial-file rules and launches a whole one
-// when the settings ask; true when it was published whole. incomplete is
-// empty for a whole file, else the failure that made it partial, which the
-// log names where the partial file is kept.
+// Publishes the file under the partial-file rules (with the header's mode
+// when the settings keep it) and launches a whole one when the settings ask;
+// true when it was published whole; the host is told what became of it.
+// incomplete is empty for a whole file, else the failure that made it
+// partial, which the log names where the partial file is kept.
 bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file,
                        const std::string& incomplete, bool writeFailed);
 

@@ -863,6 +863,17 @@ HFILE GetStdHandle(DWORD which)
     return AddStream(std::move(stream));
 }
 
+HFILE CreateNullFile()
+{
+    const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return HFILE_ERROR;
+    const HFILE file = AddWriteStream(fd);
+    StreamOf(file)->counted = true;
+    StreamOf(file)->canReserve = false;
+    return file;
+}
+
 BLOCKINGHOOK SetBlockingHook(BLOCKINGHOOK hook)
 {
     const BLOCKINGHOOK previous = BlockingHook;

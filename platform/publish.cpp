@@ -352,6 +352,20 @@ int PublishOutputFile(HFILE file, LPCSTR path, UINT how)
     return result;
 }
 
+BOOL SetOutputFileMode(HFILE file, UINT mode)
+{
+    const int fd = zplat::DescriptorOf(file);
+    if (fd < 0) {
+        errno = EBADF;
+        return FALSE;
+    }
+    // The program is single-threaded where files are created, so reading
+    // the umask by setting it back is safe.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(fd, static_cast<mode_t>(mode & 0777) & ~mask) == 0;
+}
+
 void DiscardOutputFile(HFILE file)
 {
     Forget(file);

@@ -522,6 +522,12 @@ int PublishOutputFile(HFILE file, LPCSTR path, UINT how);
 // Closes the file and leaves nothing of it behind. _lclose does the same for
 // an output that was never published.
 void DiscardOutputFile(HFILE file);
+// Gives an output file the permission bits mode (of 0777), less the umask,
+// before it is published. FALSE with errno when the file system refuses.
+BOOL SetOutputFileMode(HFILE file, UINT mode);
+// A file that takes every byte and keeps none; its position (_llseek at
+// FILE_CURRENT) counts what was written.
+HFILE CreateNullFile();
 
 #define STD_INPUT_HANDLE ((DWORD)-10)
 #define STD_OUTPUT_HANDLE ((DWORD)-11)

@@ -31,6 +31,9 @@ struct SETTINGS {
     // Never stored: when set, the path of a job's one output file (the
     // console's -o FILE), in place of OutDir and the name it would get.
     std::string OutPath;
+    // Never stored: decoded files get their header's permission bits, less
+    // the umask (the console's decode --keep-mode).
+    bool KeepMode = false;
 };
 
 // The program's settings, as loaded and as the dialogs change them.
