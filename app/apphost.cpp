@@ -120,6 +120,7 @@ void APPHOST::Progress(const char* name, long long done, long long total)
 void APPHOST::Written(const std::string& path)
 {
     App.LastWrittenFile = path;
+    ++App.FilesWritten;
 }
 
 void APPHOST::Refresh()

@@ -33,6 +33,11 @@ struct APPSTATE {
     HOST* Host = nullptr;
     // The file a job last gave its name, absolute; empty before the first.
     std::string LastWrittenFile;
+    // The files jobs have given their name.
+    int FilesWritten = 0;
+    // The command-line decode's notification shows: the window stays hidden
+    // until it is answered.
+    bool NotificationShown = false;
     // A command's job is running (Stop is offered), and the user asked to
     // close the window meanwhile: it closes once the job has stopped.
     bool JobRunning = false;

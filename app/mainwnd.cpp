@@ -1,6 +1,11 @@
 // The main window procedure: creation, the close request, destruction, the
 // cursor and the command-line decode; the log view, the commands and drops
 // are handled by their own modules.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/app.h"
 #include "app/apphost.h"
 #include "jobs/inputfile.h"
@@ -57,10 +62,82 @@ LRESULT ShowBusyCursor()
     return 0;
 }
 
+// How long the notification shows: longer when it offers the log.
+constexpr UINT NotifyTimeout = 8000;
+constexpr UINT NotifyFailedTimeout = 20000;
+
+std::string ResourceText(UINT id)
+{
+    char text[256] = "";
+    LoadString(App.AppInstance, id, text, sizeof text);
+    return text;
+}
+
+// A decode started from the file manager shows its result as the desktop's
+// notification; false when there is no service to show it.
+bool NotifyCmdLineResult(HWND window)
+{
+    const bool failed = App.CmdLineResult != DecodeResult::Complete;
+    const std::string leaf = App.CmdLine.substr(App.CmdLine.rfind('/') + 1);
+    char title[1024];
+    std::snprintf(title, sizeof title, ResourceText(IDS_NOTIFY_TITLE).c_str(), leaf.c_str());
+    std::string body;
+    if (App.FilesWritten > 0) {
+        const std::string& last = App.LastWrittenFile;
+        const std::string folder = last.substr(0, std::max<size_t>(last.rfind('/'), 1));
+        std::vector<char> text(folder.size() + 256);
+        std::snprintf(text.data(), text.size(), ResourceText(IDS_NOTIFY_WRITTEN).c_str(), App.FilesWritten,
+                      folder.c_str());
+        body = text.data();
+    } else {
+        body = ResourceText(IDS_NOTIFY_NONE);
+    }
+    std::string action;
+    if (failed) {
+        body += ResourceText(IDS_NOTIFY_FAILED);
+        action = ResourceText(IDS_NOTIFY_SHOWLOG);
+    }
+    NOTIFYICONDATA data{};
+    data.hWnd = window;
+    data.uFlags = NIF_INFO | NIF_MESSAGE;
+    data.uCallbackMessage = WM_NOTIFYANSWER;
+    data.pszInfoTitle = title;
+    data.pszInfo = body.c_str();
+    data.pszInfoAction = action.c_str();
+    data.uTimeout = failed ? NotifyFailedTimeout : NotifyTimeout;
+    data.dwInfoFlags = failed ? NIIF_ERROR : NIIF_INFO;
+    return Shell_NotifyIcon(NIM_ADD, &data);
+}
+
 LRESULT OnDecodeCmdLine(HWND window)
 {
+    App.FilesWritten = 0;
     // The whole command line is one path, blanks and quotes included.
     RunJob([] { App.CmdLineResult = DecodeInputFile(Settings, App.CmdLine.c_str(), JobHost()); });
+    // Without a display the console's lines say it all; a stop was the
+    // user's own. Until the notification is answered the program waits
+    // with no window.
+    if (!App.Host && App.CmdLineResult != DecodeResult::Stopped && NotifyCmdLineResult(window)) {
+        App.NotificationShown = true;
+        ShowWindow(window, SW_HIDE);
+        return 0;
+    }
+    PostMessage(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+// The log's action shows the window with the log of the run; otherwise
+// the program ends with the notification.
+LRESULT OnNotifyAnswer(HWND window, LPARAM what)
+{
+    if (!App.NotificationShown)
+        return 0;
+    App.NotificationShown = false;
+    if (what == NIN_BALLOONUSERCLICK) {
+        ShowWindow(window, SW_SHOWNORMAL);
+        RefreshLog(window);
+        return 0;
+    }
     PostMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }
@@ -80,6 +157,8 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return ShowBusyCursor();
     case WM_DECODECMDLINE:
         return OnDecodeCmdLine(window);
+    case WM_NOTIFYANSWER:
+        return OnNotifyAnswer(window, lParam);
     case WM_SIZE:
         return OnSize(window, lParam);
     case WM_PAINT:

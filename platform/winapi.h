@@ -179,6 +179,39 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define SW_SHOWNORMAL 1
 #define SW_SHOWMINNOACTIVE 7
 
+// The desktop's notifications, as balloons of the notification area: one
+// shows a title, a text and at most one action, for at most uTimeout ms.
+// What becomes of it is posted to hWnd as uCallbackMessage with wParam uID
+// and lParam NIN_BALLOONUSERCLICK (the action was chosen), NIN_BALLOONHIDE
+// (closed by the user or the desktop) or NIN_BALLOONTIMEOUT (its time ran
+// out, or the desktop kept it longer than that), once. Shell_NotifyIcon
+// answers FALSE when no notification service runs.
+#define NIM_ADD 0x00000000
+#define NIM_DELETE 0x00000002
+#define NIF_MESSAGE 0x00000001
+#define NIF_INFO 0x00000010
+#define NIIF_INFO 0x00000001
+#define NIIF_ERROR 0x00000003
+#define NIN_BALLOONHIDE (WM_USER + 3)
+#define NIN_BALLOONTIMEOUT (WM_USER + 4)
+#define NIN_BALLOONUSERCLICK (WM_USER + 5)
+
+struct NOTIFYICONDATA {
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    // This layer's texts are the caller's, copied by the call.
+    LPCSTR pszInfoTitle;
+    LPCSTR pszInfo;
+    // The action offered; null or empty for none.
+    LPCSTR pszInfoAction;
+    UINT uTimeout;
+    DWORD dwInfoFlags;
+};
+
+BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data);
+
 struct WNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;

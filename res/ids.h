@@ -41,6 +41,12 @@
 #define IDS_OPENOUTFOLDER 515
 #define IDS_SAVELOGTITLE 516
 #define IDS_LOG_FILTER 3
+// The notification of a decode the file manager started.
+#define IDS_NOTIFY_TITLE 601
+#define IDS_NOTIFY_WRITTEN 602
+#define IDS_NOTIFY_NONE 603
+#define IDS_NOTIFY_FAILED 604
+#define IDS_NOTIFY_SHOWLOG 605
 
 #define IDI_ZOLTICON 301
 
@@ -63,3 +69,5 @@
 
 // The private message that starts the command-line decode.
 #define WM_DECODECMDLINE (WM_USER + 1)
+// What became of the command-line decode's notification (NIN_*).
+#define WM_NOTIFYANSWER (WM_USER + 2)

@@ -102,6 +102,11 @@ const RESSTRING EnglishStrings[] = {
     {IDS_SAVELOG, "&Save Log As..."},
     {IDS_OPENOUTFOLDER, "&Open Output Folder"},
     {IDS_SAVELOGTITLE, "Save Log As"},
+    {IDS_NOTIFY_TITLE, "Decoded %s"},
+    {IDS_NOTIFY_WRITTEN, "Files written: %d\nFolder: %s"},
+    {IDS_NOTIFY_NONE, "No file written."},
+    {IDS_NOTIFY_FAILED, "\nSome sections failed."},
+    {IDS_NOTIFY_SHOWLOG, "Show Log"},
 };
 
 const RESSTRING GermanStrings[] = {
@@ -136,6 +141,11 @@ const RESSTRING GermanStrings[] = {
     {IDS_SAVELOG, "Protokoll &speichern unter..."},
     {IDS_OPENOUTFOLDER, "Ausgabeordner ö&ffnen"},
     {IDS_SAVELOGTITLE, "Protokoll speichern unter"},
+    {IDS_NOTIFY_TITLE, "%s dekodiert"},
+    {IDS_NOTIFY_WRITTEN, "Geschriebene Dateien: %d\nOrdner: %s"},
+    {IDS_NOTIFY_NONE, "Keine Datei geschrieben."},
+    {IDS_NOTIFY_FAILED, "\nEinige Abschnitte sind fehlgeschlagen."},
+    {IDS_NOTIFY_SHOWLOG, "Protokoll zeigen"},
 };
 
 }  // namespace

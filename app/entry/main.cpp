@@ -165,11 +165,12 @@ int main(int argc, char** argv)
     static char instanceToken;
     int status = WINMAIN(reinterpret_cast<HINSTANCE>(&instanceToken), nullptr, cmdLine.data(),
                          SW_SHOWNORMAL);
-    if (headless) {
+    if (headless)
         FlushConsoleLog();
-        if (status == 0 && App.CmdLineResult != DecodeResult::Complete)
-            status = 1;
-    }
+    // A file decoded from the command line gives the run's status, with a
+    // window or without.
+    if (!line.empty() && status == 0 && App.CmdLineResult != DecodeResult::Complete)
+        status = 1;
     // Stopped by the user, as a shell tells an interrupted command.
     if (!line.empty() && App.CmdLineResult == DecodeResult::Stopped)
         status = 130;
