@@ -3,8 +3,10 @@
 # names: it writes each Notify call as one JSON line to the file argv[1] and
 # then answers as argv[2] says: "action" invokes the offered action and closes
 # the notification, "close" closes it (the user dismissed it), "silent"
-# never answers (the program's own timeout ends the wait).
+# never answers (the program's own timeout ends the wait). Once it owns its
+# name it says "ready" on descriptor 3.
 import json
+import os
 import sys
 
 from gi.repository import Gio, GLib
@@ -71,7 +73,8 @@ def call(connection, sender, path, interface, method, params, invocation):
 
 
 def acquired(connection, name):
-    print("ready", flush=True)
+    os.write(3, b"ready\n")
+    os.close(3)
 
 
 def bus_acquired(connection, name):

@@ -12,6 +12,7 @@
 #include <map>
 #include <poll.h>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -575,6 +576,79 @@ TEST(Process, AccessibleTreeHoldsTheLogAndAllMenus)
     }
     x.X({"xdotool", "key", "Escape"});
     EXPECT_TRUE(x.WaitForWindows(1));
+}
+
+// Opened with a file on a desktop, the result shows as a notification
+// (a fake service on the session's own bus records it and answers as told):
+// the count and the folder, the log offered when a section failed, the
+// program gone once the notification closes or its time is up, the window
+// with the run's log after the action; the run's status in every case.
+TEST(Process, CommandLineDecodeEndsInANotification)
+{
+    XSession x;
+    NEED_TOOLS(x, "Xvfb", "xdotool", "dbus-daemon", "python3", "timeout");
+    if (RunProgram({x.tool["python3"], "-c", "from gi.repository import Gio"}).status != 0) {
+        if (RequireTools())
+            FAIL() << "python3-gi is not installed";
+        GTEST_SKIP() << "python3-gi is not installed";
+    }
+    START_SERVER(x);
+    ASSERT_TRUE(x.StartBus());
+    const std::string fake = std::string(ZOLT_SOURCE_DIR) + "/tests/app/fake_notifications.py";
+    const std::string good = UuText("pic.bin", RandomBytes(300, 5));
+    // A section cut before its end line is published partial.
+    const std::string cut = good.substr(0, good.find("\n`"));
+    struct CASE {
+        const char* answer;  // the fake's, "" for no service at all
+        bool fails;
+        bool offersLog;
+        int status;
+    } cases[] = {
+        {"close", false, false, 0},
+        {"silent", false, false, 0},
+        {"close", true, true, 1},
+        {"action", true, true, 1},
+        {"", true, false, 1},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + (c.fails ? " failed" : " complete"));
+        TempDir tmp;
+        const std::string record = tmp / "calls.json";
+        pid_t service = -1;
+        if (*c.answer) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            service = Start({x.tool["python3"], fake, record, c.answer}, x.Environment(), fds[1]);
+            close(fds[1]);
+            EXPECT_EQ(ReadLine(fds[0], 20000), "ready");
+            close(fds[0]);
+        }
+        WriteWholeFile(tmp / "in.uue", c.fails ? cut : good);
+        x.StartProgram({tmp / "in.uue"});
+        if (std::string(c.answer) == "action") {
+            // The window comes back with the log of the run; Exit ends it.
+            ASSERT_FALSE(x.MainWindowId().empty());
+            x.X({"xdotool", "key", "alt+f"});
+            EXPECT_TRUE(x.WaitForWindows(2));
+            x.X({"xdotool", "key", "x"});
+        }
+        EXPECT_EQ(WaitFor(x.program, 40000), c.status);
+        Stop(service);
+        EXPECT_TRUE(FileExists(tmp / "pic.bin"));
+        if (!*c.answer)
+            continue;
+        std::istringstream calls(ReadWholeFile(record));
+        std::string line;
+        ASSERT_TRUE(std::getline(calls, line));
+        const QJsonObject shown = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        EXPECT_EQ(shown["summary"].toString(), "Decoded in.uue");
+        EXPECT_EQ(shown["body"].toString().toStdString(),
+                  "Files written: 1\nFolder: " + tmp.path + (c.fails ? "\nSome sections failed." : ""));
+        EXPECT_EQ(shown["actions"].toArray().size(), c.offersLog ? 2 : 0);
+        // Unanswered, the program closes it itself when its time is up.
+        const bool closedByProgram = std::getline(calls, line) && line.find("closed") != std::string::npos;
+        EXPECT_EQ(closedByProgram, std::string(c.answer) == "silent");
+    }
 }
 
 // Ctrl+C puts the whole log on the desktop's clipboard.
