@@ -128,6 +128,26 @@ TEST(Packages, LintianReportsNoErrorOrWarning)
         EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
 }
 
+// Each installed icon is a picture of the size its folder names, read from
+// its PNG header.
+TEST(Packages, IconsHaveTheSizesTheirFoldersName)
+{
+    Unpacked unpacked({"zolterra"});
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const std::string png =
+            ReadWholeFile(unpacked.root / ("usr/share/icons/hicolor/" + name + "/apps/org.zolterra.Zolterra.png"));
+        ASSERT_GE(png.size(), 24u) << name;
+        auto number = [&png](size_t at) {
+            return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16)
+                   | (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(png.substr(12, 4), "IHDR") << name;
+        EXPECT_EQ(number(16), size) << name;
+        EXPECT_EQ(number(20), size) << name;
+    }
+}
+
 // Each package holds exactly its files, owned by root, programs executable,
 // folders open to all, everything else plain, and no other file (a lintian
 // override included).

@@ -183,26 +183,25 @@ TEST(Desktop, IconIs32By32InAtMost16Colours)
 
 // The renderings are made from the program's own picture: the 32-pixel one is
 // that picture exactly, the whole-number enlargements repeat its pixels.
-TEST(Desktop, IconRenderingsAreThePictureAtEachSize)
+TEST(Desktop, IconRenderingsAreTheDrawingAtEachSize)
 {
-    QImage icon = QImage(IconXpm()).convertToFormat(QImage::Format_ARGB32);
+    ZOLT_TOOL(rsvg, "rsvg-convert");
+    TempDir tmp;
+    QImage small = QImage(IconXpm()).convertToFormat(QImage::Format_ARGB32);
     for (int size : IconSizes) {
+        SCOPED_TRACE(size);
         std::string path =
             Source + "/res/icons/org.zolterra.Zolterra-" + std::to_string(size) + ".png";
-        QImage png(QString::fromStdString(path));
+        QImage png = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(png.isNull()) << path;
         EXPECT_EQ(png.size(), QSize(size, size)) << path;
-        if (size % 32 != 0)
-            continue;
-        png = png.convertToFormat(QImage::Format_ARGB32);
-        int factor = size / 32, wrong = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                QRgb a = icon.pixel(x / factor, y / factor), b = png.pixel(x, y);
-                bool clear = qAlpha(a) == 0 && qAlpha(b) == 0;
-                wrong += !clear && a != b;
-            }
-        EXPECT_EQ(wrong, 0) << path;
+        // The drawing rendered at the size, not a smaller picture scaled.
+        const std::string rendered = tmp / (std::to_string(size) + ".png");
+        ASSERT_EQ(RunProgram({rsvg, "-w", std::to_string(size), "-h", std::to_string(size), "-o", rendered,
+                              Source + "/res/icons/org.zolterra.Zolterra.svg"}).status, 0);
+        EXPECT_EQ(png, QImage(QString::fromStdString(rendered)).convertToFormat(QImage::Format_ARGB32)) << path;
+        if (size > 32)
+            EXPECT_NE(png, small.scaled(size, size)) << path;
     }
 }
 
