@@ -257,7 +257,11 @@ bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input,
                        const std::string& incomplete, bool writeFailed)
 {
     const bool partial = !incomplete.empty();
-    const long long bytes = std::max<int64_t>(_llseek(file.output, 0, FILE_CURRENT), 0);
+    // A file's size is its end; a stream counts what it was given.
+    int64_t end = _llseek(file.output, 0, FILE_END);
+    if (end < 0)
+        end = _llseek(file.output, 0, FILE_CURRENT);
+    const long long bytes = std::max<int64_t>(end, 0);
     // The umask applies as it does to a file created with the mode; the
     // special bits are never taken from a file's header.
     if (settings.KeepMode && file.mode >= 0 && !DecodeToStandardOutput && !DecodeTestOnly)
