@@ -448,7 +448,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
     }
     // Standard output carries the results; it cannot carry the data too.
     if (options->json && options->toStdout)
-        return UsageError("option --json writes to standard output; --stdout and -o - cannot go with it");
+        return UsageError(Words("option --json writes to standard output; --stdout and -o - cannot go with it"));
     if (options->outFile && options->outFile->empty())
         return UsageError(Words("option -o needs a path"));
     if (options->outFile && options->files.size() > 1)

@@ -747,6 +747,7 @@ void DECODESET::STATE::FinishFile(SETFILE& file, SECTIONRESULT* result)
     if (file.incomplete.empty() && file.sumKnown)
         Say(host, "sums: %u %ld %ld", static_cast<unsigned>(file.sum), static_cast<long>((file.written + 1023) / 1024),
             static_cast<long>(file.written));
+    file.open.file.badChecksums = file.badChecksums;
     const bool whole = FinishSectionFile(settings, host, input, file.open.file, file.incomplete, file.writeFailed);
     result->failed |= !whole;
     result->badChecksums |= file.badChecksums;

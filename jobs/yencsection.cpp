@@ -342,6 +342,7 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
                 Say(host, "CRC check not done. No crc32 in input file.");
         }
     }
+    file.badChecksums = badChecksums;
     const bool whole = FinishSectionFile(settings, host, input, file, incomplete, writeFailed);
     tally.result.failed |= !whole;
     tally.counts.Add(whole, badChecksums);
@@ -644,6 +645,7 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
     }
     if (file.writeFailed)
         Incomplete(file);
+    file.file.badChecksums = file.badChecksums;
     const bool whole = FinishSectionFile(settings, host, input, file.file, file.incomplete, file.writeFailed);
     tally.result.failed |= !whole;
     tally.counts.Add(whole, file.badChecksums);

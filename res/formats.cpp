@@ -121,6 +121,11 @@ const RESFORMAT German[] = {
      "      --list              list the files the inputs hold (name, parts\n"
      "                          found of their total, missing parts, size);\n"
      "                          nothing is written\n"
+     "      --test              decode and check everything, write no file\n"
+     "      --keep-mode         give each file the permissions of its begin line,\n"
+     "                          less the umask (never setuid, setgid or sticky)\n"
+     "      --json              one JSON object per output file on standard\n"
+     "                          output (the log goes to standard error)\n"
      "\n"
      "The FILEs of one decode are one set: the parts of a file join across them\n"
      "in any order, by the numbering in their subjects or separator lines:\n"
@@ -189,6 +194,12 @@ const RESFORMAT German[] = {
      "      --list              die Dateien auflisten, die die Eingaben enthalten\n"
      "                          (Name, gefundene Teile ihrer Gesamtzahl, fehlende\n"
      "                          Teile, Größe); nichts wird geschrieben\n"
+     "      --test              alles dekodieren und prüfen, keine Datei schreiben\n"
+     "      --keep-mode         jeder Datei die Zugriffsrechte ihrer begin-Zeile\n"
+     "                          geben, ohne die umask (nie setuid, setgid, sticky)\n"
+     "      --json              ein JSON-Objekt je Ausgabedatei auf die\n"
+     "                          Standardausgabe (das Protokoll geht auf die\n"
+     "                          Standardfehlerausgabe)\n"
      "\n"
      "Die DATEIen eines decode sind eine Menge: die Teile einer Datei werden über\n"
      "sie hinweg in beliebiger Reihenfolge zusammengefügt, nach der Nummerierung in\n"
@@ -274,6 +285,10 @@ const RESFORMAT German[] = {
     {"out of memory", "Speicher erschöpft"},
     {"not a program this system can start", "kein Programm, das dieses System starten kann"},
     {"could not be started", "konnte nicht gestartet werden"},
+
+    {"Testing only: no file is written.", "Nur ein Test: keine Datei wird geschrieben."},
+    {"option --json writes to standard output; --stdout and -o - cannot go with it",
+     "Option --json schreibt auf die Standardausgabe; --stdout und -o - gehen nicht mit ihr"},
 
     // Partial files
     {"ERROR: %s is incomplete: %s", "FEHLER: %s ist unvollständig: %s"},

@@ -68,6 +68,12 @@ TEST(ConsoleJson, OneObjectPerOutputFileWithTheLogOnStandardError)
     EXPECT_NE(r.err.find("Processing input file: " + folder + "in.uue"), std::string::npos) << r.err;
     EXPECT_EQ(ReadWholeFile(dir / "x\xff"), "abc");
 
+    // A yEnc file whose CRC fails is there whole, with bad checksums.
+    WriteWholeFile(dir / "y.txt", "=ybegin line=128 size=3 name=y.bin\r\nabc\r\n=yend size=3 crc32=12345678\r\n");
+    run.args = {"decode", "--no-settings", "--json", "y.txt"};
+    const std::string yenc = Parsed(RunConsole(run).out, dir.path);
+    EXPECT_NE(yenc.find("\"result\": \"bad-checksums\""), std::string::npos) << yenc;
+
     // Standard output carries the results: it cannot carry the data too.
     for (const char* data : {"--stdout", "-o-"}) {
         run.args = {"decode", "--no-settings", "--json", data, "in.uue"};
