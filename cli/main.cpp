@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,18 +73,22 @@ bool MakeOutputFolder(const std::string& folder, HOST& host)
 }
 
 // A missing or unreadable input is named with the system's reason before
-// any job starts on it.
-bool CanRead(const std::string& path, HOST& host)
+// any job starts on it; *opened, when asked for, keeps the input open for
+// the job (HFILE_ERROR for standard input), so that it is opened once.
+bool CanRead(const std::string& path, HOST& host, HFILE* opened = nullptr)
 {
     if (path == "-")
         return true;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
+    const HFILE file = _lopen(path.c_str(), OF_READ);
+    int error = file == HFILE_ERROR ? errno : 0;
+    if (file != HFILE_ERROR) {
         struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        if (GetFileStatus(file, &info) && S_ISDIR(info.st_mode))
             error = EISDIR;
-        close(fd);
+        if (error || !opened)
+            _lclose(file);
+        else
+            *opened = file;
     }
     if (!error)
         return true;
@@ -93,33 +98,24 @@ bool CanRead(const std::string& path, HOST& host)
     return false;
 }
 
-// input: the job's input as it names it, which the failure is told about.
-void ReturnTo(const std::string& folder, HOST& host, const std::string& input)
-{
-    if (folder.empty() || chdir(folder.c_str()) == 0)
-        return;
-    const std::string reason = Words("could not return to the folder %s: %s", folder.c_str(), strerror(errno));
-    LogLine("ERROR: %s", reason.c_str());
-    host.Report({FailureKind::Other, input, 0, reason});
-}
-
 // Encoded as the window program encodes a file it is given; --name gives
 // the begin line's name (and the output's). An existing output kept counts
-// as a failure.
-bool EncodeOne(const SETTINGS& settings, const std::string& path, const CLIOPTIONS& options,
-               const std::string& start, HOST& host)
+// as a failure. The console host opens no picker, so the current directory
+// stays the one the run started in, to which the input's name is relative.
+bool EncodeOne(const SETTINGS& settings, const std::string& path, const CLIOPTIONS& options, HOST& host)
 {
     const std::string named = options.name ? *options.name : path;
     SetReportInput(path, path);
-    if (!CanRead(path, host))
+    HFILE input = HFILE_ERROR;
+    if (!CanRead(path, host, &input))
         return false;
     std::string output(1, '-');
-    if (!options.toStdout && !ChooseEncodedOutput(settings, named, host, &output))
+    if (!options.toStdout && !ChooseEncodedOutput(settings, named, host, &output)) {
+        if (input != HFILE_ERROR)
+            _lclose(input);
         return false;
-    // The input, as the user named it, is relative to the folder the run
-    // started in.
-    ReturnTo(start, host, path);
-    return EncodeFile(settings, host, EncodedBeginName(named).c_str(), path.c_str(), output.c_str())
+    }
+    return EncodeFile(settings, host, EncodedBeginName(named).c_str(), path.c_str(), output.c_str(), input)
            == EncodeResult::Written;
 }
 
@@ -235,11 +231,14 @@ int Run(const CLIOPTIONS& options)
 
     const bool folderMade =
         !options.outDir || Settings.OutDir.empty() || MakeOutputFolder(Settings.OutDir, host);
+    // The folder made or found for this run, named from where the run
+    // started: no encode looks up the current directory again.
+    if (options.outDir && options.command == Command::Encode)
+        Settings.OutDir = Absolute(Settings.OutDir, start);
     bool allDone = folderMade;
     if (folderMade && options.command == Command::Decode) {
         TakeReportedFailures();
         const bool done = DecodeAll(Settings, options, start, host);
-        ReturnTo(start, host, options.files.front());
         if (!done && TakeReportedFailures() == 0 && !StopRequested)
             ReportFailure(options.files.front(), "failed");
         allDone = done;
@@ -248,8 +247,7 @@ int Run(const CLIOPTIONS& options)
          ++i) {
         const std::string& file = options.files[i];
         TakeReportedFailures();
-        const bool done = EncodeOne(Settings, file, options, start, host);
-        ReturnTo(start, host, file);
+        const bool done = EncodeOne(Settings, file, options, host);
         // Every failure is named on standard error; one that its job did not
         // report still gets its line.
         if (!done && TakeReportedFailures() == 0 && !StopRequested)
@@ -345,6 +343,9 @@ int main(int argc, char** argv)
     // The system's reasons (strerror) in the locale's language where the C
     // library has it, as the window program's Qt sets them; nothing else.
     setlocale(LC_MESSAGES, "");
+    // Each file of a run takes and gives back the same buffers: kept by the
+    // allocator, they cost no system call the next time.
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     CLIOPTIONS options;
     int status = ParseArguments(argc, argv, &options);
     if (status != ExitDone)

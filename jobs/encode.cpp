@@ -201,10 +201,10 @@ struct ENCODEINPUT {
     bool known = false;
 };
 
-bool OpenEncodeInput(HOST& host, const char* inPath, ENCODEINPUT* input)
+bool OpenEncodeInput(HOST& host, const char* inPath, HFILE opened, ENCODEINPUT* input)
 {
     const bool standard = strcmp(inPath, "-") == 0;
-    input->file = standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(inPath, OF_READ);
+    input->file = opened != HFILE_ERROR ? opened : standard ? GetStdHandle(STD_INPUT_HANDLE) : _lopen(inPath, OF_READ);
     if (input->file == HFILE_ERROR || GetFileType(input->file) == FILE_TYPE_UNKNOWN) {
         if (input->file != HFILE_ERROR)
             _lclose(input->file);
@@ -212,7 +212,7 @@ bool OpenEncodeInput(HOST& host, const char* inPath, ENCODEINPUT* input)
                 {FailureKind::UnreadableInput, inPath, 0, {}});
         return false;
     }
-    input->known = (standard ? fstat(STDIN_FILENO, &input->info) : stat(inPath, &input->info)) == 0;
+    input->known = GetFileStatus(input->file, &input->info);
     return true;
 }
 
@@ -224,7 +224,15 @@ bool OpenEncodeInput(HOST& host, const char* inPath, ENCODEINPUT* input)
 HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath, const char* outPath, bool* replace)
 {
     const bool outStandard = strcmp(outPath, "-") == 0;
-    if (input.known && IsSameFile(input.info, outStandard ? "/dev/stdout" : outPath)) {
+    // One look at the name serves every check; only a link there is
+    // followed, to the file it would let the text replace.
+    struct stat there;
+    const bool taken = !outStandard && lstat(outPath, &there) == 0;
+    const bool sameFile = outStandard ? input.known && IsSameFile(input.info, "/dev/stdout")
+                          : !taken || !input.known ? false
+                          : S_ISLNK(there.st_mode) ? IsSameFile(input.info, outPath)
+                                                   : there.st_dev == input.info.st_dev && there.st_ino == input.info.st_ino;
+    if (sameFile) {
         if (outStandard) {
             const REFUSAL refusal = StandardOutputRefused(0, inPath);
             Refused(host, refusal.line, refusal.failure);
@@ -234,12 +242,12 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
         Refused(host, Words("ERROR: %s", reason.c_str()), {FailureKind::Other, inPath, 0, reason});
         return HFILE_ERROR;
     }
-    if (!outStandard && IsStreamUnderName(outPath)) {
+    if (taken && IsStream(there)) {
         const REFUSAL refusal = NotARegularFile(outPath);
         Refused(host, refusal.line, refusal.failure);
         return HFILE_ERROR;
     }
-    const HFILE out = CreateEncodedFile(outPath, replace);
+    const HFILE out = CreateEncodedFile(outPath, taken ? &there : nullptr, replace);
     if (out == HFILE_ERROR) {
         const int error = errno;
         if (outStandard) {
@@ -373,10 +381,10 @@ bool EncodesInParts(const SETTINGS& settings)
 }
 
 EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, const char* inPath,
-                        const char* outPath)
+                        const char* outPath, HFILE opened)
 {
     ENCODEINPUT input;
-    if (!OpenEncodeInput(host, inPath, &input))
+    if (!OpenEncodeInput(host, inPath, opened, &input))
         return EncodeResult::Failed;
     bool replace = false;
     const HFILE in = input.file;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "jobs/host.h"
+#include "platform/winapi.h"
 #include "settings/settings.h"
 
 enum class EncodeResult { Written, Failed };
@@ -21,5 +22,8 @@ bool EncodesInParts(const SETTINGS& settings);
 // a part that fails ends the encode, and the parts published stay.
 // The switches are read from settings where the encoder uses them, so that
 // a change made while the encode runs still decides what comes after it.
+// opened, when given, is inPath as the caller opened it with _lopen (or
+// GetStdHandle for "-"), which the encode then owns: the input is opened
+// once.
 EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, const char* inPath,
-                        const char* outPath);
+                        const char* outPath, HFILE opened = HFILE_ERROR);

@@ -95,11 +95,15 @@ HFILE CreateDecodedFile(INPUTSTREAM* input, const std::string& outputPath)
     return CreateOutputFile(outputPath.c_str());
 }
 
+bool IsStream(const struct stat& info)
+{
+    return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
 bool IsStreamUnderName(const std::string& path)
 {
     struct stat info;
-    return lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
-                                               || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    return lstat(path.c_str(), &info) == 0 && IsStream(info);
 }
 
 REFUSAL NotARegularFile(const std::string& path)
@@ -209,15 +213,14 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
     }
 }
 
-HFILE CreateEncodedFile(const char* outPath, bool* replace)
+HFILE CreateEncodedFile(const char* outPath, const struct stat* there, bool* replace)
 {
     if (std::strcmp(outPath, "-") == 0) {
         *replace = false;
         return GetStdHandle(STD_OUTPUT_HANDLE);
     }
-    struct stat there;
-    *replace = lstat(outPath, &there) == 0;
-    if (*replace && S_ISDIR(there.st_mode)) {
+    *replace = there != nullptr;
+    if (*replace && S_ISDIR(there->st_mode)) {
         errno = EISDIR;
         return HFILE_ERROR;
     }

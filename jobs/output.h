@@ -47,6 +47,8 @@ bool IsSameFile(const struct stat& input, const char* path);
 // link): no output is ever written into one, as it is no file that can be
 // checked or replaced; standard output is the way to write to a stream.
 bool IsStreamUnderName(const std::string& path);
+// The same for what a look at a name found.
+bool IsStream(const struct stat& info);
 // An output refused before anything was written: its log line and its
 // report, the same for a decode and an encode.
 struct REFUSAL {
@@ -81,9 +83,10 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
                              bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice);
 
 // An encoded text's file, without a name until it is published; standard
-// output for "-". What is there now the caller has let the encode replace
-// (*replace); a folder cannot be (EISDIR).
-HFILE CreateEncodedFile(const char* outPath, bool* replace);
+// output for "-". there is what an lstat of outPath just found, nullptr
+// when nothing is there; what is there the caller has let the encode
+// replace (*replace); a folder cannot be (EISDIR).
+HFILE CreateEncodedFile(const char* outPath, const struct stat* there, bool* replace);
 
 // How writing an encoded text ended: whether it failed, the lines to log,
 // the failure to report, and whether the text's handle went with a publish.

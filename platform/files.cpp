@@ -119,6 +119,10 @@ struct OpenStream {
     bool readsInline = false;  // a small file: the caller reads, no thread
     bool nonBlocking = false;  // a FIFO, opened without waiting for a writer
     int64_t consumed = 0;
+    // What the open found of a file opened for reading: its type never
+    // changes, and its size is where the reader starts.
+    struct stat status {};
+    bool statusKnown = false;
     // An output's temporary name, removed at the close unless it was published.
     std::string unpublished;
 
@@ -405,8 +409,8 @@ void ReaderLoop(OpenStream* s)
 void StartReader(OpenStream& s)
 {
     s.readerStarted = true;
-    struct stat info;
-    const bool known = fstat(s.fd, &info) == 0;
+    const struct stat& info = s.status;
+    const bool known = s.statusKnown;
     s.readsInline = known && S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(kReadBufferSize);
     if (s.readsInline)
         return;
@@ -552,11 +556,12 @@ HFILE _lopen(LPCSTR path, int mode)
     int fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return HFILE_ERROR;
-    struct stat info;
-    const bool fifo = fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
-    if (!fifo)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto stream = std::make_unique<OpenStream>();
+    stream->statusKnown = fstat(fd, &stream->status) == 0;
+    const bool fifo = stream->statusKnown && S_ISFIFO(stream->status.st_mode);
+    // A regular file reads the same with or without O_NONBLOCK.
+    if (!fifo && !(stream->statusKnown && S_ISREG(stream->status.st_mode)))
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     stream->fd = fd;
     stream->reading = true;
     stream->nonBlocking = fifo;
@@ -809,11 +814,22 @@ HFILE _lclose(HFILE file)
     return ok ? 0 : HFILE_ERROR;
 }
 
+BOOL GetFileStatus(HFILE file, struct stat* info)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s || !info)
+        return FALSE;
+    if (s->statusKnown) {
+        *info = s->status;
+        return TRUE;
+    }
+    return fstat(s->fd, info) == 0;
+}
+
 DWORD GetFileType(HFILE file)
 {
     struct stat info;
-    OpenStream* s = StreamOf(file);
-    if (!s || fstat(s->fd, &info) != 0)
+    if (!GetFileStatus(file, &info))
         return FILE_TYPE_UNKNOWN;
     if (S_ISREG(info.st_mode))
         return FILE_TYPE_DISK;

@@ -511,6 +511,11 @@ HFILE _lclose(HFILE file);
 #define FILE_TYPE_CHAR 0x0002
 #define FILE_TYPE_PIPE 0x0003
 DWORD GetFileType(HFILE file);
+struct stat;
+// The status of an open file; for a file opened with _lopen, what the open
+// found (its type, identity and size then). FALSE for a handle that is not
+// open.
+BOOL GetFileStatus(HFILE file, struct stat* info);
 
 // Output files that appear under their name only once they are complete, so
 // that a name holds a whole file or nothing, and a killed run leaves nothing

@@ -217,7 +217,6 @@ const RESFORMAT German[] = {
      "  2    falscher Aufruf\n"
      "  130  unterbrochen (Strg+C); die gerade geschriebene Datei wird verworfen\n"},
     {"ERROR: could not create the folder %s: %s", "FEHLER: der Ordner %s konnte nicht angelegt werden: %s"},
-    {"could not return to the folder %s: %s", "konnte nicht in den Ordner %s zurückkehren: %s"},
     {"failed", "fehlgeschlagen"},
     {"standard output", "Standardausgabe"},
     {"no such file", "Datei nicht vorhanden"},
