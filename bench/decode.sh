@@ -1,14 +1,18 @@
 #!/bin/sh
 # Decoding speed against copying: a 256 MiB random file is encoded with the
-# console program, then decoded and the decoded file copied into the same
-# folder, side by side, three rounds; the best time of each counts. The goal
-# is a decode within 2.5 times the copy. Reports only, never fails.
+# console program, then decoded into a folder and its encoded text copied
+# with cp into the same folder, paired and interleaved (lib/paired.sh); the
+# goal is a decode within 1.1 times the copy. Also the decoder's peak
+# memory. Reports only, never fails.
 set -eu
 
 BUILD=${BUILD:-build-bench}
 CLI="$BUILD/zoltwork-cli"
 MIB=${DECODE_BENCH_MIB:-256}
-ROUNDS=3
+ROUNDS=${ROUNDS:-9}
+GOAL=1.10
+[ -x "$CLI" ] || { echo "decode.sh: $CLI not found" >&2; exit 1; }
+. "$(dirname "$0")/lib/paired.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zolt-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -18,37 +22,18 @@ export XDG_CONFIG_HOME="$work/config"
 head -c "$((MIB * 1024 * 1024))" /dev/urandom >"$work/rand.bin"
 "$CLI" encode --no-settings -o "$work/enc" "$work/rand.bin" >/dev/null
 
-# Seconds (wall clock, to the millisecond) and maximum resident size (KiB)
-# of one command, as "S KIB".
-measure() {
-    start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000000 ))" "$(cat "$work/time")" | awk '{printf "%.3f %s\n", $1 / 1000, $2}'
-}
+clean() { rm -f "$work/out/rand.bin" "$work/out/copy.uue"; sync; }
+ours() { "$CLI" decode --no-settings -q -o "$work/out" "$work/enc/rand.bin.uue"; }
+peer() { cp "$work/enc/rand.bin.uue" "$work/out/copy.uue"; }
 
-best_decode=
-best_copy=
-rss=
-round=1
-while [ "$round" -le "$ROUNDS" ]; do
-    rm -f "$work/out/rand.bin" "$work/out/copy.bin"
-    set -- $(measure "$CLI" decode --no-settings -o "$work/out" "$work/enc/rand.bin.uue")
-    decode=$1
-    rss=$2
-    set -- $(measure cp "$work/out/rand.bin" "$work/out/copy.bin")
-    copy=$1
-    cmp -s "$work/rand.bin" "$work/out/rand.bin" || echo "decode: the decoded file differs from the original"
-    echo "decode round $round: decode ${decode}s (max RSS ${rss} KiB), cp ${copy}s"
-    best_decode=$(echo "${best_decode:-$decode} $decode" | awk '{print ($2 < $1) ? $2 : $1}')
-    best_copy=$(echo "${best_copy:-$copy} $copy" | awk '{print ($2 < $1) ? $2 : $1}')
-    round=$((round + 1))
-done
-
-encoded=$(stat -c %s "$work/enc/rand.bin.uue")
-echo "decode: ${MIB} MiB file, ${encoded} bytes of encoded text"
-echo "decode: best decode ${best_decode}s, best cp ${best_copy}s, max RSS ${rss} KiB"
-echo "$best_decode $best_copy" | awk '{
-    if ($2 > 0) printf "decode: ratio %.2f (goal: at most 2.50)\n", $1 / $2;
-    else print "decode: cp too fast to measure a ratio"
-}'
+echo "decode: ${MIB} MiB file, $(stat -c %s "$work/enc/rand.bin.uue") bytes of encoded text; peer: cp of that text"
+paired "$ROUNDS" decode clean ours peer
+verdict decode "$GOAL"
+clean
+if [ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1; then
+    /usr/bin/time -f %M -o "$work/rss" "$CLI" decode --no-settings -q -o "$work/out" "$work/enc/rand.bin.uue"
+    echo "decode: max RSS $(cat "$work/rss") KiB"
+else
+    ours
+fi
+cmp -s "$work/rand.bin" "$work/out/rand.bin" || echo "decode: the decoded file differs from the original"

@@ -1,20 +1,20 @@
 #!/bin/sh
-# zoltwork-cli encode of a 256 MiB random file against cp of its encoded text
-# into the same folder, measured side by side (best of several runs each),
-# and the encoder's peak memory for a small and a large input. Reports the
-# figures; a ratio over the goal is reported, not failed.
+# zoltwork-cli encode of a 256 MiB random file against cp of that input
+# into the same folder, paired and interleaved (lib/paired.sh); the goal is
+# an encode within 0.8 times the copy. Also the encoder's peak memory for a
+# small and a large input. Reports the figures; a ratio over the goal is
+# reported, not failed.
 set -e
 
 BUILD=${BUILD:-build-bench}
 CLI="$BUILD/zoltwork-cli"
-RUNS=${RUNS:-5}
-GOAL=1.30
+ROUNDS=${ROUNDS:-9}
+GOAL=0.80
 [ -x "$CLI" ] || { echo "encode.sh: $CLI not found" >&2; exit 1; }
+. "$(dirname "$0")/lib/paired.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zolt-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
-
-now() { date +%s%N; }
 
 # Peak memory in KiB of one command: GNU time when present, else a wrapper
 # that reads the child's rusage.
@@ -48,37 +48,17 @@ encode() { "$CLI" encode --no-settings --table --size --backquote -o "$WORK" "$1
 
 head -c 268435456 /dev/urandom > "$WORK/input.bin"
 head -c 16777216 /dev/urandom > "$WORK/small.bin"
-encode "$WORK/input.bin"
 
-best_encode=0
-best_copy=0
-i=0
-while [ $i -lt "$RUNS" ]; do
-    rm -f "$WORK/input.bin.uue" "$WORK/copy.uue"
-    sync
-    start=$(now)
-    encode "$WORK/input.bin"
-    took=$(( $(now) - start ))
-    [ $best_encode -eq 0 ] || [ $took -lt $best_encode ] && best_encode=$took
-
-    sync
-    start=$(now)
-    cp "$WORK/input.bin.uue" "$WORK/copy.uue"
-    took=$(( $(now) - start ))
-    [ $best_copy -eq 0 ] || [ $took -lt $best_copy ] && best_copy=$took
-    i=$((i + 1))
-done
+clean() { rm -f "$WORK/input.bin.uue" "$WORK/copy.bin"; sync; }
+ours() { encode "$WORK/input.bin"; }
+peer() { cp "$WORK/input.bin" "$WORK/copy.bin"; }
+paired "$ROUNDS" encode clean ours peer
+verdict encode "$GOAL"
 
 rm -f "$WORK/input.bin.uue" "$WORK/small.bin.uue"
 rss_large=$(peak_kib "$CLI" encode --no-settings -o "$WORK" "$WORK/input.bin")
 rss_small=$(peak_kib "$CLI" encode --no-settings -o "$WORK" "$WORK/small.bin")
 
-awk -v enc="$best_encode" -v cp="$best_copy" -v goal="$GOAL" -v runs="$RUNS" \
-    -v large="$rss_large" -v small="$rss_small" 'BEGIN {
-    ratio = enc / cp
-    printf "encode: 256 MiB of random bytes, best of %d runs each\n", runs
-    printf "  zoltwork-cli encode   %.3f s  (%.2f GB/s of input)\n", enc / 1e9, 268435456 / enc
-    printf "  cp of the result      %.3f s\n", cp / 1e9
-    printf "  ratio                 %.2f  (goal: at most %.2f) %s\n", ratio, goal, ratio <= goal ? "ok" : "OVER"
-    printf "  max RSS               %.1f MiB (16 MiB input: %.1f MiB)\n", large / 1024, small / 1024
+awk -v large="$rss_large" -v small="$rss_small" 'BEGIN {
+    printf "encode: max RSS %.1f MiB (16 MiB input: %.1f MiB)\n", large / 1024, small / 1024
 }'
