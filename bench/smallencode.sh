@@ -45,7 +45,7 @@ for name in sorted(os.listdir(src)):
 PY
 
 clean() { rm -rf "$work/out"; mkdir "$work/out"; }
-ours() { "$CLI" encode --no-settings -q -o "$work/out" "$work"/in/*.bin; }
+ours() { "$CLI" encode --no-settings -q -d "$work/out" "$work"/in/*.bin; }
 peer() { "$PYTHON" "$work/loop.py" "$work/in" "$work/out"; }
 
 paired "$ROUNDS" smallencode clean ours peer
@@ -53,6 +53,6 @@ verdict smallencode "$GOAL"
 
 if command -v strace >/dev/null; then
     clean
-    strace -f -c -o "$work/calls" "$CLI" encode --no-settings -q -o "$work/out" "$work"/in/*.bin >/dev/null
+    strace -f -c -o "$work/calls" "$CLI" encode --no-settings -q -d "$work/out" "$work"/in/*.bin >/dev/null
     awk -v files="$FILES" '$NF == "total" { printf "smallencode: %.1f system calls a file (strace -c -f)\n", $(NF - 2) / files }' "$work/calls"
 fi

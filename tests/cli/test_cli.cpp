@@ -67,6 +67,23 @@ TEST_F(Cli, EncodesBesideTheCurrentFolderOrIntoTheOutputFolder)
     EXPECT_EQ(ReadWholeFile(dir / "out/abc.txt.uue"), AbcText);
 }
 
+// Many inputs named from the folder the run started in, into a folder named
+// the same way: each is opened once, a folder among them is refused, and
+// every output lands in the folder, named in full in the log.
+TEST_F(Cli, EncodesRelativeInputsIntoARelativeFolder)
+{
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    WriteWholeFile(dir / "abc.txt", "abc");
+    WriteWholeFile(dir / "sub/def.txt", "abc");
+    const RunResult r = ::Cli({"encode", "--no-table", "-d", "out", "abc.txt", "sub", "sub/def.txt"}, dir.path);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Encoding abc.txt as " + (dir / "out/abc.txt.uue") + ".")) << r.out;
+    EXPECT_TRUE(Has(r.out, "ERROR: could not read sub: Is a directory")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Encoding sub/def.txt as " + (dir / "out/def.txt.uue") + ".")) << r.out;
+    EXPECT_EQ(ReadWholeFile(dir / "out/abc.txt.uue"), AbcText);
+    EXPECT_EQ(ReadWholeFile(dir / "out/def.txt.uue"), "begin 600 def.txt\r\n#86)C\r\n`\r\nend\r\nsize 3\r\n");
+}
+
 TEST_F(Cli, EncodeFailsWhenAnyFileFails)
 {
     WriteWholeFile(dir / "abc.txt", "abc");

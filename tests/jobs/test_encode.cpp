@@ -139,6 +139,52 @@ TEST_F(Encoder, RefusesAnOutputThatIsItsInputUnderAnyName)
     }
 }
 
+// The input the caller opened is the one encoded and the one the output is
+// checked against, whatever its name holds by then.
+TEST_F(Encoder, AnInputOpenedByTheCallerIsTheFileEncoded)
+{
+    WriteWholeFile(dir / "a", "abc");
+    WriteWholeFile(dir / "b", "xyz");
+    const HFILE opened = _lopen((dir / "a").c_str(), OF_READ);
+    ASSERT_NE(opened, HFILE_ERROR);
+    ASSERT_EQ(rename((dir / "b").c_str(), (dir / "a").c_str()), 0);
+    RECORDINGHOST host;
+    EXPECT_EQ(EncodeFile(Settings, host, "a", (dir / "a").c_str(), (dir / "a").c_str(), opened),
+              EncodeResult::Written);
+    EXPECT_EQ(ReadWholeFile(dir / "a"), "begin 600 a\r\n#86)C\r\n`\r\nend\r\nsize 3\r\n");
+}
+
+// What is under the output's name, looked at once: a stream and a folder are
+// refused before anything is made, a link is replaced itself, never written
+// through.
+TEST_F(Encoder, TheOutputNameIsLookedAtOnceForEveryCheck)
+{
+    WriteWholeFile(dir / "in", "abc");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "dangling").c_str()), 0);
+    const struct {
+        std::string out;
+        EncodeResult result;
+        Lines log;
+    } cases[] = {
+        {dir / "fifo", EncodeResult::Failed, {"ERROR: " + (dir / "fifo") + " is not a regular file"}},
+        {dir / "folder", EncodeResult::Failed, {"Open for write failed. Outfile: " + (dir / "folder")}},
+        {dir / "dangling", EncodeResult::Written,
+         {"Encoding " + (dir / "in") + " as " + (dir / "dangling") + ".", "Encoding complete. 1 lines, 3 bytes."}},
+    };
+    for (const auto& c : cases) {
+        const Encode run("in", dir / "in", c.out);
+        EXPECT_EQ(run.result, c.result) << c.out;
+        EXPECT_EQ(run.host.log, c.log) << c.out;
+    }
+    struct stat info;
+    ASSERT_EQ(lstat((dir / "dangling").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_FALSE(FileExists(dir / "target"));
+    EXPECT_EQ(ReadWholeFile(dir / "dangling"), "begin 600 in\r\n#86)C\r\n`\r\nend\r\nsize 3\r\n");
+}
+
 TEST_F(Encoder, AFolderIsRefusedBeforeAnythingIsCreated)
 {
     // A folder opens for reading, but it is neither a file nor a stream.
