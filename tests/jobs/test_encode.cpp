@@ -352,8 +352,9 @@ TEST_F(Encoder, AFailedPartKeepsThePartsBeforeIt)
         EXPECT_EQ(Lines(host.log.begin() + 2, host.log.end()), c.lines);
         EXPECT_EQ(host.failures, c.failure.file.empty() ? std::vector<FAILURE>{} : std::vector<FAILURE>{c.failure});
         EXPECT_EQ(ReadWholeFile(dir / "in.001.uue").substr(0, 11), "in (1/3)\r\nb");
-        if (!before.empty())
+        if (!before.empty()) {
             EXPECT_EQ(ReadWholeFile(second), before);
+        }
         EXPECT_FALSE(FileExists(dir / "in.003.uue"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), taken ? 3 : 2);
         EXPECT_EQ(Log.BusyFlag, 0);

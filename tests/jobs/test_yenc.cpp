@@ -99,7 +99,7 @@ TEST_F(DecodeTest, SinglePartChecks)
         DecodeResult result;
         Lines lines;  // after "Creating"
         // Why the file is partial, when it is.
-        std::string incomplete;
+        std::string incomplete{};
     } cases[] = {
         {"=ybegin size", "=ybegin line=128 size=4 name=f.bin\r\n" + body + "=yend size=3 crc32=" + crc + "\r\n", 1,
          DecodeResult::Incomplete,
@@ -201,7 +201,7 @@ TEST_F(DecodeTest, CopiesOverlapsAndMissingParts)
         std::vector<std::string> errors;
         std::string bytes;
         // Why the file is partial, when it is.
-        std::string incomplete;
+        std::string incomplete{};
     } cases[] = {
         {"a copy that agrees", Part(1) + Part(2) + Part(2) + Part(3), DecodeResult::Complete,
          PartLines(1) + Lines{" "} + PartLines(2) +
@@ -281,7 +281,7 @@ TEST_F(DecodeTest, PartChecks)
         Lines part;  // part 2's lines
         Lines whole;  // the whole file's
         // Why the file is partial, when it is.
-        std::string incomplete;
+        std::string incomplete{};
     } cases[] = {
         {"a wrong pcrc32", part2With(ypart, part2, "=yend size=100 part=2 pcrc32=00000001 crc32=" + Crc + "\r\n"),
          DecodeResult::BadChecksums,
@@ -464,7 +464,7 @@ TEST_F(DecodeTest, AYencSectionRightAfterAUuencodedTrailer)
         Lines uuLines;
         DecodeResult result;
         // Why uu.txt is partial, when it is.
-        std::string incomplete;
+        std::string incomplete{};
     } cases[] = {
         {"no size record", UuSection("uu.txt", "abc", false),
          {"Line count: 1", "Size check not done. No size data in input file.", "sums: 16556 1 3"},

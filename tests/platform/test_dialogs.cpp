@@ -320,8 +320,9 @@ TEST_F(DialogBoxTest, LayoutInDialogUnitsOfTheTemplateFont)
                 EXPECT_EQ(control->width(), p.w) << p.id;
             }
             // A label's text fits on its one line.
-            if (auto* label = qobject_cast<QLabel*>(control))
+            if (auto* label = qobject_cast<QLabel*>(control)) {
                 EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width()) << p.id;
+            }
         }
     });
 }
