@@ -15,84 +15,10 @@
 #include "cli/cli.h"
 #include "console/console.h"
 #include "log/messages.h"
+#include "res/helptexts.h"
 #include "settings/settings.h"
 
 namespace {
-
-const char Usage[] =
-    "Usage: zoltwork-cli encode [OPTIONS] [FILE...]\n"
-    "       zoltwork-cli decode [OPTIONS] [FILE...]\n"
-    "       zoltwork-cli --help | --version\n";
-
-const char Help[] =
-    "Encodes each FILE into FILE.uue (or the text of another --format), or\n"
-    "decodes every section of each FILE into its files. A FILE of - is standard\n"
-    "input; with no FILE, standard input is read when it is not a terminal.\n"
-    "Settings come from the window program's settings file; options, before or\n"
-    "after the command, override them for this run and are never saved.\n"
-    "\n"
-    "Options:\n"
-    "  -o PATH                 write the output into PATH when it is a folder;\n"
-    "                          else PATH is the one output file (one input, one\n"
-    "                          decoded file); - for --stdout\n"
-    "  -d, --output-dir=DIR    write the output files into DIR, created when\n"
-    "                          missing (\"\" for the current folder when encoding,\n"
-    "                          beside the input when decoding)\n"
-    "      --stdout            write the data to standard output, no file (the\n"
-    "                          log then goes to standard error)\n"
-    "      --overwrite         replace existing files (default: keep them and\n"
-    "                          pass over their files, which counts as a failure)\n"
-    "  -q, --quiet             no log; failures only, on standard error\n"
-    "      --no-progress       no progress line on a terminal\n"
-    "      --no-settings       ignore the settings file\n"
-    "  -h, --help              show this help\n"
-    "      --version           show the version\n"
-    "encode:\n"
-    "      --format=FORMAT     uu (uuencode, the default: FILE.uue), xx (xxencode:\n"
-    "                          FILE.xxe), base64 (begin-base64: FILE.b64) or yenc\n"
-    "                          (yEnc: FILE.yenc)\n"
-    "      --parts=N           write the text in N parts, each a file of its own:\n"
-    "                          FILE.001.uue, FILE.002.uue, ... (uu, xx, yenc)\n"
-    "      --part-lines=LINES  write parts of LINES data lines each (yenc: LINES\n"
-    "                          times 128 bytes); 0 for one text\n"
-    "  -n, --name=NAME         the name in the begin line (and NAME with the\n"
-    "                          format's extension), for one input; needed for\n"
-    "                          standard input\n"
-    "      --table, --no-table write the encoding table before the data (uu)\n"
-    "      --size, --no-size   write the size record after the data (uu, xx)\n"
-    "      --backquote, --no-backquote\n"
-    "                          write the value 0 as ` instead of a space (uu)\n"
-    "decode:\n"
-    "      --check-size, --no-check-size\n"
-    "                          compare each file with its size record\n"
-    "      --checksums, --no-checksums\n"
-    "                          test the check character of each line\n"
-    "      --launch, --no-launch\n"
-    "                          open each decoded document with its program\n"
-    "                          (a decoded program is never run)\n"
-    "      --list              list the files the inputs hold (name, parts\n"
-    "                          found of their total, missing parts, size);\n"
-    "                          nothing is written\n"
-    "      --test              decode and check everything, write no file\n"
-    "      --keep-mode         give each file the permissions of its begin line,\n"
-    "                          less the umask (never setuid, setgid or sticky)\n"
-    "      --json              one JSON object per output file on standard\n"
-    "                          output (the log goes to standard error)\n"
-    "\n"
-    "The FILEs of one decode are one set: the parts of a file join across them\n"
-    "in any order, by the numbering in their subjects or separator lines:\n"
-    "  zoltwork-cli decode part3.txt part1.txt part2.txt\n"
-    "Parts saved as separate files join through a pipe too:\n"
-    "  cat part1.txt part2.txt part3.txt | zoltwork-cli decode -\n"
-    "\n"
-    "Exit status:\n"
-    "  0    every file was encoded, or every input read and every section\n"
-    "       decoded and checked without an error\n"
-    "  1    something failed (also: an input with no encoded file in it, a file\n"
-    "       passed over because it exists, a file missing parts or with bad\n"
-    "       checksums)\n"
-    "  2    bad usage\n"
-    "  130  interrupted (Ctrl+C); the file being written is discarded\n";
 
 // Codes of the long options without a short form.
 enum {
@@ -174,7 +100,7 @@ std::vector<option> LongOptions(Command command)
 int UsageError(const std::string& reason)
 {
     fprintf(stderr, LoadFormat("zoltwork-cli: %s\n%sTry 'zoltwork-cli --help' for more information.\n"),
-            reason.c_str(), LoadFormat(Usage));
+            reason.c_str(), LoadFormat(ConsoleUsage));
     return ExitUsage;
 }
 
@@ -204,9 +130,9 @@ const char* OtherCommandOption(const char* arg, Command command)
 
 void PrintHelp()
 {
-    fputs(LoadFormat(Usage), stdout);
+    fputs(LoadFormat(ConsoleUsage), stdout);
     fputc('\n', stdout);
-    fputs(LoadFormat(Help), stdout);
+    fputs(LoadFormat(ConsoleHelp), stdout);
 }
 
 void PrintVersion()

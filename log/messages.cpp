@@ -7,19 +7,25 @@
 
 #include "platform/winapi.h"
 
-std::string Words(const char* format, ...)
+std::string WordsOf(const char* format, va_list args)
 {
     const char* shown = LoadFormat(format);
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     const int length = std::vsnprintf(nullptr, 0, shown, args);
-    va_end(args);
     std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1);
     std::vsnprintf(text.data(), text.size(), shown, again);
     va_end(again);
     return text.data();
+}
+
+std::string Words(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = WordsOf(format, args);
+    va_end(args);
+    return text;
 }
 
 std::string CodeMessageText(const CODEEVENT& event)

@@ -29,6 +29,7 @@
 #include "jobs/inputfile.h"
 #include "jobs/paths.h"
 #include "jobs/stop.h"
+#include "res/helptexts.h"
 
 namespace {
 
@@ -72,17 +73,6 @@ void HoldNotes(QtMsgType type, const QMessageLogContext& context, const QString&
     }
 }
 
-const char Usage[] =
-    "Usage: zoltwork [FILE]\n"
-    "       zoltwork -- FILE\n"
-    "       zoltwork --help | --version\n"
-    "\n"
-    "Opens the Zolterra window. With FILE, decodes every section of FILE beside\n"
-    "it (or into the output directory) and exits: everything after the program\n"
-    "name is one path, blanks included, and a path that starts with -- follows\n"
-    "--. Without a display FILE is decoded as zoltwork-cli decodes it, with its\n"
-    "exit status.\n";
-
 // A text that standard output did not take whole is a failure.
 int Printed(const std::string& text)
 {
@@ -109,7 +99,7 @@ void OnInterrupt(int)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0)
-        return Printed(LoadFormat(Usage));
+        return Printed(LoadFormat(WindowUsage));
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
         return Printed(VersionText("zoltwork"));
     bool chosen = ChoosePlatforms();

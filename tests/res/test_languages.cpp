@@ -14,6 +14,7 @@
 
 #include "platform/internal.h"
 #include "platform/resource.h"
+#include "res/helptexts.h"
 #include "res/ids.h"
 
 namespace {
@@ -231,6 +232,28 @@ TEST(Languages, LoadFormatGivesTheTwinInGermanAndTheFormatItselfOtherwise)
     EXPECT_EQ(LoadFormat(nullptr), nullptr);
 }
 
+// The twins of the usage and help texts are keyed by the texts themselves, so
+// a changed English text keeps its twin: each option and command the English
+// names is named by the German too.
+TEST(Languages, TheGermanHelpNamesEveryOptionTheEnglishNames)
+{
+    static const std::regex option(R"re((^|[ ,\[|])(--?[a-z][a-z-]*|encode|decode)\b)re");
+    auto named = [](const char* text) {
+        std::set<std::string> found;
+        const std::string all = text;
+        for (auto it = std::sregex_iterator(all.begin(), all.end(), option); it != std::sregex_iterator(); ++it)
+            found.insert((*it)[2].str());
+        return found;
+    };
+    SetThreadUILanguage(ZOLT_GERMAN);
+    for (const char* text : {ConsoleUsage, ConsoleHelp, WindowUsage}) {
+        const char* german = LoadFormat(text);
+        EXPECT_NE(german, text);
+        EXPECT_EQ(named(german), named(text)) << german;
+    }
+    SetThreadUILanguage(0);
+}
+
 // Every format the sources pass to the calls that log, print or word a text
 // (and the console's usage and help texts) has its German twin: a text added
 // later without one shows up here.
@@ -238,7 +261,7 @@ TEST(Languages, EveryFormatInTheSourcesHasAGermanTwin)
 {
     namespace fs = std::filesystem;
     static const std::regex call(
-        R"re((\bSay\(\s*host\s*,\s*|\bLogLine\(\s*|\bWords\(\s*|\bLoadFormat\(\s*|\bFailed\(\s*|const char (Usage|Help)\[\]\s*=\s*))re");
+        R"re((\bSay\(\s*host\s*,\s*|\bLogLine\(\s*|\bWords\(\s*|\bLoadFormat\(\s*|\bFailed\(\s*|const char \w*(Usage|Help)\[\]\s*=\s*))re");
     static const std::regex literal(R"re(^\s*"((?:[^"\\]|\\.)*)")re");
     static const std::regex letters("[A-Za-z]{2}");
     std::set<std::string> twins;
@@ -258,7 +281,7 @@ TEST(Languages, EveryFormatInTheSourcesHasAGermanTwin)
     };
     int seen = 0;
     std::vector<std::string> missing;
-    for (const char* folder : {"app", "cli", "console", "jobs", "log", "settings", "platform"}) {
+    for (const char* folder : {"app", "cli", "console", "jobs", "log", "settings", "platform", "res"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZOLT_SOURCE_DIR) / folder)) {
             const std::string ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".h")
