@@ -69,6 +69,10 @@ bool LaunchSentinel(const std::string& folder);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t count, unsigned seed);
 
+// The bytes in base64 with padding, as one run of characters, written here
+// from the alphabet rather than by the code under test.
+std::string Base64Text(const std::string& bytes);
+
 // The full path of a program on PATH, or "" when there is none.
 std::string FindTool(const std::string& name);
 

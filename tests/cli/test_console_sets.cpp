@@ -76,7 +76,8 @@ TEST(ConsoleSets, StatusesAndListsFollowTheWorstFile)
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(std::filesystem::exists(dir / "out/pic.bin"), c.written) << c.what;
-        if (c.status == 0 && c.written)
+        if (c.status == 0 && c.written) {
             EXPECT_EQ(ReadWholeFile(dir / "out/pic.bin"), bytes) << c.what;
+        }
     }
 }

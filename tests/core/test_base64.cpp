@@ -17,21 +17,6 @@ using Lines = std::vector<std::string>;
 
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// base64 of the bytes with padding, written here from the alphabet.
-std::string Encode(const std::string& bytes)
-{
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        unsigned v = 0;
-        for (size_t k = 0; k < 3; ++k)
-            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
-        for (size_t k = 0; k < 4; ++k)
-            text += k <= n ? Alphabet[v >> (18 - 6 * k) & 63] : '=';
-    }
-    return text;
-}
-
 struct DECODED {
     std::string bytes;
     unsigned long skipped;
@@ -125,7 +110,7 @@ TEST(Base64Decoder, LinesOfEveryLengthDecodeAsEncoded)
     // take part; each line once whole and once cut in two.
     for (size_t n = 1; n <= 150; ++n) {
         const std::string bytes = RandomBytes(n, static_cast<unsigned>(n));
-        const std::string text = Encode(bytes);
+        const std::string text = Base64Text(bytes);
         EXPECT_EQ(Decode({text}).bytes, bytes) << n;
         EXPECT_EQ(Decode({text.substr(0, n / 2), text.substr(n / 2)}).bytes, bytes) << n;
     }
@@ -134,7 +119,7 @@ TEST(Base64Decoder, LinesOfEveryLengthDecodeAsEncoded)
 TEST(Base64Decoder, EveryByteOutsideTheAlphabetAtEveryPlaceIsSkipped)
 {
     const std::string bytes = RandomBytes(57, 5);
-    const std::string line = Encode(bytes);  // 76 characters
+    const std::string line = Base64Text(bytes);  // 76 characters
     for (int c = 0; c < 256; ++c) {
         if (std::string(Alphabet).find(static_cast<char>(c)) != std::string::npos || c == '=' || c == 0)
             continue;
@@ -225,7 +210,7 @@ TEST(Base64Body, LargeBodiesGoOutInBlocksWithTheirCrc)
 {
     const std::string bytes = RandomBytes(1000000, 3);
     std::string text;
-    const std::string encoded = Encode(bytes);
+    const std::string encoded = Base64Text(bytes);
     for (size_t i = 0; i < encoded.size(); i += 76)
         text += encoded.substr(i, 76) + "\r\n";
     const BODY body = DecodeBody(text, Base64Kind::Part, 4093);

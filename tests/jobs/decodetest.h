@@ -123,16 +123,7 @@ inline unsigned BsdSum(const std::string& bytes)
 // The bytes in base64, lineLength characters to a line.
 inline std::string Base64(const std::string& bytes, size_t lineLength = 76, const char* lineEnd = "\n")
 {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        unsigned v = 0;
-        for (size_t k = 0; k < 3; ++k)
-            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
-        for (size_t k = 0; k < 4; ++k)
-            text += k <= n ? alphabet[v >> (18 - 6 * k) & 63] : '=';
-    }
+    const std::string text = Base64Text(bytes);
     std::string lines;
     for (size_t i = 0; i < text.size(); i += lineLength)
         lines += text.substr(i, lineLength) + lineEnd;

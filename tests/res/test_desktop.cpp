@@ -200,8 +200,9 @@ TEST(Desktop, IconRenderingsAreTheDrawingAtEachSize)
         ASSERT_EQ(RunProgram({rsvg, "-w", std::to_string(size), "-h", std::to_string(size), "-o", rendered,
                               Source + "/res/icons/org.zolterra.Zolterra.svg"}).status, 0);
         EXPECT_EQ(png, QImage(QString::fromStdString(rendered)).convertToFormat(QImage::Format_ARGB32)) << path;
-        if (size > 32)
+        if (size > 32) {
             EXPECT_NE(png, small.scaled(size, size)) << path;
+        }
     }
 }
 
