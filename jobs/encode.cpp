@@ -17,6 +17,7 @@
 #include "log/messages.h"
 #include "core/encoder.h"
 #include "core/names.h"
+#include "core/paths.h"
 #include "jobs/input.h"
 #include "jobs/naming.h"
 #include "jobs/output.h"
@@ -221,18 +222,14 @@ bool OpenEncodeInput(HOST& host, const char* inPath, HFILE opened, ENCODEINPUT* 
 // text, and standard output appended to the input would be read back
 // without end. What is there now the caller has let the encode replace
 // (*replace); a folder cannot be.
-HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath, const char* outPath, bool* replace)
+HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath, const char* outPath, bool* replace,
+                       OUTPUTPLACE& place)
 {
     const bool outStandard = strcmp(outPath, "-") == 0;
-    // One look at the name serves every check; only a link there is
-    // followed, to the file it would let the text replace.
     struct stat there;
-    const bool taken = !outStandard && lstat(outPath, &there) == 0;
-    const bool sameFile = outStandard ? input.known && IsSameFile(input.info, "/dev/stdout")
-                          : !taken || !input.known ? false
-                          : S_ISLNK(there.st_mode) ? IsSameFile(input.info, outPath)
-                                                   : there.st_dev == input.info.st_dev && there.st_ino == input.info.st_ino;
-    if (sameFile) {
+    const bool taken = !outStandard && place.Aim(outPath) && place.Look(&there);
+    if (input.known
+        && (outStandard ? IsSameFile(input.info, "/dev/stdout") : taken && IsSameFileAt(input.info, place, there))) {
         if (outStandard) {
             const REFUSAL refusal = StandardOutputRefused(0, inPath);
             Refused(host, refusal.line, refusal.failure);
@@ -247,7 +244,7 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
         Refused(host, refusal.line, refusal.failure);
         return HFILE_ERROR;
     }
-    const HFILE out = CreateEncodedFile(outPath, taken ? &there : nullptr, replace);
+    const HFILE out = CreateEncodedFile(outPath, place, taken ? &there : nullptr, replace);
     if (out == HFILE_ERROR) {
         const int error = errno;
         if (outStandard) {
@@ -266,8 +263,8 @@ HFILE CreateEncodeText(HOST& host, const ENCODEINPUT& input, const char* inPath,
 class PARTFILES : public PARTSINKS {
 public:
     PARTFILES(HOST& host, const ENCODEINPUT& input, const char* inPath, const std::string& setPath,
-              EncodeFormat format)
-        : host_(host), input_(input), inPath_(inPath), setPath_(setPath), format_(format)
+              EncodeFormat format, OUTPUTPLACE& place)
+        : host_(host), input_(input), inPath_(inPath), setPath_(setPath), format_(format), place_(place)
     {
     }
 
@@ -276,7 +273,7 @@ public:
         path_ = EncodedPartName(setPath_, EncodedExtension(format_), part, total);
         if (!ChooseInPlaceOfTaken(host_, format_, &path_))
             return nullptr;
-        file_ = CreateEncodeText(host_, input_, inPath_, path_.c_str(), &replace_);
+        file_ = CreateEncodeText(host_, input_, inPath_, path_.c_str(), &replace_, place_);
         if (file_ == HFILE_ERROR)
             return nullptr;
         sink_.emplace(file_);
@@ -293,7 +290,7 @@ public:
             PublishText(host_, file_, path_, replace_, input_.known ? &input_.info : nullptr, inPath_,
                         Words("Part %d of %d written: %s, %ld lines, %ld bytes.", part, total, path_.c_str(),
                               counts.lines, counts.bytes),
-                        format_);
+                        format_, place_);
         if (end.published)
             file_ = HFILE_ERROR;
         if (end.failed) {
@@ -318,6 +315,7 @@ private:
     const char* inPath_;
     std::string setPath_;
     EncodeFormat format_;
+    OUTPUTPLACE& place_;
     std::string path_;
     HFILE file_ = HFILE_ERROR;
     bool replace_ = false;
@@ -329,7 +327,7 @@ private:
 // published stays, whatever becomes of the next.
 EncodeResult EncodeParts(const SETTINGS& settings, HOST& host, const ENCODEINPUT& input, const char* inPath,
                          const char* outPath, BYTEREADER& source, const ENCODEOPTIONS& options, PROGRESS& progress,
-                         CODELISTENER& listener)
+                         CODELISTENER& listener, OUTPUTPLACE& place)
 {
     const EncodeFormat format = settings.Format;
     const PARTPLAN plan = PlanParts(format, options.size, settings.Parts, settings.PartLines);
@@ -337,7 +335,7 @@ EncodeResult EncodeParts(const SETTINGS& settings, HOST& host, const ENCODEINPUT
     Say(host, "Encoding %s as %d parts: %s to %s.", inPath, plan.total,
         EncodedPartName(outPath, extension, 1, plan.total).c_str(),
         EncodedPartName(outPath, extension, plan.total, plan.total).c_str());
-    PARTFILES files(host, input, inPath, outPath, format);
+    PARTFILES files(host, input, inPath, outPath, format, place);
     const ENCODERESULT encoded = format == EncodeFormat::Yenc
                                      ? EncodeYencParts(source, files, options, plan, listener)
                                      : EncodeTextParts(source, files, options, plan, listener);
@@ -373,6 +371,16 @@ EncodeResult EncodeParts(const SETTINGS& settings, HOST& host, const ENCODEINPUT
     return EncodeEnds(host, progress, input.file, files.Unpublished(), end);
 }
 
+// A text that went into its folder after the folder moved is not where the
+// user looks for it.
+EncodeResult EndsInFolder(HOST& host, const HELDFOLDER& folder, EncodeResult result)
+{
+    if (!SayFolderMoved(host, folder))
+        return result;
+    host.Refresh();
+    return EncodeResult::Failed;
+}
+
 }  // namespace
 
 bool EncodesInParts(const SETTINGS& settings)
@@ -391,8 +399,14 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     // The format is taken once: the whole text is of one format.
     const EncodeFormat format = settings.Format;
     const bool inParts = EncodesInParts(settings) && strcmp(outPath, "-") != 0;
+    // The text's folder is held from here to its publish.
+    HELDFOLDER folder;
+    if (strcmp(outPath, "-") != 0)
+        folder.Open(FolderOf(outPath));
+    OUTPUTPLACE place;
+    place.SetJobFolder(&folder);
     HFILE out = HFILE_ERROR;
-    if (!inParts && (out = CreateEncodeText(host, input, inPath, outPath, &replace)) == HFILE_ERROR) {
+    if (!inParts && (out = CreateEncodeText(host, input, inPath, outPath, &replace, place)) == HFILE_ERROR) {
         _lclose(in);
         return EncodeResult::Failed;
     }
@@ -437,7 +451,9 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
         source = &spool;
     }
     if (inParts)
-        return EncodeParts(settings, host, input, inPath, outPath, *source, options, progress, listener);
+        return EndsInFolder(host, folder,
+                            EncodeParts(settings, host, input, inPath, outPath, *source, options, progress, listener,
+                                        place));
     const ENCODERESULT encoded = EncodeAs(format, *source, sink, options, listener);
     if (encoded.end == EncodeEnd::SizeChanged) {
         return EncodeEnds(host, progress, in, out,
@@ -469,6 +485,6 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
         return EncodeEnds(host, progress, in, out,
                           Failed("ERROR: could not write %s: %s", outPath, errno, FailureKind::WriteFailed));
     const ENCODEEND end =
-        PublishText(host, out, outPath, replace, input.known ? &input.info : nullptr, inPath, done, format);
-    return EncodeEnds(host, progress, in, end.published ? HFILE_ERROR : out, end);
+        PublishText(host, out, outPath, replace, input.known ? &input.info : nullptr, inPath, done, format, place);
+    return EndsInFolder(host, folder, EncodeEnds(host, progress, in, end.published ? HFILE_ERROR : out, end));
 }

@@ -50,6 +50,7 @@ struct INPUTSTREAM {
     LINEREADER reader;
     JOBLISTENER listener;
     SECTIONSCANNER scanner;
+    HELDFOLDER outputs;
 };
 
 bool JOBLISTENER::Yield()
@@ -132,4 +133,14 @@ int InputStreamError(INPUTSTREAM* input)
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path)
 {
     return input && IsSameFile(input->identity, path);
+}
+
+const struct stat& InputStreamIdentity(INPUTSTREAM* input)
+{
+    return input->identity;
+}
+
+HELDFOLDER& InputOutputFolder(INPUTSTREAM* input)
+{
+    return input->outputs;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/scanner.h"
+#include "jobs/folder.h"
 #include "jobs/host.h"
 #include "platform/winapi.h"
 
@@ -44,6 +45,10 @@ void CloseInputStream(INPUTSTREAM* input);
 SECTIONSCANNER& InputScanner(INPUTSTREAM* input);
 // True when path names the file the stream reads (never for no stream).
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
+// The identity of the file the stream reads, taken when it was opened.
+const struct stat& InputStreamIdentity(INPUTSTREAM* input);
+// The output folder of the input's sections, held while the input is read.
+HELDFOLDER& InputOutputFolder(INPUTSTREAM* input);
 // The errno of the read error that ended the stream, 0 when none did.
 int InputStreamError(INPUTSTREAM* input);
 

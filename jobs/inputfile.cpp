@@ -181,6 +181,10 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
         host.Refresh();
         return DecodeResult::NotOpened;
     }
+    // Held from the start: a folder swapped for a link meanwhile cannot take
+    // the files. One that cannot be held fails each section's create.
+    if (!DecodeToStandardOutput)
+        InputOutputFolder(input).Open(SectionFolder(settings, path.c_str()));
     Log.BusyFlag = 1;
     const SECTIONS sections = DecodeSections(settings, input, path, host, set, last);
     // A read error between sections ends the input as its end would, but the
@@ -195,6 +199,9 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
         Say(host, "ERROR: could not read %s: %s", path.c_str(), strerror(readError));
         host.Report({FailureKind::UnreadableInput, path, readError, {}});
     }
+    // Files that went into the folder held after it moved are not where the
+    // user looks for them: told once, and the decode is not complete.
+    const bool moved = SayFolderMoved(host, InputOutputFolder(input));
     CloseInputStream(input);
 
     if (sections.count == 0 && sections.parts == 0) {
@@ -211,7 +218,7 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
         return DecodeResult::Stopped;
     if (readError)
         return DecodeResult::ReadError;
-    if ((sections.count == 0 && sections.parts == 0) || sections.failed)
+    if ((sections.count == 0 && sections.parts == 0) || sections.failed || moved)
         return DecodeResult::Incomplete;
     return sections.badChecksums ? DecodeResult::BadChecksums : DecodeResult::Complete;
 }

@@ -64,6 +64,20 @@ bool IsSameFile(const struct stat& input, const char* path)
     return stat(path, &named) == 0 && input.st_dev == named.st_dev && input.st_ino == named.st_ino;
 }
 
+bool IsSameFileAt(const struct stat& input, const OUTPUTPLACE& place, const struct stat& there)
+{
+    struct stat named = there;
+    // A link to the input counts as the input.
+    if (S_ISLNK(there.st_mode) && !place.Look(&named, true))
+        return false;
+    return input.st_dev == named.st_dev && input.st_ino == named.st_ino;
+}
+
+bool IsStream(const struct stat& there)
+{
+    return S_ISCHR(there.st_mode) || S_ISBLK(there.st_mode) || S_ISFIFO(there.st_mode) || S_ISSOCK(there.st_mode);
+}
+
 // The section's output, without a name until it is published; for -o -
 // standard output. The one place where a section's output comes into being.
 // Never for the input being read (a begin name equal to the input's, or the
@@ -71,7 +85,7 @@ bool IsSameFile(const struct stat& input, const char* path)
 // create that failed. A link under the name is never written through: the
 // file is made in the folder and, when the user chose to replace what is
 // there, its publish replaces the link itself.
-HFILE CreateDecodedFile(INPUTSTREAM* input, const std::string& outputPath)
+HFILE CreateDecodedFile(INPUTSTREAM* input, const OUTPUTPLACE& place, const struct stat* there)
 {
     if (DecodeToStandardOutput) {
         // Standard output appended to the input would be read back.
@@ -83,27 +97,15 @@ HFILE CreateDecodedFile(INPUTSTREAM* input, const std::string& outputPath)
     }
     if (DecodeTestOnly)
         return CreateNullFile();
-    struct stat info;
-    if (lstat(outputPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (there && S_ISDIR(there->st_mode)) {
         errno = EISDIR;
         return HFILE_ERROR;
     }
-    if (IsInputStreamFile(input, outputPath.c_str())) {
+    if (there && IsSameFileAt(InputStreamIdentity(input), place, *there)) {
         errno = 0;
         return HFILE_ERROR;
     }
-    return CreateOutputFile(outputPath.c_str());
-}
-
-bool IsStream(const struct stat& info)
-{
-    return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
-}
-
-bool IsStreamUnderName(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && IsStream(info);
+    return CreateOutputFileIn(place.Folder(), place.Name().c_str());
 }
 
 REFUSAL NotARegularFile(const std::string& path)
@@ -121,11 +123,29 @@ REFUSAL StandardOutputRefused(int error, const std::string& inputPath)
             {FailureKind::CreateFailed, "standard output", error, {}}};
 }
 
-// True when something is there under the name: a file, a link, a folder.
-bool NameTaken(const std::string& path)
+bool SayFolderMoved(HOST& host, const HELDFOLDER& folder)
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+    if (folder.LastWritten().empty())
+        return false;
+    bool moved = false;
+    const std::string where = folder.Whereabouts(folder.LastWritten(), &moved);
+    if (!moved)
+        return false;
+    const std::string named = PickerFolder(folder.Path().empty() ? CurrentDirectory() : folder.Path());
+    const std::string now = PickerFolder(FolderOf(where));
+    const std::string movedTo = "was moved while the job ran; its files are in " + now;
+    Say(host, "ERROR: the output folder %s %s", named.c_str(), movedTo.c_str());
+    host.Report({FailureKind::Other, named, 0, "the output folder " + movedTo});
+    host.Written(where);
+    return true;
+}
+
+void NoteWritten(HOST& host, OUTPUTPLACE& place, const std::string& target)
+{
+    host.Written(AbsolutePath(target));
+    place.Held()->NoteWritten(place.Name());
+    if (place.Elsewhere())
+        SayFolderMoved(host, *place.Held());
 }
 
 // Gives the decoded file its name. A complete file goes under outputPath,
@@ -135,7 +155,7 @@ bool NameTaken(const std::string& path)
 // while the section ran is handled as an existing file is at the start: the
 // save dialog is offered, and a cancel passes the data over.
 Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
-                         bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice)
+                             bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice, OUTPUTPLACE& place)
 {
     auto notWritten = [&host](const std::string& path, int error) {
         Say(host, "ERROR: could not write %s: %s", path.c_str(), strerror(error));
@@ -151,27 +171,20 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
         }
         return partial ? Published::Partial : Published::Whole;
     }
-    // A device or FIFO the user chose takes the bytes as they come.
-    if (GetFileType(output) != FILE_TYPE_DISK) {
-        if (PublishOutputFile(output, outputPath->c_str(), PUBLISH_REPLACE) == HFILE_ERROR) {
-            if (!writeFailed)
-                notWritten(*outputPath, errno);
-            return Published::NotWritten;
-        }
-        return partial ? Published::Partial : Published::Whole;
-    }
     std::string target = *outputPath;
     int attempt = 0;
     for (;;) {
         const bool beside = partial && replace;
         if (beside)
             target = PartialName(*outputPath, attempt);
-        const int result = PublishOutputFile(output, target.c_str(),
-                                             replace && !partial ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
+        const std::string leaf = beside ? PartialName(place.Name(), attempt) : place.Name();
+        const int result = PublishOutputFileIn(output, place.Folder(), leaf.c_str(),
+                                               replace && !partial ? PUBLISH_REPLACE : PUBLISH_NOREPLACE);
         if (result == PUBLISHED_CLOSE_FAILED) {
             const int error = errno;
             *outputPath = target;
-            host.Written(AbsolutePath(target));
+            place.Aim(target);
+            NoteWritten(host, place, target);
             SayCloseFailed(host, target, error);
             return Published::Partial;
         }
@@ -185,7 +198,8 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
                 host.Report({FailureKind::Damaged, *outputPath, 0, kept});
             }
             *outputPath = target;
-            host.Written(AbsolutePath(target));
+            place.Aim(target);
+            NoteWritten(host, place, target);
             return partial ? Published::Partial : Published::Whole;
         }
         if (errno != EEXIST) {
@@ -198,8 +212,16 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
             ++attempt;
             continue;
         }
-        if (!host.Ask({Question::NameTakenMeanwhile, target, choice})
-            || IsInputStreamFile(input, choice->fileField.c_str())) {
+        struct stat there;
+        bool taken = false;
+        const bool asked = host.Ask({Question::NameTakenMeanwhile, target, choice});
+        if (asked && !place.Aim(choice->fileField)) {
+            const int error = errno;
+            DiscardOutputFile(output);
+            notWritten(choice->fileField, error);
+            return Published::NotWritten;
+        }
+        if (!asked || ((taken = place.Look(&there)) && IsSameFileAt(InputStreamIdentity(input), place, there))) {
             DiscardOutputFile(output);
             Say(host, " ");
             Say(host, "File exists: %s. User chose to bypass.", target.c_str());
@@ -208,23 +230,27 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
         }
         *outputPath = choice->fileField;
         target = *outputPath;
-        replace = NameTaken(target);
+        replace = taken;
         attempt = 0;
     }
 }
 
-HFILE CreateEncodedFile(const char* outPath, const struct stat* there, bool* replace)
+HFILE CreateEncodedFile(const char* outPath, const OUTPUTPLACE& place, const struct stat* there, bool* replace)
 {
     if (std::strcmp(outPath, "-") == 0) {
         *replace = false;
         return GetStdHandle(STD_OUTPUT_HANDLE);
     }
     *replace = there != nullptr;
-    if (*replace && S_ISDIR(there->st_mode)) {
+    if (there && S_ISDIR(there->st_mode)) {
         errno = EISDIR;
         return HFILE_ERROR;
     }
-    return CreateOutputFile(outPath);
+    if (!place.Held()->IsOpen()) {
+        errno = place.Held()->Error();
+        return HFILE_ERROR;
+    }
+    return CreateOutputFileIn(place.Folder(), place.Name().c_str());
 }
 
 ENCODEEND Failed(const char* format, const std::string& path, int error, FailureKind kind)
@@ -236,28 +262,35 @@ ENCODEEND Failed(const char* format, const std::string& path, int error, Failure
 // Gives the complete text its name; a name taken meanwhile (another run, a
 // planted link) is handled as a name that is there at the start is.
 ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool replace, const struct stat* input,
-                      const std::string& inPath, const std::string& done, EncodeFormat format)
+                      const std::string& inPath, const std::string& done, EncodeFormat format, OUTPUTPLACE& place)
 {
     std::string target = outPath;
     int published;
-    while ((published = PublishOutputFile(out, target.c_str(), replace ? PUBLISH_REPLACE : PUBLISH_NOREPLACE))
+    while ((published = PublishOutputFileIn(out, place.Folder(), place.Name().c_str(),
+                                            replace ? PUBLISH_REPLACE : PUBLISH_NOREPLACE))
                == HFILE_ERROR
            && errno == EEXIST) {
         SAVECHOICE choice = EncodedChoice(target, format);
         if (!host.Ask({Question::NameTakenMeanwhile, target, &choice}))
             return {true, {" ", Words("File exists: %s. User chose to bypass.", target.c_str())},
                     {FailureKind::PassedOver, target, 0, {}}};
-        if (input && IsSameFile(*input, choice.fileField.c_str()))
+        if (!place.Aim(choice.fileField)) {
+            ENCODEEND end = Failed("ERROR: could not write %s: %s", choice.fileField, errno, FailureKind::WriteFailed);
+            DiscardOutputFile(out);
+            end.published = true;
+            return end;
+        }
+        struct stat there;
+        replace = place.Look(&there);
+        if (input && replace && IsSameFileAt(*input, place, there))
             return {true, {Words("ERROR: output file is the input file: %s", inPath.c_str())},
                     {FailureKind::Other, inPath, 0, Words("output file is the input file: %s", inPath.c_str())}};
         target = choice.fileField;
-        struct stat there;
-        replace = lstat(target.c_str(), &there) == 0;
     }
     ENCODEEND end;
     if (published == PUBLISHED_CLOSE_FAILED) {
         const int error = errno;
-        host.Written(AbsolutePath(target));
+        NoteWritten(host, place, target);
         const std::string reason = CloseFailedReason(target, error);
         return {true, {Words("ERROR: %s", reason.c_str())}, {FailureKind::WriteFailed, target, error, reason}, true};
     }
@@ -267,7 +300,7 @@ ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool re
         return end;
     }
     end.published = true;
-    host.Written(AbsolutePath(target));
+    NoteWritten(host, place, target);
     if (published == 1)
         end.lines.push_back(Words("%s could not be published atomically on its file system.", target.c_str()));
     end.lines.push_back(done);

@@ -8,6 +8,7 @@
 
 #include "core/codec.h"
 #include "core/encoder.h"
+#include "jobs/folder.h"
 #include "jobs/host.h"
 #include "jobs/input.h"
 #include "platform/winapi.h"
@@ -43,12 +44,13 @@ bool OutputFolderUsable(const SETTINGS& settings, HOST& host);
 
 // True when path names the file that input describes.
 bool IsSameFile(const struct stat& input, const char* path);
-// True when a device, a FIFO or a socket is under the name (not through a
-// link): no output is ever written into one, as it is no file that can be
-// checked or replaced; standard output is the way to write to a stream.
-bool IsStreamUnderName(const std::string& path);
-// The same for what a look at a name found.
-bool IsStream(const struct stat& info);
+// True when what is under the place's name (there, as looked up without
+// following a link) is the file that input describes; a link to it counts.
+bool IsSameFileAt(const struct stat& input, const OUTPUTPLACE& place, const struct stat& there);
+// True when there is a device, a FIFO or a socket: no output is ever written
+// into one, as it is no file that can be checked or replaced; standard
+// output is the way to write to a stream.
+bool IsStream(const struct stat& there);
 // An output refused before anything was written: its log line and its
 // report, the same for a decode and an encode.
 struct REFUSAL {
@@ -61,13 +63,19 @@ REFUSAL NotARegularFile(const std::string& path);
 // itself (error 0; inputPath names it).
 REFUSAL StandardOutputRefused(int error, const std::string& inputPath);
 
-// True when something is there under the name: a file, a link, a folder.
-bool NameTaken(const std::string& path);
+// A section's output at place, without a name until it is published; for
+// -o - standard output. Never the input being read, a folder or a link: each
+// is a create that failed (errno set, 0 for the input). there is what is
+// under the name now (nullptr: nothing).
+HFILE CreateDecodedFile(INPUTSTREAM* input, const OUTPUTPLACE& place, const struct stat* there);
 
-// A section's output, without a name until it is published; for -o -
-// standard output. Never the input being read, a folder or a link: each is a
-// create that failed (errno set, 0 for the input).
-HFILE CreateDecodedFile(INPUTSTREAM* input, const std::string& outputPath);
+// After a job's files went into folder: when it was moved while the job
+// ran (renamed, and perhaps a link put in its place), the log line, the
+// report and the host's last written file say where its files are; true
+// then. The publish of each file notes it in its folder (NoteWritten) and
+// tells the host; a folder of one output's own is looked at right away.
+bool SayFolderMoved(HOST& host, const HELDFOLDER& folder);
+void NoteWritten(HOST& host, OUTPUTPLACE& place, const std::string& target);
 
 // What became of a section's file.
 enum class Published { Whole, Partial, NotWritten };
@@ -78,15 +86,15 @@ enum class Published { Whole, Partial, NotWritten };
 // chose to replace it goes under NAME.partial, and the old file stays. A
 // name that was taken while the section ran is asked about again, and a no
 // passes the data over. writeFailed says a write failure was reported
-// already. *outputPath is where the file went.
+// already. *outputPath is where the file went; place is aimed at it.
 Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
-                             bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice);
+                             bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice, OUTPUTPLACE& place);
 
 // An encoded text's file, without a name until it is published; standard
-// output for "-". there is what an lstat of outPath just found, nullptr
-// when nothing is there; what is there the caller has let the encode
-// replace (*replace); a folder cannot be (EISDIR).
-HFILE CreateEncodedFile(const char* outPath, const struct stat* there, bool* replace);
+// output for "-". What is there now the caller has let the encode replace
+// (*replace: there is what is under the name now, nullptr for nothing); a
+// folder cannot be (EISDIR). place is aimed at outPath.
+HFILE CreateEncodedFile(const char* outPath, const OUTPUTPLACE& place, const struct stat* there, bool* replace);
 
 // How writing an encoded text ended: whether it failed, the lines to log,
 // the failure to report, and whether the text's handle went with a publish.
@@ -103,6 +111,7 @@ ENCODEEND Failed(const char* what, const std::string& path, int error, FailureKi
 // Gives the complete text its name (replacing what is there when replace);
 // a name taken meanwhile (another run, a planted link) is asked about again,
 // never the input (input, when known). done is the line of a text published;
-// format, the text's, gives the save picker its extension.
+// format, the text's, gives the save picker its extension. place is aimed
+// at outPath.
 ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool replace, const struct stat* input,
-                      const std::string& inPath, const std::string& done, EncodeFormat format);
+                      const std::string& inPath, const std::string& done, EncodeFormat format, OUTPUTPLACE& place);

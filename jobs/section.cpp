@@ -98,17 +98,39 @@ void SayRefused(HOST& host, const REFUSAL& refusal)
 // The section's output, created without a name, after the questions: the
 // save dialog when the file exists, Retry/Cancel when it cannot be created.
 // A name the save dialog gives that is taken is one the user chose to
-// replace (the dialog asked). Standard output is never asked about.
+// replace (the dialog asked). Standard output is never asked about. Each
+// name is looked up once in the folder held for it; a name that appears
+// after that is met when the file is published.
 // HFILE_ERROR (reported) when the section is passed over; *passedOver when
 // that was for an existing file. A test writes no file, so nothing is asked.
 HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, const char* inputPath, SAVECHOICE* choice,
-                        std::string* outputPath, bool* replace, bool* passedOver)
+                        std::string* outputPath, bool* replace, OUTPUTPLACE& place, bool* passedOver)
 {
     *replace = false;
     *passedOver = false;
-    OFSTRUCT record{};
-    const bool unnamed = DecodeToStandardOutput || DecodeTestOnly;
-    if (!unnamed && OpenFile(outputPath->c_str(), &record, OF_EXIST) != HFILE_ERROR) {
+    HFILE output;
+    // Standard output is there or not: no retry or other name helps.
+    if (DecodeToStandardOutput || DecodeTestOnly) {
+        output = CreateDecodedFile(input, place, nullptr);
+        if (output == HFILE_ERROR)
+            SayRefused(host, StandardOutputRefused(errno, inputPath));
+        return output;
+    }
+    struct stat there;
+    int aimError = 0;
+    // Whether something is under the name: taken, with there, or aimError
+    // when its folder cannot be held.
+    auto look = [&](const std::string& path) {
+        if (!place.Aim(path)) {
+            aimError = errno;
+            return false;
+        }
+        aimError = 0;
+        return place.Look(&there);
+    };
+    bool taken = look(*outputPath);
+    // A folder under the name is no existing file: its create fails.
+    if (taken && !S_ISDIR(there.st_mode)) {
         if (!host.Ask({Question::OutputExists, *outputPath, choice})) {
             Say(host, " ");
             Say(host, "File exists: %s. User chose to bypass.", outputPath->c_str());
@@ -117,22 +139,16 @@ HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, const char* inputPath, S
             return HFILE_ERROR;
         }
         *outputPath = choice->fileField;
-        *replace = NameTaken(*outputPath);
-    }
-    HFILE output;
-    // Standard output is there or not: no retry or other name helps.
-    if (unnamed) {
-        output = CreateDecodedFile(input, *outputPath);
-        if (output == HFILE_ERROR)
-            SayRefused(host, StandardOutputRefused(errno, inputPath));
-        return output;
+        *replace = taken = look(*outputPath);
     }
     for (;;) {
-        if (IsStreamUnderName(*outputPath)) {
+        if (taken && IsStream(there)) {
             SayRefused(host, NotARegularFile(*outputPath));
             return HFILE_ERROR;
         }
-        if ((output = CreateDecodedFile(input, *outputPath)) != HFILE_ERROR)
+        if (aimError)
+            errno = aimError;
+        else if ((output = CreateDecodedFile(input, place, taken ? &there : nullptr)) != HFILE_ERROR)
             break;
         const int error = errno;
         Say(host, " ");
@@ -146,7 +162,7 @@ HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, const char* inputPath, S
         if (!host.Ask({Question::SaveElsewhere, *outputPath, choice}))
             return HFILE_ERROR;
         *outputPath = choice->fileField;
-        *replace = NameTaken(*outputPath);
+        *replace = taken = look(*outputPath);
     }
     return output;
 }
@@ -221,14 +237,21 @@ SECTIONCHECK CheckSection(const SETTINGS& settings, HOST& host, INPUTSTREAM* inp
 
 }  // namespace
 
+std::string SectionFolder(const SETTINGS& settings, const char* inputPath)
+{
+    return FolderOf(!settings.OutPath.empty() ? settings.OutPath
+                    : settings.OutDir.empty() ? std::string(inputPath) : settings.OutDir);
+}
+
 bool OpenSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, const std::string& name,
                      const char* inputPath, SECTIONFILE* file)
 {
     // A fixed output path names the file; the section's own name then only
     // shows in the log.
     const bool fixed = !settings.OutPath.empty();
-    const std::string folder = FolderOf(fixed ? settings.OutPath : settings.OutDir.empty() ? inputPath : settings.OutDir);
+    const std::string folder = SectionFolder(settings, inputPath);
     file->leaf = fixed ? LeafOf(settings.OutPath) : name;
+    file->place.SetJobFolder(&InputOutputFolder(input));
     file->outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + file->leaf;
     // One choice serves every question of the section, so a later picker
     // shows what the earlier one left in its file field.
@@ -237,7 +260,7 @@ bool OpenSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, c
     file->input = inputPath;
     bool passedOver;
     file->output = OpenSectionOutput(host, input, inputPath, &file->choice, &file->outputPath, &file->replace,
-                                     &passedOver);
+                                     file->place, &passedOver);
     if (file->output == HFILE_ERROR)
         host.Finished({name, {}, passedOver ? FileResult::PassedOver : FileResult::Failed, 0, inputPath});
     return file->output != HFILE_ERROR;
@@ -267,7 +290,7 @@ bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input,
     if (settings.KeepMode && file.mode >= 0 && !DecodeToStandardOutput && !DecodeTestOnly)
         SetOutputFileMode(file.output, file.mode & 0777);
     const Published published = PublishDecodedFile(host, file.output, &file.outputPath, file.replace, partial,
-                                                   writeFailed, input, &file.choice);
+                                                   writeFailed, input, &file.choice, file.place);
     // Where a partial file is kept, under its name or beside the one it was
     // to replace, the log says what it lacks.
     if (published == Published::Partial && partial)
@@ -283,8 +306,12 @@ bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input,
     host.Finished(result);
     if (published != Published::Whole)
         return false;
-    if (settings.LaunchDecoded && !DecodeToStandardOutput && !DecodeTestOnly)
-        LaunchDecodedFile(host, file.outputPath.c_str(), LaunchExtension(file.leaf).c_str());
+    if (settings.LaunchDecoded && !DecodeToStandardOutput && !DecodeTestOnly) {
+        // The file launched is the one published, also when its folder moved.
+        bool moved = false;
+        const std::string where = file.place.Held()->Whereabouts(file.place.Name(), &moved);
+        LaunchDecodedFile(host, (moved ? where : file.outputPath).c_str(), LaunchExtension(file.leaf).c_str());
+    }
     return true;
 }
 

@@ -70,7 +70,12 @@ struct SECTIONFILE {
     bool badChecksums = false;
     // The header's permission bits, -1 when it gives none.
     int mode = -1;
+    OUTPUTPLACE place;
 };
+
+// The folder the sections of an input go to, as OpenSectionFile names it:
+// the fixed output path's, the output folder, or the input's folder.
+std::string SectionFolder(const SETTINGS& settings, const char* inputPath);
 
 // The output for a section whose file is called name, in the output folder
 // (or at the fixed output path), after the questions about an existing

@@ -38,6 +38,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/magic.h>
 #include <memory>
 #include <mutex>
@@ -123,8 +124,8 @@ struct OpenStream {
     // changes, and its size is where the reader starts.
     struct stat status {};
     bool statusKnown = false;
-    // An output's temporary name, removed at the close unless it was published.
-    std::string unpublished;
+    // Removes an output's temporary name at the close unless it was published.
+    std::function<void()> unpublished;
 
     ~OpenStream();
 };
@@ -716,8 +717,11 @@ int64_t _llseek(HFILE file, int64_t offset, int origin)
     // After a failed write the descriptor stands where the written bytes end,
     // which is the position to report.
     Flush(*s);
+    // Every byte goes through offset, so the position needs no call.
+    if (whence == SEEK_CUR && offset == 0)
+        return static_cast<int64_t>(s->offset);
     if (s->counted)
-        return whence == SEEK_CUR && offset == 0 ? static_cast<int64_t>(s->offset) : -1;
+        return -1;
     off_t at = lseek(s->fd, static_cast<off_t>(offset), whence);
     if (at >= 0)
         s->offset = at;
@@ -766,10 +770,10 @@ void NoteFileError(HFILE file, int err)
     s->writeFailed = s->lost = true;
 }
 
-void SetUnpublishedName(HFILE file, const std::string& path)
+void SetUnpublishedName(HFILE file, std::function<void()> remove)
 {
     if (OpenStream* s = StreamOf(file))
-        s->unpublished = path;
+        s->unpublished = std::move(remove);
 }
 
 }  // namespace zplat
@@ -783,8 +787,8 @@ int zplat::CloseOnly(HFILE file)
         FinishWriting(file);
     StopThread(*s);
     const int err = close(s->fd) == 0 ? 0 : errno;
-    if (!s->unpublished.empty())
-        unlink(s->unpublished.c_str());
+    if (s->unpublished)
+        s->unpublished();
     Streams[static_cast<size_t>(file) - 1].reset();
     return err;
 }
@@ -805,8 +809,8 @@ HFILE _lclose(HFILE file)
         ok = false;
     }
     // An output that was never published leaves nothing behind.
-    if (!s->unpublished.empty())
-        unlink(s->unpublished.c_str());
+    if (s->unpublished)
+        s->unpublished();
     const int err = s->error;
     Streams[static_cast<size_t>(file) - 1].reset();
     if (!ok)

@@ -101,9 +101,9 @@ void NoteFileError(HFILE file, int err);
 // Closes the file as _lclose does; the result is 0 or the errno of the close
 // itself, whatever failed before.
 int CloseOnly(HFILE file);
-// A name that _lclose removes: an output's temporary name until it is
-// published ("" once it is).
-void SetUnpublishedName(HFILE file, const std::string& path);
+// What _lclose does after the close to remove an output's temporary name
+// until it is published (nothing once it is).
+void SetUnpublishedName(HFILE file, std::function<void()> remove);
 
 // ---- config folder --------------------------------------------------------
 // $XDG_CONFIG_HOME/zolterra, or ~/.config/zolterra when that variable is unset,

@@ -11,10 +11,15 @@
 // though a killed run may then leave an empty file. Replacing, when the caller
 // asks for it, is always one rename of a complete file.
 //
+// Every name is looked up, created and published relative to a folder held
+// open (OUTPUTFOLDER): a job's held from its start, or one opened for a
+// path given to the calls that take paths.
+//
 // Publishing guards against a killed process, not a power cut: no fsync.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -28,9 +33,28 @@
 
 namespace {
 
+// The descriptor of a folder held, shared by the handle and every file
+// created in it, so that a file outlives the handle it was made through.
+struct HELD {
+    int fd = -1;
+    ~HELD()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+}  // namespace
+
+struct OUTPUTFOLDER {
+    std::shared_ptr<HELD> held;
+};
+
+namespace {
+
 struct OUTPUTFILE {
-    std::string folder;  // where the file was made
-    std::string hidden;  // its temporary name, "" for a file without a name
+    std::shared_ptr<HELD> folder;  // where the file was made
+    std::string hidden;  // its temporary name there, "" for a file without a name
     bool stream = false;  // a device or FIFO written directly
 };
 
@@ -59,13 +83,6 @@ void Forget(HFILE file)
         Outputs[static_cast<size_t>(file) - 1].reset();
 }
 
-// A file-size limit must show as a failed write with EFBIG, not end the
-// program before it can say so: set at every create, whatever changed it.
-void IgnoreFileSizeSignal()
-{
-    signal(SIGXFSZ, SIG_IGN);
-}
-
 std::string FolderOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -83,7 +100,7 @@ std::string LeafOf(const std::string& path)
 }
 
 // A name that no other run picks: twelve random hex digits.
-std::string HiddenName(const std::string& folder)
+std::string HiddenName()
 {
     unsigned char bytes[6] = {};
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
@@ -95,7 +112,7 @@ std::string HiddenName(const std::string& folder)
     char text[13];
     for (int i = 0; i < 6; ++i)
         snprintf(text + 2 * i, 3, "%02x", bytes[i]);
-    return (folder == "/" ? "" : folder) + "/.zoltwork-" + text + ".tmp";
+    return std::string(".zoltwork-") + text + ".tmp";
 }
 
 // The errors of a file system that has no O_TMPFILE (older kernels say
@@ -111,66 +128,78 @@ bool NotSupported(int err)
     return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM;
 }
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0666)
+int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0666)
 {
     int fd;
     do
-        fd = open(path, flags | O_CLOEXEC, mode);
+        fd = openat(folder, name, flags | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
 // A new hidden file in folder; its name in *hidden.
-int CreateHidden(const std::string& folder, std::string* hidden)
+int CreateHidden(int folder, std::string* hidden)
 {
     for (int tries = 0; tries < 100; ++tries) {
-        *hidden = HiddenName(folder);
-        int fd = OpenRetrying(hidden->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+        *hidden = HiddenName();
+        int fd = OpenRetrying(folder, hidden->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-// A new output for path: without a name when unnamed is set and the file
-// system can, otherwise under a hidden name.
-HFILE MakeOutput(LPCSTR path, bool unnamed)
+// The folder of a path given to the calls that take paths, followed as the
+// path's lookup would follow it.
+std::shared_ptr<HELD> HoldFolderOf(const std::string& path)
 {
-    IgnoreFileSizeSignal();
-    if (!path || !*path) {
-        errno = ENOENT;
-        return HFILE_ERROR;
-    }
-    if (LeafOf(path).empty()) {
-        errno = EISDIR;
-        return HFILE_ERROR;
-    }
+    auto held = std::make_shared<HELD>();
+    held->fd = OpenRetrying(AT_FDCWD, FolderOf(path).c_str(), O_PATH | O_DIRECTORY);
+    return held->fd < 0 ? nullptr : held;
+}
+
+// A new output named name in folder: without a name when unnamed is set and
+// the file system can, otherwise under a hidden name. A stream is written
+// directly (only for the calls that take paths).
+HFILE MakeOutput(const std::shared_ptr<HELD>& folder, const std::string& name, bool unnamed, bool stream)
+{
     auto output = std::make_unique<OUTPUTFILE>();
-    output->folder = FolderOf(path);
-    struct stat info;
+    output->folder = folder;
+    output->stream = stream;
     int fd = -1;
-    if (lstat(path, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
-        output->stream = true;
-        fd = OpenRetrying(path, O_WRONLY | O_NOFOLLOW);
+    if (stream) {
+        fd = OpenRetrying(folder->fd, name.c_str(), O_WRONLY | O_NOFOLLOW);
     } else {
         // Read and write: a file published elsewhere is copied out of it.
-        fd = unnamed ? OpenRetrying(output->folder.c_str(), O_TMPFILE | O_RDWR) : -1;
+        fd = unnamed ? OpenRetrying(folder->fd, ".", O_TMPFILE | O_RDWR) : -1;
         if (fd < 0 && (!unnamed || NoTmpfile(errno)))
-            fd = CreateHidden(output->folder, &output->hidden);
+            fd = CreateHidden(folder->fd, &output->hidden);
     }
     if (fd < 0)
         return HFILE_ERROR;
     HFILE file = zplat::AdoptWriteDescriptor(fd);
-    zplat::SetUnpublishedName(file, output->hidden);
+    if (!output->hidden.empty())
+        zplat::SetUnpublishedName(file, [folder, hidden = output->hidden] { unlinkat(folder->fd, hidden.c_str(), 0); });
     Remember(file, std::move(output));
     return file;
+}
+
+// A name a file can be created under in a folder: not empty, no '/' in it.
+bool UsableLeaf(LPCSTR name)
+{
+    // An empty name is the folder itself.
+    if (!name || !*name || std::strchr(name, '/')) {
+        errno = name && *name ? ENOENT : EISDIR;
+        return false;
+    }
+    return true;
 }
 
 // Closes what publishing left open: HFILE_ERROR with errno when the close
 // fails. Earlier write failures are the caller's to ask for before.
 int CloseOutput(HFILE file)
 {
-    zplat::SetUnpublishedName(file, "");
+    zplat::SetUnpublishedName(file, nullptr);
     Forget(file);
     if (int err = zplat::CloseOnly(file)) {
         errno = err;
@@ -179,12 +208,14 @@ int CloseOutput(HFILE file)
     return 0;
 }
 
-// Publishes by copying the bytes into a new output in path's folder, for a
-// target on another file system or a file that cannot be linked.
-int PublishByCopy(HFILE file, const std::string& path, UINT how, bool unnamed)
+int Publish(HFILE file, const std::shared_ptr<HELD>& folder, const std::string& name, UINT how);
+
+// Publishes by copying the bytes into a new output in the target folder,
+// for a target on another file system or a file that cannot be linked.
+int PublishByCopy(HFILE file, const std::shared_ptr<HELD>& folder, const std::string& name, UINT how, bool unnamed)
 {
     zplat::FinishWriting(file);
-    HFILE copy = MakeOutput(path.c_str(), unnamed);
+    HFILE copy = MakeOutput(folder, name, unnamed, false);
     if (copy == HFILE_ERROR)
         return HFILE_ERROR;
     const int from = zplat::DescriptorOf(file);
@@ -212,7 +243,7 @@ int PublishByCopy(HFILE file, const std::string& path, UINT how, bool unnamed)
         errno = err ? err : EIO;
         return HFILE_ERROR;
     }
-    int result = PublishOutputFile(copy, path.c_str(), how);
+    int result = Publish(copy, folder, name, how);
     if (result == HFILE_ERROR && errno == EEXIST) {
         DiscardOutputFile(copy);
         errno = EEXIST;
@@ -222,13 +253,30 @@ int PublishByCopy(HFILE file, const std::string& path, UINT how, bool unnamed)
     return result;
 }
 
-// The file without a name under a new hidden name in folder.
-bool LinkHidden(int fd, const std::string& folder, std::string* hidden)
+// Links the file without a name under name in folder. Without privilege
+// only the link through /proc is allowed; once refused, the direct one is
+// not tried again.
+bool LinkUnnamed(int fd, int folder, const char* name)
 {
-    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    static bool emptyPathRefused = false;
+    if (!emptyPathRefused) {
+        if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        emptyPathRefused = true;
+    }
+    char source[32];
+    snprintf(source, sizeof source, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, source, folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The file without a name under a new hidden name in folder.
+bool LinkHidden(int fd, int folder, std::string* hidden)
+{
     for (int tries = 0; tries < 100; ++tries) {
-        *hidden = HiddenName(folder);
-        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, hidden->c_str(), AT_SYMLINK_FOLLOW) == 0)
+        *hidden = HiddenName();
+        if (LinkUnnamed(fd, folder, hidden->c_str()))
             return true;
         if (errno != EEXIST)
             return false;
@@ -237,61 +285,195 @@ bool LinkHidden(int fd, const std::string& folder, std::string* hidden)
 }
 
 // Publishes a file without a name; -1 with errno when it did not happen.
-int PublishUnnamed(HFILE file, const std::string& path, UINT how)
+int PublishUnnamed(HFILE file, int folder, const std::string& name, UINT how)
 {
     const int fd = zplat::DescriptorOf(file);
     if (how & PUBLISH_REPLACE) {
         std::string hidden;
-        if (!LinkHidden(fd, FolderOf(path), &hidden))
+        if (!LinkHidden(fd, folder, &hidden))
             return -1;
-        if (rename(hidden.c_str(), path.c_str()) != 0) {
+        if (renameat(folder, hidden.c_str(), folder, name.c_str()) != 0) {
             const int err = errno;
-            unlink(hidden.c_str());
+            unlinkat(folder, hidden.c_str(), 0);
             errno = err;
             return -1;
         }
         return 0;
     }
-    const std::string source = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    return -1;
+    return LinkUnnamed(fd, folder, name.c_str()) ? 0 : -1;
 }
 
-// Publishes a file under a hidden name; 0 or 1 as PublishOutputFile, -1 with
-// errno when it did not happen.
-int PublishHidden(const std::string& hidden, const std::string& path, UINT how)
+// Publishes a file under a hidden name in from; 0 or 1 as PublishOutputFile,
+// -1 with errno when it did not happen.
+int PublishHidden(int from, const std::string& hidden, int folder, const std::string& name, UINT how)
 {
+    const char* source = hidden.c_str();
+    const char* target = name.c_str();
     if (how & PUBLISH_REPLACE)
-        return rename(hidden.c_str(), path.c_str()) == 0 ? 0 : -1;
-    if (renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return renameat(from, source, folder, target) == 0 ? 0 : -1;
+    if (renameat2(from, source, folder, target, RENAME_NOREPLACE) == 0)
         return 0;
     if (!NotSupported(errno))
         return -1;
-    if (link(hidden.c_str(), path.c_str()) == 0) {
-        unlink(hidden.c_str());
+    if (linkat(from, source, folder, target, 0) == 0) {
+        unlinkat(from, source, 0);
         return 0;
     }
     if (!NotSupported(errno))
         return -1;
-    int claim = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    int claim = OpenRetrying(folder, target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (claim < 0)
         return -1;
     close(claim);
-    if (rename(hidden.c_str(), path.c_str()) != 0) {
+    if (renameat(from, source, folder, target) != 0) {
         const int err = errno;
-        unlink(path.c_str());
+        unlinkat(folder, target, 0);
         errno = err;
         return -1;
     }
     return 1;
 }
 
+int Publish(HFILE file, const std::shared_ptr<HELD>& folder, const std::string& name, UINT how)
+{
+    OUTPUTFILE* output = OutputOf(file);
+    if (!output) {
+        errno = EBADF;
+        return HFILE_ERROR;
+    }
+    if (output->stream)
+        return CloseOutput(file);
+    if (!folder) {
+        const int err = errno;
+        DiscardOutputFile(file);
+        errno = err;
+        return HFILE_ERROR;
+    }
+    zplat::FinishWriting(file);
+    int result = output->hidden.empty() ? PublishUnnamed(file, folder->fd, name, how)
+                                        : PublishHidden(output->folder->fd, output->hidden, folder->fd, name, how);
+    if (result < 0) {
+        const int err = errno;
+        if (err == EEXIST) {
+            errno = EEXIST;
+            return HFILE_ERROR;
+        }
+        // Another file system, or a file system that cannot link a file
+        // without a name (or no /proc): the bytes go over.
+        if (err == EXDEV || output->hidden.empty())
+            return PublishByCopy(file, folder, name, how, err == EXDEV);
+        DiscardOutputFile(file);
+        errno = err;
+        return HFILE_ERROR;
+    }
+    if (CloseOutput(file) != 0)
+        return PUBLISHED_CLOSE_FAILED;
+    return result;
+}
+
+// A file-size limit must show as a failed write with EFBIG, not end the
+// program before it can say so: set for every job, whatever changed it.
+void IgnoreFileSizeSignal()
+{
+    signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace
+
+HFOLDER OpenOutputFolder(LPCSTR path)
+{
+    IgnoreFileSizeSignal();
+    std::string named = path && *path ? path : ".";
+    while (named.size() > 1 && named.back() == '/')
+        named.pop_back();
+    auto held = std::make_shared<HELD>();
+    held->fd = OpenRetrying(AT_FDCWD, named.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    // O_PATH opens a link itself, which then is no folder: the user named it.
+    if (held->fd < 0 && (errno == ENOTDIR || errno == ELOOP))
+        held->fd = OpenRetrying(AT_FDCWD, named.c_str(), O_PATH | O_DIRECTORY);
+    if (held->fd < 0)
+        return nullptr;
+    return new OUTPUTFOLDER{std::move(held)};
+}
+
+void CloseOutputFolder(HFOLDER folder)
+{
+    delete folder;
+}
+
+UINT GetOutputFolderPath(HFOLDER folder, LPSTR buffer, UINT size)
+{
+    if (!folder || !buffer || size == 0)
+        return 0;
+    char source[32];
+    snprintf(source, sizeof source, "/proc/self/fd/%d", folder->held->fd);
+    const ssize_t length = readlink(source, buffer, size);
+    if (length <= 0 || static_cast<UINT>(length) >= size || buffer[0] != '/')
+        return 0;
+    buffer[length] = '\0';
+    // A removed folder is still held, but has no path.
+    static const char removed[] = " (deleted)";
+    if (length >= static_cast<ssize_t>(sizeof removed - 1)
+        && std::strcmp(buffer + length - (sizeof removed - 1), removed) == 0)
+        return 0;
+    return static_cast<UINT>(length);
+}
+
+BOOL GetOutputNameInfo(HFOLDER folder, LPCSTR name, BOOL follow, struct stat* info)
+{
+    if (!folder) {
+        errno = EBADF;
+        return FALSE;
+    }
+    if (!UsableLeaf(name))
+        return FALSE;
+    return fstatat(folder->held->fd, name, info, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+HFILE CreateOutputFileIn(HFOLDER folder, LPCSTR name)
+{
+    if (!folder) {
+        errno = EBADF;
+        return HFILE_ERROR;
+    }
+    if (!UsableLeaf(name))
+        return HFILE_ERROR;
+    return MakeOutput(folder->held, name, true, false);
+}
+
+int PublishOutputFileIn(HFILE file, HFOLDER folder, LPCSTR name, UINT how)
+{
+    if (!OutputOf(file)) {
+        errno = EBADF;
+        return HFILE_ERROR;
+    }
+    if (!folder || !UsableLeaf(name)) {
+        if (!folder)
+            errno = EBADF;
+        return HFILE_ERROR;
+    }
+    return Publish(file, folder->held, name, how);
+}
 
 HFILE CreateOutputFile(LPCSTR path)
 {
-    return MakeOutput(path, true);
+    IgnoreFileSizeSignal();
+    if (!path || !*path) {
+        errno = ENOENT;
+        return HFILE_ERROR;
+    }
+    const std::string leaf = LeafOf(path);
+    if (leaf.empty()) {
+        errno = EISDIR;
+        return HFILE_ERROR;
+    }
+    const std::shared_ptr<HELD> folder = HoldFolderOf(path);
+    if (!folder)
+        return HFILE_ERROR;
+    struct stat info;
+    const bool stream = lstat(path, &info) == 0
+                        && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    return MakeOutput(folder, leaf, true, stream);
 }
 
 HFILE FlushOutputFile(HFILE file)
@@ -329,27 +511,7 @@ int PublishOutputFile(HFILE file, LPCSTR path, UINT how)
     }
     if (output->stream)
         return CloseOutput(file);
-    zplat::FinishWriting(file);
-    const std::string target = path;
-    int result = output->hidden.empty() ? PublishUnnamed(file, target, how)
-                                        : PublishHidden(output->hidden, target, how);
-    if (result < 0) {
-        const int err = errno;
-        if (err == EEXIST) {
-            errno = EEXIST;
-            return HFILE_ERROR;
-        }
-        // Another file system, or a file system that cannot link a file
-        // without a name (or no /proc): the bytes go over.
-        if (err == EXDEV || output->hidden.empty())
-            return PublishByCopy(file, target, how, err == EXDEV);
-        DiscardOutputFile(file);
-        errno = err;
-        return HFILE_ERROR;
-    }
-    if (CloseOutput(file) != 0)
-        return PUBLISHED_CLOSE_FAILED;
-    return result;
+    return Publish(file, HoldFolderOf(path), LeafOf(path), how);
 }
 
 BOOL SetOutputFileMode(HFILE file, UINT mode)

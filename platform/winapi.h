@@ -521,6 +521,30 @@ BOOL GetFileStatus(HFILE file, struct stat* info);
 // that a name holds a whole file or nothing, and a killed run leaves nothing
 // under it.
 //
+// A job holds its output folder open from its start (OpenOutputFolder) and
+// looks up, creates and publishes each output by its name in that folder,
+// so that a folder renamed and replaced by a link meanwhile cannot send a
+// file elsewhere: it goes into the folder held, wherever that now is.
+struct stat;
+typedef struct OUTPUTFOLDER* HFOLDER;
+// Holds the folder path names (the current folder for ""): not a link put
+// in its place, but a link the user named there leads to its target.
+// nullptr with errno (ENOTDIR when it is no folder).
+HFOLDER OpenOutputFolder(LPCSTR path);
+// Lets the folder go; files created in it may still be published there.
+void CloseOutputFolder(HFOLDER folder);
+// Where the folder held is now, as an absolute path: its length, 0 when the
+// system cannot say (or it was removed) or it does not fit in size bytes.
+UINT GetOutputFolderPath(HFOLDER folder, LPSTR buffer, UINT size);
+// What is under name (no '/') in the folder, not through a link unless
+// follow: TRUE with *info, FALSE with errno.
+BOOL GetOutputNameInfo(HFOLDER folder, LPCSTR name, BOOL follow, struct stat* info);
+// CreateOutputFile in a folder held: never a stream, whatever is under name.
+HFILE CreateOutputFileIn(HFOLDER folder, LPCSTR name);
+// PublishOutputFile under name in a folder held, which may be another one
+// than the file was created in.
+int PublishOutputFileIn(HFILE file, HFOLDER folder, LPCSTR name, UINT how);
+//
 // CreateOutputFile makes a file without a name in the folder of path, or
 // where the file system cannot do that, under a hidden temporary name there;
 // it is written with _lwrite. HFILE_ERROR with errno when the folder takes no
