@@ -1,8 +1,18 @@
 #!/bin/sh
+# Two comparisons of many small sections.
+#
+# 100,000 sections of 512 bytes decoded by the console program into a fresh
+# folder on tmpfs against one Python process that decodes the same sections
+# with binascii.a2b_uu and writes each file (open, write, close): five pairs
+# of whole-process runs, interleaved, each pair's ratio ours / Python's,
+# shown as min / median / max (goal: median at most 0.8).
+#
 # A decode of 100,000 small sections in the shown window (offscreen platform,
 # normal size, the view following the log) against the console program's
 # decode of the same input (goal: at most 1.2 times as long). Best of three
-# runs each. Reports; never fails the build on a missed goal.
+# runs each.
+#
+# Reports; never fails the build on a missed goal.
 set -e
 BUILD=$(cd "${BUILD:-build}" && pwd)
 work=$(mktemp -d)
@@ -14,6 +24,50 @@ mkdir -p "$XDG_CONFIG_HOME" "$work/out"
 awk 'BEGIN { for (i = 0; i < 100000; i++) printf "begin 644 s%d.txt\n#86)C\n`\nend\nsize 3\n", i }' >"$work/sections.uue"
 
 now() { date +%s.%N; }
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+# A fresh folder on tmpfs for each run: /dev/shm where it is one, else a
+# tmpfs mounted for the run (as root).
+shm=""
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
+    shm=$(mktemp -d /dev/shm/zolt-sections.XXXXXX)
+elif [ "$(id -u)" -eq 0 ] && mkdir "$work/tmpfs" && mount -t tmpfs -o size=2g tmpfs "$work/tmpfs"; then
+    shm="$work/tmpfs"
+fi
+trap 'if [ "$shm" = "$work/tmpfs" ]; then umount "$shm"; elif [ -n "$shm" ]; then rm -rf "$shm"; fi; rm -rf "$work"' EXIT INT TERM
+
+# One run into a fresh folder: its wall time in seconds.
+small_run() {
+    rm -rf "$shm/out" && mkdir "$shm/out"
+    t0=$(now)
+    if [ "$1" = ours ]; then
+        "$BUILD/zoltwork-cli" decode --no-settings -q -o "$shm/out" "$work/small.uue" || true
+    else
+        python3 "$HERE/sectionsloop.py" "$work/small.uue" "$shm/out"
+    fi
+    t1=$(now)
+    [ "$(wc -c <"$shm/out/s99999.bin")" -eq 512 ] || { echo "sections: $1 wrote no s99999.bin" >&2; exit 1; }
+    awk "BEGIN { print $t1 - $t0 }"
+}
+
+if [ -z "$shm" ]; then
+    echo "sections: no tmpfs folder here; the comparison with Python is not run"
+else
+    python3 "$HERE/sectionsinput.py" 100000 >"$work/small.uue"
+    ratios=""
+    for pair in 1 2 3 4 5; do
+        # Each pair in the other order than the one before.
+        if [ $((pair % 2)) -eq 1 ]; then
+            ours=$(small_run ours); python=$(small_run python)
+        else
+            python=$(small_run python); ours=$(small_run ours)
+        fi
+        echo "sections: pair $pair: ours $ours s, Python $python s"
+        ratios="$ratios $(awk "BEGIN { print $ours / $python }")"
+    done
+    echo "$ratios" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ r[NR] = $1 } END {
+        printf "sections: 100,000 sections of 512 bytes into tmpfs, ours / Python a2b_uu loop: min %.3f median %.3f max %.3f (goal: median <= 0.8)\n", r[1], r[int((NR + 1) / 2)], r[NR] }'
+fi
 
 best_cli=1e9
 best_gui=1e9

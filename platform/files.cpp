@@ -191,13 +191,27 @@ void ReportError(const OpenStream& s)
     errno = s.error ? s.error : EIO;
 }
 
+// A first write buffer of a closed file, kept for the next: a run that
+// writes many small files then neither allocates nor frees one per file.
+std::unique_ptr<char[]> SpareBuffer;
+
 HFILE AddWriteStream(int fd)
 {
     auto stream = std::make_unique<OpenStream>();
     stream->fd = fd;
-    stream->buffers[0].data.reset(new char[kFirstBufferSize]);
+    stream->buffers[0].data = SpareBuffer ? std::move(SpareBuffer) : std::unique_ptr<char[]>(new char[kFirstBufferSize]);
     stream->buffers[0].size = kFirstBufferSize;
     return AddStream(std::move(stream));
+}
+
+// Ends the stream of a closed file.
+void Release(HFILE file)
+{
+    std::unique_ptr<OpenStream>& stream = Streams[static_cast<size_t>(file) - 1];
+    for (Buffer& buffer : stream->buffers)
+        if (!SpareBuffer && buffer.size == kFirstBufferSize)
+            SpareBuffer = std::move(buffer.data);
+    stream.reset();
 }
 
 int OpenRetrying(const char* path, int flags)
@@ -789,7 +803,7 @@ int zplat::CloseOnly(HFILE file)
     const int err = close(s->fd) == 0 ? 0 : errno;
     if (s->unpublished)
         s->unpublished();
-    Streams[static_cast<size_t>(file) - 1].reset();
+    Release(file);
     return err;
 }
 
@@ -812,7 +826,7 @@ HFILE _lclose(HFILE file)
     if (s->unpublished)
         s->unpublished();
     const int err = s->error;
-    Streams[static_cast<size_t>(file) - 1].reset();
+    Release(file);
     if (!ok)
         errno = err;
     return ok ? 0 : HFILE_ERROR;

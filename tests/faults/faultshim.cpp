@@ -188,17 +188,33 @@ int PathFault(Op op, const char* path)
     return rule ? rule->err : 0;
 }
 
-int OpenThrough(const char* name, int dirfd, const char* path, int flags, mode_t mode)
+// The path a call relative to the folder dirfd reaches, so that rules name
+// folders whichever way the program reaches them.
+std::string At(int dirfd, const char* path)
 {
+    if (!path || path[0] == '/' || dirfd == AT_FDCWD || dirfd < 0)
+        return path ? path : "";
+    char folder[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
+    const ssize_t length = readlink(link.c_str(), folder, sizeof folder - 1);
+    if (length <= 0)
+        return path;
+    return std::string(folder, static_cast<size_t>(length)) + "/" + path;
+}
+
+int OpenThrough(const char* name, int dirfd, const char* given, int flags, mode_t mode)
+{
+    const std::string resolved = dirfd == -1000 ? std::string(given ? given : "") : At(dirfd, given);
+    const char* path = given ? resolved.c_str() : nullptr;
     if (int err = TmpfileFault(path, flags)) {
         errno = err;
         return -1;
     }
     int fd;
     if (dirfd == -1000)
-        fd = Real<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+        fd = Real<int (*)(const char*, int, ...)>(name)(given, flags, mode);
     else
-        fd = Real<int (*)(int, const char*, int, ...)>(name)(dirfd, path, flags, mode);
+        fd = Real<int (*)(int, const char*, int, ...)>(name)(dirfd, given, flags, mode);
     Track(fd, path, flags);
     return fd;
 }
@@ -372,7 +388,7 @@ int dup(int fd)
 int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned flags)
 {
     static auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    if (int err = PathFault(Op::Renameat2, newpath)) {
+    if (int err = PathFault(Op::Renameat2, At(newdirfd, newpath).c_str())) {
         errno = err;
         return -1;
     }
@@ -382,7 +398,7 @@ int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpa
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags)
 {
     static auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (int err = PathFault(Op::Link, newpath)) {
+    if (int err = PathFault(Op::Link, At(newdirfd, newpath).c_str())) {
         errno = err;
         return -1;
     }
