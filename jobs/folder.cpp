@@ -6,6 +6,60 @@
 #include "core/paths.h"
 #include "jobs/paths.h"
 
+uint32_t NAMESEEN::Hash(const std::string& name)
+{
+    // FNV-1a; 0 marks a free slot.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    return hash ? hash : 1;
+}
+
+void NAMESEEN::Add(const std::string& name)
+{
+    if (!known_)
+        return;
+    if (count_ >= MaxNames) {
+        Forget();
+        return;
+    }
+    // At most half full: a probe ends soon at a free slot.
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<uint32_t> old(2 * slots_.size(), 0);
+        old.swap(slots_);
+        count_ = 0;
+        for (uint32_t hash : old) {
+            if (!hash)
+                continue;
+            size_t at = hash & (slots_.size() - 1);
+            while (slots_[at])
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = hash;
+            ++count_;
+        }
+    }
+    const uint32_t hash = Hash(name);
+    size_t at = hash & (slots_.size() - 1);
+    while (slots_[at]) {
+        if (slots_[at] == hash)
+            return;
+        at = (at + 1) & (slots_.size() - 1);
+    }
+    slots_[at] = hash;
+    ++count_;
+}
+
+bool NAMESEEN::MayBeTaken(const std::string& name) const
+{
+    if (!known_)
+        return true;
+    const uint32_t hash = Hash(name);
+    for (size_t at = hash & (slots_.size() - 1); slots_[at]; at = (at + 1) & (slots_.size() - 1))
+        if (slots_[at] == hash)
+            return true;
+    return false;
+}
+
 HELDFOLDER::~HELDFOLDER()
 {
     if (handle_)
@@ -19,12 +73,13 @@ HELDFOLDER& HELDFOLDER::operator=(HELDFOLDER&& other) noexcept
         path_ = std::move(other.path_);
         heldAt_ = std::move(other.heldAt_);
         lastWritten_ = std::move(other.lastWritten_);
+        seen_ = std::move(other.seen_);
         error_ = other.error_;
     }
     return *this;
 }
 
-bool HELDFOLDER::Open(const std::string& folder)
+bool HELDFOLDER::Open(const std::string& folder, bool learn)
 {
     if (handle_)
         CloseOutputFolder(handle_);
@@ -36,6 +91,16 @@ bool HELDFOLDER::Open(const std::string& folder)
     char at[4096];
     if (handle_ && GetOutputFolderPath(handle_, at, sizeof at))
         heldAt_ = at;
+    seen_.Forget();
+    if (handle_ && learn) {
+        seen_.Start();
+        auto add = [](LPCSTR name, void* seen) -> BOOL {
+            static_cast<NAMESEEN*>(seen)->Add(name);
+            return static_cast<NAMESEEN*>(seen)->Known();
+        };
+        if (!EnumOutputFolder(handle_, add, &seen_))
+            seen_.Forget();
+    }
     errno = error_;
     return handle_ != nullptr;
 }
@@ -69,6 +134,12 @@ bool OUTPUTPLACE::Look(struct stat* info, bool follow) const
 {
     if (!Held()->IsOpen()) {
         errno = Held()->Error() ? Held()->Error() : EBADF;
+        return false;
+    }
+    // What the job learned of its folder spares the look-up of a name that
+    // was free; one taken since is met when the file is published.
+    if (!follow && !Held()->Seen().MayBeTaken(name_)) {
+        errno = ENOENT;
         return false;
     }
     return GetOutputNameInfo(Folder(), name_.c_str(), follow, info) != FALSE;

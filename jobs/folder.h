@@ -1,11 +1,35 @@
 // The folders a job's outputs go to, held open: the job's own from its start,
 // and one the user chose for an output while the job ran.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/winapi.h"
+
+// The names a job knows may be taken in its folder: those there when the
+// job began and those it published since, as hashes of 32 bits (a name
+// that shares a hash is only looked up in vain). Past MaxNames it knows
+// nothing and every name may be taken, so that its memory stays small.
+class NAMESEEN {
+public:
+    static constexpr size_t MaxNames = 1 << 18;
+    void Forget() { known_ = false; slots_.clear(); count_ = 0; }
+    void Start() { Forget(); known_ = true; slots_.assign(1024, 0); }
+    void Add(const std::string& name);
+    // False only when the name surely was not there when the job began and
+    // the job did not publish it.
+    bool MayBeTaken(const std::string& name) const;
+    bool Known() const { return known_; }
+
+private:
+    static uint32_t Hash(const std::string& name);
+    bool known_ = false;
+    std::vector<uint32_t> slots_;  // 0 is a free slot
+    size_t count_ = 0;
+};
 
 // A folder held for outputs, and the path it was named by.
 class HELDFOLDER {
@@ -17,7 +41,9 @@ public:
 
     // Holds folder (a path up to and with its last '/', "" for the current
     // folder); false when it cannot be opened, its errno kept as Error().
-    bool Open(const std::string& folder);
+    // With learn, the names in it are read once, so that a name that was
+    // not there needs no look-up (Seen()).
+    bool Open(const std::string& folder, bool learn = false);
     bool IsOpen() const { return handle_ != nullptr; }
     HFOLDER Handle() const { return handle_; }
     const std::string& Path() const { return path_; }
@@ -26,7 +52,14 @@ public:
     // *moved set when the folder is no longer where it was when opened.
     std::string Whereabouts(const std::string& name, bool* moved) const;
     // The last file published in it, by its name there.
-    void NoteWritten(const std::string& name) { lastWritten_ = name; }
+    void NoteWritten(const std::string& name)
+    {
+        lastWritten_ = name;
+        seen_.Add(name);
+    }
+    // A name found taken by someone else.
+    void NoteTaken(const std::string& name) { seen_.Add(name); }
+    const NAMESEEN& Seen() const { return seen_; }
     const std::string& LastWritten() const { return lastWritten_; }
 
 private:
@@ -34,6 +67,7 @@ private:
     std::string path_;
     std::string heldAt_;  // where the folder was when it was opened
     std::string lastWritten_;
+    NAMESEEN seen_;
     int error_ = 0;
 };
 

@@ -184,7 +184,7 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
     // Held from the start: a folder swapped for a link meanwhile cannot take
     // the files. One that cannot be held fails each section's create.
     if (!DecodeToStandardOutput)
-        InputOutputFolder(input).Open(SectionFolder(settings, path.c_str()));
+        InputOutputFolder(input).Open(SectionFolder(settings, path.c_str()), true);
     Log.BusyFlag = 1;
     const SECTIONS sections = DecodeSections(settings, input, path, host, set, last);
     // A read error between sections ends the input as its end would, but the

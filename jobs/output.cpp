@@ -208,6 +208,7 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
                 notWritten(target, errno);
             return Published::NotWritten;
         }
+        place.Held()->NoteTaken(leaf);
         if (beside && attempt < 99) {
             ++attempt;
             continue;

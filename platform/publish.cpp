@@ -18,13 +18,18 @@
 // Publishing guards against a killed process, not a power cut: no fsync.
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -417,6 +422,42 @@ UINT GetOutputFolderPath(HFOLDER folder, LPSTR buffer, UINT size)
         && std::strcmp(buffer + length - (sizeof removed - 1), removed) == 0)
         return 0;
     return static_cast<UINT>(length);
+}
+
+BOOL EnumOutputFolder(HFOLDER folder, FOLDERNAMEPROC proc, void* data)
+{
+    if (!folder || !proc) {
+        errno = EBADF;
+        return FALSE;
+    }
+    const int fd = OpenRetrying(folder->held->fd, ".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return FALSE;
+    // File systems that tell every two spellings apart, unless a folder
+    // folds case (ext4 and tmpfs can, folder by folder).
+    struct statfs system;
+    int flags = 0;
+    const bool exact = fstatfs(fd, &system) == 0
+                       && (system.f_type == TMPFS_MAGIC || system.f_type == EXT4_SUPER_MAGIC
+                           || system.f_type == XFS_SUPER_MAGIC || system.f_type == BTRFS_SUPER_MAGIC)
+                       && (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || !(flags & FS_CASEFOLD_FL));
+    DIR* listing = exact ? fdopendir(fd) : nullptr;
+    if (!listing) {
+        close(fd);
+        errno = EOPNOTSUPP;
+        return FALSE;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0
+            && !proc(entry->d_name, data))
+            break;
+        errno = 0;
+    }
+    const int err = errno;
+    closedir(listing);
+    errno = err;
+    return err == 0;
 }
 
 BOOL GetOutputNameInfo(HFOLDER folder, LPCSTR name, BOOL follow, struct stat* info)

@@ -536,6 +536,12 @@ void CloseOutputFolder(HFOLDER folder);
 // Where the folder held is now, as an absolute path: its length, 0 when the
 // system cannot say (or it was removed) or it does not fit in size bytes.
 UINT GetOutputFolderPath(HFOLDER folder, LPSTR buffer, UINT size);
+// Calls proc with each name in the folder ("." and ".." left out) while it
+// answers TRUE. FALSE when the folder cannot be read, or when its file
+// system may take one name for another (case folding, or a kind not known
+// to tell them apart), so that its names do not say which others are free.
+typedef BOOL (*FOLDERNAMEPROC)(LPCSTR name, void* data);
+BOOL EnumOutputFolder(HFOLDER folder, FOLDERNAMEPROC proc, void* data);
 // What is under name (no '/') in the folder, not through a link unless
 // follow: TRUE with *info, FALSE with errno.
 BOOL GetOutputNameInfo(HFOLDER folder, LPCSTR name, BOOL follow, struct stat* info);
