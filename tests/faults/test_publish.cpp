@@ -188,6 +188,43 @@ TEST_P(Publish, CreateFailsWhereTheFolderTakesNoFile)
     }
 }
 
+TEST_P(Publish, AHeldFolderKeepsItsFilesWhenItIsSwappedForALink)
+{
+    // The folder as named, a link the user named to a folder, and each
+    // swapped for a link to another folder while a file is written.
+    mkdir((*fs / "out").c_str(), 0755);
+    mkdir((*fs / "other").c_str(), 0755);
+    ASSERT_EQ(symlink("out", (*fs / "named-link").c_str()), 0);
+    for (const std::string named : {"out", "named-link"}) {
+        HFOLDER folder = OpenOutputFolder((*fs / named).c_str());
+        ASSERT_NE(folder, nullptr) << named << ": " << strerror(errno);
+        HFILE file = CreateOutputFileIn(folder, "x.bin");
+        ASSERT_NE(file, HFILE_ERROR) << strerror(errno);
+        ASSERT_EQ(_lwrite(file, "abc", 3), 3u);
+        ASSERT_EQ(rename((*fs / "out").c_str(), (*fs / "moved").c_str()), 0);
+        ASSERT_EQ(symlink("other", (*fs / "out").c_str()), 0);
+        struct stat info;
+        EXPECT_FALSE(GetOutputNameInfo(folder, "x.bin", FALSE, &info)) << named;
+        ExpectPublished(PublishOutputFileIn(file, folder, "x.bin", PUBLISH_NOREPLACE));
+        char where[4096];
+        ASSERT_GT(GetOutputFolderPath(folder, where, sizeof where), 0u);
+        EXPECT_EQ(std::filesystem::path(where).filename(), "moved") << named;
+        CloseOutputFolder(folder);
+        EXPECT_EQ(ReadWholeFile(*fs / "moved/x.bin"), "abc") << named;
+        EXPECT_TRUE(Names(*fs / "other").empty()) << named << ": nothing through the link";
+        std::filesystem::remove(*fs / "out");
+        std::filesystem::remove(*fs / "moved/x.bin");
+        ASSERT_EQ(rename((*fs / "moved").c_str(), (*fs / "out").c_str()), 0);
+    }
+    // A file in place of the folder is no folder, and neither is nothing.
+    WriteWholeFile(*fs / "plain", "x");
+    errno = 0;
+    EXPECT_EQ(OpenOutputFolder((*fs / "plain").c_str()), nullptr);
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(OpenOutputFolder((*fs / "missing").c_str()), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, Publish,
                          testing::Values(FsKind::Disk, FsKind::Tmpfs, FsKind::Vfat, FsKind::NoTmpfile,
                                          FsKind::NoRenameNoReplace, FsKind::NoLink),

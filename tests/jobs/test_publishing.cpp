@@ -3,9 +3,15 @@
 // results that tell the caller whether everything succeeded.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -90,6 +96,92 @@ TEST_F(Publishing, ANameTakenWhileTheSectionRanIsAskedForAgain)
         }
         EXPECT_EQ(Listing(dir / "out"), names) << c.what << ": no temporary file left";
     }
+}
+
+TEST_F(Publishing, ANameTakenAfterTheDecodeLearnedItsFolderIsNeverReplaced)
+{
+    // The decode reads its folder's names once when it starts: a name that
+    // was free then is not looked up before its create, and one taken since
+    // is met by the publish, asked about again and kept.
+    Settings.OutDir = Folder("out");
+    const std::string b = Settings.OutDir + "b.bin";
+    const std::string outside = dir / "outside";
+    auto plant = [b] { WriteWholeFile(b, "planted"); };
+    auto link = [b, outside] { ASSERT_EQ(symlink(outside.c_str(), b.c_str()), 0); };
+    const std::string twoNames = UuSection("a.bin", "abc") + UuSection("b.bin", "defg");
+    struct Case {
+        const char* what;
+        std::string input;
+        std::function<void()> before;  // before the decode starts
+        std::function<void()> during;  // while the first section runs
+        Question asked;
+    } cases[] = {
+        {"a file there when the decode starts", twoNames, plant, nullptr, Question::OutputExists},
+        {"a file made while the decode runs", twoNames, nullptr, plant, Question::NameTakenMeanwhile},
+        {"a link made while the decode runs", twoNames, nullptr, link, Question::NameTakenMeanwhile},
+        {"a name the decode published itself", UuSection("b.bin", "abc") + UuSection("b.bin", "defg"), nullptr,
+         nullptr, Question::OutputExists},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "out");
+        Folder("out");
+        WriteWholeFile(outside, "outside");
+        const std::string in = Input(c.input);
+        if (c.before)
+            c.before();
+        RECORDINGHOST host;
+        if (c.during)
+            When(host, "Creating ", c.during);
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Incomplete) << c.what;
+        EXPECT_EQ(host.asked, (Asked{{c.asked, b}})) << c.what;
+        ASSERT_GE(host.log.size(), 2u);
+        EXPECT_EQ(host.log[host.log.size() - 2], "File exists: " + b + ". User chose to bypass.") << c.what;
+        EXPECT_NE(ReadWholeFile(b), "defg") << c.what << ": never replaced";
+        EXPECT_EQ(ReadWholeFile(outside), "outside") << c.what << ": never written through";
+        const std::set<std::string> names =
+            c.input == twoNames ? std::set<std::string>{"a.bin", "b.bin"} : std::set<std::string>{"b.bin"};
+        EXPECT_EQ(Listing(dir / "out"), names) << c.what << ": no temporary file left";
+    }
+}
+
+TEST_F(Publishing, AFolderSwappedForALinkWhileTheDecodeWaitsKeepsItsFiles)
+{
+    // The decode reads a FIFO, so that the test says when its input ends:
+    // after the first file is published, the output folder is renamed and a
+    // link to another folder put in its place, then the second section
+    // comes. Both files stay in the folder the decode held, which the log
+    // names, and the decode is not complete: its files are not where the
+    // user looks for them.
+    Settings.OutDir = Folder("out");
+    Folder("other");
+    const std::string fifo = dir / "in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = dir / "out";
+    const std::string moved = dir / "moved";
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        auto put = [fd](const std::string& text) { return write(fd, text.data(), text.size()) == ssize_t(text.size()); };
+        EXPECT_TRUE(put(UuSection("a.bin", "abc")));
+        for (int waited = 0; waited < 2000 && !FileExists(out + "/a.bin"); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(rename(out.c_str(), moved.c_str()), 0);
+        EXPECT_EQ(symlink("other", out.c_str()), 0);
+        EXPECT_TRUE(put(UuSection("b.bin", "defg")));
+        close(fd);
+    });
+    const DecodeResult result = DecodeInputFile(Settings, fifo.c_str(), host);
+    writer.join();
+    EXPECT_EQ(result, DecodeResult::Incomplete);
+    EXPECT_TRUE(Listing(dir / "other").empty()) << "nothing through the link";
+    EXPECT_EQ(Listing(moved), (std::set<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(ReadWholeFile(moved + "/b.bin"), "defg");
+    const std::string now = std::filesystem::canonical(moved).string();
+    const std::string reason = "was moved while the job ran; its files are in " + now;
+    ASSERT_GE(host.log.size(), 2u);
+    EXPECT_EQ(host.log[host.log.size() - 2], "ERROR: the output folder " + out + " " + reason);
+    EXPECT_EQ(host.failures, (std::vector<FAILURE>{{FailureKind::Other, out, 0, "the output folder " + reason}}));
+    ASSERT_FALSE(host.written.empty());
+    EXPECT_EQ(host.written.back(), now + "/b.bin");
 }
 
 // The window program's encode handles a name taken meanwhile as a decode does.
