@@ -71,6 +71,7 @@ HELDFOLDER& HELDFOLDER::operator=(HELDFOLDER&& other) noexcept
     if (this != &other) {
         std::swap(handle_, other.handle_);
         path_ = std::move(other.path_);
+        absolute_ = std::move(other.absolute_);
         heldAt_ = std::move(other.heldAt_);
         lastWritten_ = std::move(other.lastWritten_);
         seen_ = std::move(other.seen_);
@@ -84,6 +85,7 @@ bool HELDFOLDER::Open(const std::string& folder, bool learn)
     if (handle_)
         CloseOutputFolder(handle_);
     path_ = folder;
+    absolute_ = folder.empty() ? JoinPath(CurrentDirectory(), "") : AbsolutePath(folder);
     handle_ = OpenOutputFolder(folder.c_str());
     error_ = handle_ ? 0 : errno ? errno : ENOENT;
     heldAt_.clear();
@@ -113,7 +115,7 @@ std::string HELDFOLDER::Whereabouts(const std::string& name, bool* moved) const
         *moved = true;
         return JoinPath(now, name);
     }
-    return AbsolutePath(path_ + name);
+    return absolute_ + name;
 }
 
 bool OUTPUTPLACE::Aim(const std::string& path)

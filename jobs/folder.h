@@ -47,6 +47,8 @@ public:
     bool IsOpen() const { return handle_ != nullptr; }
     HFOLDER Handle() const { return handle_; }
     const std::string& Path() const { return path_; }
+    // Path() made absolute when the folder was opened.
+    const std::string& Absolute() const { return absolute_; }
     int Error() const { return error_; }
     // Where a file named name in it is now, as an absolute path, with
     // *moved set when the folder is no longer where it was when opened.
@@ -65,6 +67,7 @@ public:
 private:
     HFOLDER handle_ = nullptr;
     std::string path_;
+    std::string absolute_;
     std::string heldAt_;  // where the folder was when it was opened
     std::string lastWritten_;
     NAMESEEN seen_;

@@ -140,9 +140,9 @@ bool SayFolderMoved(HOST& host, const HELDFOLDER& folder)
     return true;
 }
 
-void NoteWritten(HOST& host, OUTPUTPLACE& place, const std::string& target)
+void NoteWritten(HOST& host, OUTPUTPLACE& place)
 {
-    host.Written(AbsolutePath(target));
+    host.Written(place.Held()->Absolute() + place.Name());
     place.Held()->NoteWritten(place.Name());
     if (place.Elsewhere())
         SayFolderMoved(host, *place.Held());
@@ -184,7 +184,7 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
             const int error = errno;
             *outputPath = target;
             place.Aim(target);
-            NoteWritten(host, place, target);
+            NoteWritten(host, place);
             SayCloseFailed(host, target, error);
             return Published::Partial;
         }
@@ -199,7 +199,7 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
             }
             *outputPath = target;
             place.Aim(target);
-            NoteWritten(host, place, target);
+            NoteWritten(host, place);
             return partial ? Published::Partial : Published::Whole;
         }
         if (errno != EEXIST) {
@@ -291,7 +291,7 @@ ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool re
     ENCODEEND end;
     if (published == PUBLISHED_CLOSE_FAILED) {
         const int error = errno;
-        NoteWritten(host, place, target);
+        NoteWritten(host, place);
         const std::string reason = CloseFailedReason(target, error);
         return {true, {Words("ERROR: %s", reason.c_str())}, {FailureKind::WriteFailed, target, error, reason}, true};
     }
@@ -301,7 +301,7 @@ ENCODEEND PublishText(HOST& host, HFILE out, const std::string& outPath, bool re
         return end;
     }
     end.published = true;
-    NoteWritten(host, place, target);
+    NoteWritten(host, place);
     if (published == 1)
         end.lines.push_back(Words("%s could not be published atomically on its file system.", target.c_str()));
     end.lines.push_back(done);

@@ -75,7 +75,7 @@ HFILE CreateDecodedFile(INPUTSTREAM* input, const OUTPUTPLACE& place, const stru
 // then. The publish of each file notes it in its folder (NoteWritten) and
 // tells the host; a folder of one output's own is looked at right away.
 bool SayFolderMoved(HOST& host, const HELDFOLDER& folder);
-void NoteWritten(HOST& host, OUTPUTPLACE& place, const std::string& target);
+void NoteWritten(HOST& host, OUTPUTPLACE& place);
 
 // What became of a section's file.
 enum class Published { Whole, Partial, NotWritten };
