@@ -1,7 +1,8 @@
 // CreateOutputFile, FlushOutputFile, PublishOutputFile and DiscardOutputFile:
 // output files written without a name and named only when complete.
 //
-// The file is an O_TMPFILE in the target folder, linked into place through
+// The file is an O_TMPFILE in the target folder, linked into place by its
+// descriptor (AT_EMPTY_PATH) where the process may, else through
 // /proc/self/fd with AT_SYMLINK_FOLLOW, which needs no privilege. A file
 // system without O_TMPFILE gets a hidden temporary name in the same folder
 // instead, published by renameat2 with RENAME_NOREPLACE, or by link and
@@ -18,9 +19,9 @@
 // Publishing guards against a killed process, not a power cut: no fsync.
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
