@@ -400,11 +400,11 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
     const EncodeFormat format = settings.Format;
     const bool inParts = EncodesInParts(settings) && strcmp(outPath, "-") != 0;
     // The text's folder is held from here to its publish.
-    HELDFOLDER folder;
+    const auto folder = std::make_shared<HELDFOLDER>();
     if (strcmp(outPath, "-") != 0)
-        folder.Open(FolderOf(outPath));
+        folder->Open(FolderOf(outPath));
     OUTPUTPLACE place;
-    place.SetJobFolder(&folder);
+    place.SetJobFolder(folder);
     HFILE out = HFILE_ERROR;
     if (!inParts && (out = CreateEncodeText(host, input, inPath, outPath, &replace, place)) == HFILE_ERROR) {
         _lclose(in);
@@ -451,7 +451,7 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
         source = &spool;
     }
     if (inParts)
-        return EndsInFolder(host, folder,
+        return EndsInFolder(host, *folder,
                             EncodeParts(settings, host, input, inPath, outPath, *source, options, progress, listener,
                                         place));
     const ENCODERESULT encoded = EncodeAs(format, *source, sink, options, listener);
@@ -486,5 +486,5 @@ EncodeResult EncodeFile(const SETTINGS& settings, HOST& host, const char* name, 
                           Failed("ERROR: could not write %s: %s", outPath, errno, FailureKind::WriteFailed));
     const ENCODEEND end =
         PublishText(host, out, outPath, replace, input.known ? &input.info : nullptr, inPath, done, format, place);
-    return EndsInFolder(host, folder, EncodeEnds(host, progress, in, end.published ? HFILE_ERROR : out, end));
+    return EndsInFolder(host, *folder, EncodeEnds(host, progress, in, end.published ? HFILE_ERROR : out, end));
 }

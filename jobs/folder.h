@@ -2,6 +2,7 @@
 // and one the user chose for an output while the job ran.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,12 +79,13 @@ private:
 // the job's folder (a picker's choice) holds its own folder, opened then.
 class OUTPUTPLACE {
 public:
-    // The job's folder, which outlives the place.
-    void SetJobFolder(HELDFOLDER* job) { job_ = job; }
+    // The job's folder, kept as long as the place is (a file may be
+    // published after the job that opened it has moved on).
+    void SetJobFolder(std::shared_ptr<HELDFOLDER> job) { job_ = std::move(job); }
     // Points the place at path; false (errno) when its folder cannot be held.
     bool Aim(const std::string& path);
-    const HELDFOLDER* Held() const { return elsewhere_ || !job_ ? &other_ : job_; }
-    HELDFOLDER* Held() { return elsewhere_ || !job_ ? &other_ : job_; }
+    const HELDFOLDER* Held() const { return elsewhere_ || !job_ ? &other_ : job_.get(); }
+    HELDFOLDER* Held() { return elsewhere_ || !job_ ? &other_ : job_.get(); }
     // Aimed at a folder of its own rather than the job's.
     bool Elsewhere() const { return elsewhere_ || !job_; }
     HFOLDER Folder() const { return Held()->Handle(); }
@@ -93,7 +95,7 @@ public:
     bool Look(struct stat* info, bool follow = false) const;
 
 private:
-    HELDFOLDER* job_ = nullptr;
+    std::shared_ptr<HELDFOLDER> job_;
     HELDFOLDER other_;
     bool elsewhere_ = false;
     std::string name_;

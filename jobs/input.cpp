@@ -50,7 +50,7 @@ struct INPUTSTREAM {
     LINEREADER reader;
     JOBLISTENER listener;
     SECTIONSCANNER scanner;
-    HELDFOLDER outputs;
+    std::shared_ptr<HELDFOLDER> outputs = std::make_shared<HELDFOLDER>();
 };
 
 bool JOBLISTENER::Yield()
@@ -140,7 +140,7 @@ const struct stat& InputStreamIdentity(INPUTSTREAM* input)
     return input->identity;
 }
 
-HELDFOLDER& InputOutputFolder(INPUTSTREAM* input)
+const std::shared_ptr<HELDFOLDER>& InputOutputFolder(INPUTSTREAM* input)
 {
     return input->outputs;
 }

@@ -48,7 +48,7 @@ bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
 // The identity of the file the stream reads, taken when it was opened.
 const struct stat& InputStreamIdentity(INPUTSTREAM* input);
 // The output folder of the input's sections, held while the input is read.
-HELDFOLDER& InputOutputFolder(INPUTSTREAM* input);
+const std::shared_ptr<HELDFOLDER>& InputOutputFolder(INPUTSTREAM* input);
 // The errno of the read error that ended the stream, 0 when none did.
 int InputStreamError(INPUTSTREAM* input);
 

@@ -184,7 +184,7 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
     // Held from the start: a folder swapped for a link meanwhile cannot take
     // the files. One that cannot be held fails each section's create.
     if (!DecodeToStandardOutput)
-        InputOutputFolder(input).Open(SectionFolder(settings, path.c_str()), true);
+        InputOutputFolder(input)->Open(SectionFolder(settings, path.c_str()), true);
     Log.BusyFlag = 1;
     const SECTIONS sections = DecodeSections(settings, input, path, host, set, last);
     // A read error between sections ends the input as its end would, but the
@@ -201,7 +201,7 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
     }
     // Files that went into the folder held after it moved are not where the
     // user looks for them: told once, and the decode is not complete.
-    const bool moved = SayFolderMoved(host, InputOutputFolder(input));
+    const bool moved = SayFolderMoved(host, *InputOutputFolder(input));
     CloseInputStream(input);
 
     if (sections.count == 0 && sections.parts == 0) {

@@ -251,7 +251,7 @@ bool OpenSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, c
     const bool fixed = !settings.OutPath.empty();
     const std::string folder = SectionFolder(settings, inputPath);
     file->leaf = fixed ? LeafOf(settings.OutPath) : name;
-    file->place.SetJobFolder(&InputOutputFolder(input));
+    file->place.SetJobFolder(InputOutputFolder(input));
     file->outputPath = DecodeToStandardOutput ? std::string(1, '-') : folder + file->leaf;
     // One choice serves every question of the section, so a later picker
     // shows what the earlier one left in its file field.
