@@ -182,6 +182,23 @@ TEST_F(Publishing, AFolderSwappedForALinkWhileTheDecodeWaitsKeepsItsFiles)
     EXPECT_EQ(host.failures, (std::vector<FAILURE>{{FailureKind::Other, out, 0, "the output folder " + reason}}));
     ASSERT_FALSE(host.written.empty());
     EXPECT_EQ(host.written.back(), now + "/b.bin");
+
+    // An encode holds its folder from its create to its publish alike.
+    std::filesystem::remove(out);
+    std::filesystem::remove_all(moved);
+    Folder("out");
+    WriteWholeFile(dir / "data", "abc");
+    RECORDINGHOST encoding;
+    When(encoding, "Encoding ", [&] {
+        EXPECT_EQ(rename(out.c_str(), moved.c_str()), 0);
+        EXPECT_EQ(symlink("other", out.c_str()), 0);
+    });
+    EXPECT_EQ(EncodeFile(Settings, encoding, "data", (dir / "data").c_str(), (out + "/data.uue").c_str()),
+              EncodeResult::Failed);
+    EXPECT_TRUE(Listing(dir / "other").empty()) << "nothing through the link";
+    EXPECT_EQ(Listing(moved), (std::set<std::string>{"data.uue"}));
+    ASSERT_FALSE(encoding.log.empty());
+    EXPECT_EQ(encoding.log.back(), "ERROR: the output folder " + out + " " + reason);
 }
 
 // The window program's encode handles a name taken meanwhile as a decode does.
