@@ -133,9 +133,10 @@ bool SayFolderMoved(HOST& host, const HELDFOLDER& folder)
         return false;
     const std::string named = PickerFolder(folder.Path().empty() ? CurrentDirectory() : folder.Path());
     const std::string now = PickerFolder(FolderOf(where));
-    const std::string movedTo = "was moved while the job ran; its files are in " + now;
-    Say(host, "ERROR: the output folder %s %s", named.c_str(), movedTo.c_str());
-    host.Report({FailureKind::Other, named, 0, "the output folder " + movedTo});
+    Say(host, "ERROR: the output folder %s was moved while the job ran; its files are in %s", named.c_str(),
+        now.c_str());
+    host.Report({FailureKind::Other, named, 0,
+                 Words("the output folder was moved while the job ran; its files are in %s", now.c_str())});
     host.Written(where);
     return true;
 }

@@ -213,6 +213,11 @@ const RESFORMAT German[] = {
     {"option --json writes to standard output; --stdout and -o - cannot go with it",
      "Option --json schreibt auf die Standardausgabe; --stdout und -o - gehen nicht mit ihr"},
 
+    {"ERROR: the output folder %s was moved while the job ran; its files are in %s",
+     "FEHLER: der Ausgabeordner %s wurde verschoben, während der Auftrag lief; seine Dateien sind in %s"},
+    {"the output folder was moved while the job ran; its files are in %s",
+     "der Ausgabeordner wurde verschoben, während der Auftrag lief; seine Dateien sind in %s"},
+
     // Partial files
     {"ERROR: %s is incomplete: %s", "FEHLER: %s ist unvollständig: %s"},
     {"writing failed: %s", "Schreiben fehlgeschlagen: %s"},
