@@ -142,6 +142,9 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
     // piece came in; each later piece as a part of its input.
     sections.count += set.Partials().Messages() - messagesBefore;
     sections.parts += set.Partials().Pieces() - piecesBefore;
+    // A text part read as an input of its own counts as a file of this one.
+    sections.count += mail.TextInputs();
+    Count(&sections, mail.TextResult());
     SECTIONRESULT finished;
     if (last && set.Finish(&finished))
         Count(&sections, finished);

@@ -1,20 +1,91 @@
 // Mail, news and mailboxes.
 #include "jobs/mail.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "core/base64.h"
 #include "core/names.h"
+#include "core/paths.h"
 #include "core/qp.h"
 #include "core/scanner.h"
+#include "core/sectionstart.h"
+#include "jobs/inputfile.h"
 #include "jobs/output.h"
+#include "jobs/tempfile.h"
+#include "log/log.h"
 #include "log/messages.h"
 
 namespace {
 
 // A whole line is kept up to this many bytes, as a begin line is.
 constexpr size_t WholeLineLimit = BeginLineLimit;
+
+// A text part's text is written out in blocks of this size.
+constexpr size_t TextBlock = 64 * 1024;
+
+// A text part's decoded text, kept in a file of the temporary folder and
+// watched for a line that may start a section. A failed create or write is
+// kept rather than handed to the body's decoder: the text is still watched
+// to its end, as its loss matters only where it holds such a line.
+class TEXTPARTSINK : public BYTESINK {
+public:
+    ~TEXTPARTSINK()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    int Write(const void* data, size_t count) override
+    {
+        const char* bytes = static_cast<const char*>(data);
+        starts_.Add(bytes, count);
+        if (error_ == 0 && fd_ < 0) {
+            fd_ = CreateTemporaryFile("zolterra-text", &path_);
+            if (fd_ < 0) {
+                error_ = errno;
+                path_.clear();
+            }
+        }
+        if (error_ == 0) {
+            buffer_.append(bytes, count);
+            if (buffer_.size() >= TextBlock)
+                Drain();
+        }
+        return 0;
+    }
+    // At the end of the body: the text written out and its file closed; 0,
+    // or the errno of the first create, write or close that failed.
+    int Close()
+    {
+        starts_.Finish();
+        if (error_ == 0 && fd_ >= 0)
+            Drain();
+        if (fd_ >= 0 && close(fd_) != 0 && error_ == 0)
+            error_ = errno;
+        fd_ = -1;
+        return error_;
+    }
+    bool HoldsSectionStart() const { return starts_.Found(); }
+    // The file's path; empty for a text with no bytes.
+    const std::string& Path() const { return path_; }
+
+private:
+    void Drain()
+    {
+        error_ = WriteWhole(fd_, buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    SECTIONSTARTS starts_;
+    int fd_ = -1;
+    int error_ = 0;
+    std::string path_;
+    std::string buffer_;
+};
 
 }  // namespace
 
@@ -134,14 +205,81 @@ bool MAILREADER::Process(std::string_view line)
     const bool named = !part.fileName.empty();
     const bool text = part.type.compare(0, 5, "text/") == 0;
     const bool base64 = part.encoding == "base64";
-    if ((base64 || part.encoding == "quoted-printable") && (named || !text)) {
+    const bool qp = part.encoding == "quoted-printable";
+    if ((base64 || qp) && (named || !text)) {
         part_ = part;
         pending_ = base64 ? Pending::Base64Part : Pending::QpPart;
         if (tracker_.BodyTookLine())
             InputScanner(input_).PutBack(line.data(), line.size());
         return true;
     }
+    if (base64 || qp) {
+        ReadTextPart(tracker_.BodyTookLine() ? line : std::string_view());
+        return false;
+    }
     return tracker_.BodyTookLine() && Begins(line);
+}
+
+// A text part in base64 or quoted-printable without a name: its text is
+// decoded into the temporary folder and, when a line of it may start a
+// section, read as an input of its own, whose files go where this input's
+// own would. Any other text costs the decode and logs nothing.
+void MAILREADER::ReadTextPart(std::string_view firstLine)
+{
+    const MIMEPART& part = tracker_.Part();
+    JOBLISTENER& listener = InputListener(input_);
+    HOST& host = listener.Host();
+    SECTIONSCANNER& scanner = InputScanner(input_);
+    std::string name = path_ + ", text part " + part.section;
+    if (part.message)
+        name += " of message " + std::to_string(part.message);
+    if (!firstLine.empty())
+        scanner.PutBack(firstLine.data(), firstLine.size());
+    TEXTPARTSINK text;
+    const bool qp = part.encoding == "quoted-printable";
+    BASE64RESULT base64;
+    QPRESULT quoted;
+    if (qp)
+        quoted = DecodeQuotedPrintableBody(scanner, text, tracker_.Mailbox(), name, listener);
+    else
+        base64 = DecodeBase64Body(scanner, text, Base64Kind::Part, name, listener);
+    const int error = text.Close();
+    if (!text.HoldsSectionStart() || host.StopRequested())
+        return;
+    ++textInputs_;
+    if (error) {
+        Say(host, " ");
+        Say(host, "ERROR: could not keep %s in the temporary folder: %s", name.c_str(), strerror(error));
+        host.Report({FailureKind::WriteFailed, name, error, {}});
+        textResult_.failed = true;
+        return;
+    }
+    if (base64.skipped)
+        Say(host, "Skipped %s.",
+            Words("%lu characters outside base64 in %s, the first on line %lu", base64.skipped, name.c_str(),
+                  base64.firstSkippedLine)
+                .c_str());
+    if (base64.cutShort) {
+        const std::string reason = Words("base64 data of %s is cut short", name.c_str());
+        Say(host, "ERROR: %s", reason.c_str());
+        host.Report({FailureKind::Damaged, path_, 0, reason});
+        textResult_.failed = true;
+    }
+    if (quoted.badEscapes)
+        Say(host, "Kept %lu bad quoted-printable escapes in %s as they stand, the first on line %lu.",
+            quoted.badEscapes, name.c_str(), quoted.firstBadLine);
+    SETTINGS settings = settings_;
+    if (settings.OutDir.empty() && settings.OutPath.empty()) {
+        settings.OutDir = FolderOf(path_);
+        if (settings.OutDir.empty())
+            settings.OutDir = "./";
+    }
+    const int busy = Log.BusyFlag;
+    const DecodeResult decoded = DecodeNamedInput(settings, name.c_str(), text.Path().c_str(), host);
+    Log.BusyFlag = busy;
+    textResult_.failed |= decoded != DecodeResult::Complete && decoded != DecodeResult::BadChecksums;
+    textResult_.badChecksums |= decoded == DecodeResult::BadChecksums;
+    textResult_.stopped |= decoded == DecodeResult::Stopped;
 }
 
 bool MAILREADER::PassFence()

@@ -2,7 +2,9 @@
 // line, and the sections the readers of plain text do not find there: MIME
 // parts in base64 or quoted-printable, and begin-base64 sections in any
 // text. Each is decoded into a file of its own with the steps every kind of
-// section shares (jobs/section.h).
+// section shares (jobs/section.h). A text part in base64 or quoted-printable
+// without a name is not written, but its text is read for sections as an
+// input of its own.
 #pragma once
 #include <optional>
 #include <string>
@@ -35,6 +37,10 @@ public:
     // a fence (a boundary, or the next message of a mailbox), which is then
     // let through for the next line.
     bool PassFence();
+    // The text parts in base64 or quoted-printable without a name whose
+    // text was read as an input of its own, and what their decodes came to.
+    long TextInputs() const { return textInputs_; }
+    const SECTIONRESULT& TextResult() const { return textResult_; }
 
 private:
     enum class Pending { None, Section, Base64Part, QpPart };
@@ -43,6 +49,7 @@ private:
     const std::string& Assembled();
     bool Process(std::string_view line);
     bool Begins(std::string_view line);
+    void ReadTextPart(std::string_view firstLine);
     std::string PartName();
     std::string Extension(const std::string& type);
 
@@ -67,4 +74,6 @@ private:
     bool beginCut_ = false;
     MIMEPART part_;
     std::optional<MIMEDATABASE> database_;
+    long textInputs_ = 0;
+    SECTIONRESULT textResult_;
 };

@@ -14,6 +14,7 @@
 #include "core/names.h"
 #include "core/paths.h"
 #include "jobs/inputfile.h"
+#include "jobs/tempfile.h"
 #include "log/log.h"
 #include "log/messages.h"
 
@@ -21,28 +22,6 @@ namespace {
 
 // The spill is written in blocks of this size; a copy is made in them too.
 constexpr size_t Block = 64 * 1024;
-
-// The temporary folder: $TMPDIR when it is absolute, else /tmp.
-std::string TemporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder && folder[0] == '/' ? folder : "/tmp";
-}
-
-// 0, or the errno of the write that failed.
-int WriteAll(int fd, const char* data, size_t count)
-{
-    while (count > 0) {
-        const ssize_t done = write(fd, data, count);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return done < 0 ? errno : ENOSPC;
-        data += done;
-        count -= static_cast<size_t>(done);
-    }
-    return 0;
-}
 
 // One file without a name in the temporary folder that every piece's body
 // is appended to, read back by offset. Where the file system has no
@@ -112,7 +91,7 @@ private:
     }
     int Drain()
     {
-        const int error = WriteAll(fd_, buffer_.data(), buffer_.size());
+        const int error = WriteWhole(fd_, buffer_.data(), buffer_.size());
         buffer_.clear();
         return error;
     }
@@ -210,7 +189,7 @@ int PARTIALMESSAGES::STATE::CopyPieces(const MESSAGE& message, long long skip, i
             const size_t count = static_cast<size_t>(std::min<long long>(Block, piece.offset + piece.length - at));
             if (const int error = spill.Read(at, block.data(), count))
                 return error;
-            if (const int error = WriteAll(fd, block.data(), count))
+            if (const int error = WriteWhole(fd, block.data(), count))
                 return error;
             at += static_cast<long long>(count);
         }
@@ -235,16 +214,16 @@ void PARTIALMESSAGES::STATE::Rebuild(HOST& host, const MESSAGE& message, SECTION
         start.resize(start.size() + count);
         error = spill.Read(at->second.offset, start.data() + start.size() - count, count);
     }
-    std::string path = TemporaryFolder() + "/zolterra-partial-XXXXXX";
-    const int fd = error ? -1 : mkostemp(path.data(), O_CLOEXEC);
+    std::string path;
+    const int fd = error ? -1 : CreateTemporaryFile("zolterra-partial", &path);
     if (fd < 0 && error == 0)
         error = errno;
     if (error == 0) {
         const size_t end = HeaderBlockEnd(start, static_cast<long long>(start.size()) == length);
         const std::string headers = MergePartialHeaders(message.headers, std::string_view(start).substr(0, end));
-        error = WriteAll(fd, headers.data(), headers.size());
+        error = WriteWhole(fd, headers.data(), headers.size());
         if (error == 0)
-            error = WriteAll(fd, start.data() + end, start.size() - end);
+            error = WriteWhole(fd, start.data() + end, start.size() - end);
         if (error == 0)
             error = CopyPieces(message, static_cast<long long>(start.size()), fd, block);
     }
