@@ -1,7 +1,6 @@
 // Lines that may start a section, watched for in passing.
 #include "core/sectionstart.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/base64.h"
@@ -10,8 +9,13 @@
 namespace {
 
 // A line's start of this length is judged without the rest: every form
-// shows by then, but for blanks that no encoder writes that many of.
+// shows by then, as a run of blanks is kept as one.
 constexpr size_t StartLimit = 64;
+
+bool IsBlankByte(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -32,20 +36,19 @@ void SECTIONSTARTS::Add(const char* data, size_t count)
             judged_ = false;
             continue;
         }
+        const char c = *data++;
         // Most lines show at their first byte that they start nothing.
-        if (start_.empty() && *data != 'b' && *data != '=') {
-            judged_ = true;
+        if (start_.empty() && c != 'b' && c != '=') {
+            judged_ = c != '\n';
             continue;
         }
-        const char* stop = data + std::min(StartLimit - start_.size(), static_cast<size_t>(end - data));
-        const char* lineEnd = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(stop - data)));
-        const char* taken = lineEnd ? lineEnd + 1 : stop;
-        start_.append(data, taken);
-        data = taken;
-        if (lineEnd || start_.size() == StartLimit) {
+        // Every form takes a run of blanks as it takes one.
+        if (!IsBlankByte(c) || !IsBlankByte(start_.back()))
+            start_ += c;
+        if (c == '\n' || start_.size() == StartLimit) {
             found_ = MayStartSection(start_.c_str());
             start_.clear();
-            judged_ = !lineEnd;
+            judged_ = c != '\n';
         }
     }
 }

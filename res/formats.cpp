@@ -232,6 +232,10 @@ const RESFORMAT German[] = {
     {"Part %lu of %s is there twice; the first copy is used.",
      "Teil %lu von %s ist doppelt vorhanden; die erste Kopie wird verwendet."},
     {"ERROR: could not keep part %lu of %s: %s", "FEHLER: Teil %lu von %s konnte nicht aufbewahrt werden: %s"},
+
+    // Text parts read for sections
+    {"ERROR: could not keep %s in the temporary folder: %s",
+     "FEHLER: %s konnte nicht im temporären Ordner aufbewahrt werden: %s"},
     {"ERROR: part %lu of %s lies past its total of %lu", "FEHLER: Teil %lu von %s liegt hinter der Gesamtzahl %lu"},
     {"ERROR: %s is %s", "FEHLER: %s: %s"},
     {"missing part %s of %lu", "Teil %s von %lu fehlt"},
