@@ -79,7 +79,7 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
     // Each input is scanned from outside a body, whatever the last one left.
     SECTIONSCANNER& scanner = InputScanner(input);
     ScanResult got = ScanResult::NoLine;
-    MAILREADER mail(settings, input, path, &set.Partials());
+    MAILREADER mail(settings, input, path, &set);
     const long messagesBefore = set.Partials().Messages();
     const long piecesBefore = set.Partials().Pieces();
     set.StartInput(input, path);
@@ -142,8 +142,8 @@ SECTIONS DecodeSections(const SETTINGS& settings, INPUTSTREAM* input, const std:
     // piece came in; each later piece as a part of its input.
     sections.count += set.Partials().Messages() - messagesBefore;
     sections.parts += set.Partials().Pieces() - piecesBefore;
-    // A text part read as an input of its own counts as a file of this one.
-    sections.count += mail.TextInputs();
+    // The files of a text part read as an input of its own are this one's.
+    sections.count += mail.TextFiles();
     Count(&sections, mail.TextResult());
     SECTIONRESULT finished;
     if (last && set.Finish(&finished))

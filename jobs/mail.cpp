@@ -8,11 +8,9 @@
 
 #include "core/base64.h"
 #include "core/names.h"
-#include "core/paths.h"
 #include "core/qp.h"
 #include "core/scanner.h"
 #include "core/sectionstart.h"
-#include "jobs/inputfile.h"
 #include "jobs/output.h"
 #include "jobs/tempfile.h"
 #include "log/log.h"
@@ -89,9 +87,8 @@ private:
 
 }  // namespace
 
-MAILREADER::MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path,
-                       PARTIALMESSAGES* partials)
-    : settings_(settings), input_(input), path_(path), partials_(partials)
+MAILREADER::MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, DECODESET* set)
+    : settings_(settings), input_(input), path_(path), set_(set)
 {
 }
 
@@ -198,7 +195,7 @@ bool MAILREADER::Process(std::string_view line)
         return false;
     const MIMEPART& part = tracker_.Part();
     if (part.partial.number) {
-        partials_->Collect(input_, part, tracker_.BodyTookLine() ? line : std::string_view(), tracker_.Mailbox(),
+        set_->Partials().Collect(input_, part, tracker_.BodyTookLine() ? line : std::string_view(), tracker_.Mailbox(),
                            path_);
         return false;
     }
@@ -246,11 +243,21 @@ void MAILREADER::ReadTextPart(std::string_view firstLine)
     const int error = text.Close();
     if (!text.HoldsSectionStart() || host.StopRequested())
         return;
-    ++textInputs_;
     if (error) {
         Say(host, " ");
         Say(host, "ERROR: could not keep %s in the temporary folder: %s", name.c_str(), strerror(error));
         host.Report({FailureKind::WriteFailed, name, error, {}});
+        ++textFiles_;
+        textResult_.failed = true;
+        return;
+    }
+    // A fixed output path is one file's: a text read after a file has
+    // nowhere to put its own.
+    if (!settings_.OutPath.empty() && set_->Files() > 0) {
+        Say(host, " ");
+        Say(host, "ERROR: several files in %s; use -d DIR", path_.c_str());
+        host.Report({FailureKind::Other, path_, 0, "several files; use -d DIR"});
+        ++textFiles_;
         textResult_.failed = true;
         return;
     }
@@ -268,15 +275,16 @@ void MAILREADER::ReadTextPart(std::string_view firstLine)
     if (quoted.badEscapes)
         Say(host, "Kept %lu bad quoted-printable escapes in %s as they stand, the first on line %lu.",
             quoted.badEscapes, name.c_str(), quoted.firstBadLine);
-    SETTINGS settings = settings_;
-    if (settings.OutDir.empty() && settings.OutPath.empty()) {
-        settings.OutDir = FolderOf(path_);
-        if (settings.OutDir.empty())
-            settings.OutDir = "./";
-    }
+    // The text is a set of its own, its files counted in this one's. Its
+    // name keeps this input's folder, where its files go when no output
+    // folder is set.
+    DECODESET textSet(settings_, host, nullptr);
     const int busy = Log.BusyFlag;
-    const DecodeResult decoded = DecodeNamedInput(settings, name.c_str(), text.Path().c_str(), host);
+    const DecodeResult decoded = DecodeSetInput(settings_, name.c_str(), text.Path().c_str(), host, textSet, true);
     Log.BusyFlag = busy;
+    set_->Files() += textSet.Files();
+    set_->Counts().Add(textSet.Counts());
+    textFiles_ += textSet.Files();
     textResult_.failed |= decoded != DecodeResult::Complete && decoded != DecodeResult::BadChecksums;
     textResult_.badChecksums |= decoded == DecodeResult::BadChecksums;
     textResult_.stopped |= decoded == DecodeResult::Stopped;

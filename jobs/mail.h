@@ -12,15 +12,16 @@
 #include "core/mime.h"
 #include "core/names.h"
 #include "jobs/input.h"
+#include "jobs/inputset.h"
 #include "jobs/mimedb.h"
-#include "jobs/partial.h"
 #include "jobs/section.h"
 #include "settings/settings.h"
 
 class MAILREADER {
 public:
-    // partials: where the bodies of message/partial parts go.
-    MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, PARTIALMESSAGES* partials);
+    // set: the set the input belongs to, where the bodies of message/partial
+    // parts go and the files of text parts read as inputs are counted.
+    MAILREADER(const SETTINGS& settings, INPUTSTREAM* input, const std::string& path, DECODESET* set);
 
     // A line (or a piece of one) the scanner handed over outside a body;
     // begins: another reader's section starts with it. True when a section
@@ -37,9 +38,10 @@ public:
     // a fence (a boundary, or the next message of a mailbox), which is then
     // let through for the next line.
     bool PassFence();
-    // The text parts in base64 or quoted-printable without a name whose
-    // text was read as an input of its own, and what their decodes came to.
-    long TextInputs() const { return textInputs_; }
+    // The files of the text parts in base64 or quoted-printable without a
+    // name whose text was read as an input of its own, and what their
+    // decodes came to.
+    long TextFiles() const { return textFiles_; }
     const SECTIONRESULT& TextResult() const { return textResult_; }
 
 private:
@@ -56,7 +58,7 @@ private:
     const SETTINGS& settings_;
     INPUTSTREAM* input_;
     std::string path_;
-    PARTIALMESSAGES* partials_;
+    DECODESET* set_;
     MIMETRACKER tracker_;
     unsigned long fenceChanges_ = 0;
     bool quoting_ = false;
@@ -74,6 +76,6 @@ private:
     bool beginCut_ = false;
     MIMEPART part_;
     std::optional<MIMEDATABASE> database_;
-    long textInputs_ = 0;
+    long textFiles_ = 0;
     SECTIONRESULT textResult_;
 };
