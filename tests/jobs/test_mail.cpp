@@ -1,6 +1,7 @@
 // Decoding mail, news and mailboxes: MIME parts in base64 and
 // quoted-printable, begin-base64 sections, uuencoded text among parts, the
-// names parts give or are given, and what each reports.
+// text of unnamed text parts read for sections, the names parts give or are
+// given, and what each reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 #include "jobs/decodetest.h"
 #include "jobs/inputfile.h"
+#include "jobs/inputset.h"
+#include "yenctext.h"
 
 namespace {
 
@@ -128,6 +131,51 @@ unsigned long LineOf(const std::string& text, const std::string& what)
 {
     const size_t at = text.find(what);
     return static_cast<unsigned long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+// The log of a uuencoded file without a size line, decoded whole.
+Lines UuWhole(const std::string& name, const std::string& output, const std::string& bytes)
+{
+    return {" ", "Creating " + name + " as " + output, "Line count: " + std::to_string((bytes.size() + 44) / 45),
+            "Size check not done. No size data in input file.",
+            "sums: " + std::to_string(BsdSum(bytes)) + " " + std::to_string((bytes.size() + 1023) / 1024) + " " +
+                std::to_string(bytes.size())};
+}
+
+// The log of a single-part yEnc file of so many body lines, decoded whole.
+Lines YencWhole(const std::string& name, const std::string& output, const std::string& bytes, unsigned long lines)
+{
+    const std::string size = std::to_string(bytes.size());
+    return {" ", "Creating " + name + " as " + output, "yEnc file " + name + ": " + size + " bytes",
+            "Line count: " + std::to_string(lines), "Size check matched " + size + " bytes.",
+            "CRC check matched " + CrcOf(bytes) + "."};
+}
+
+// Text in quoted-printable: '=' as =3D, and a soft break after every 20
+// characters of a line.
+std::string QuotedPrintable(const std::string& text)
+{
+    std::string out;
+    size_t column = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            out += c;
+            column = 0;
+            continue;
+        }
+        if (column >= 20) {
+            out += "=\n";
+            column = 0;
+        }
+        out += c == '=' ? std::string("=3D") : std::string(1, c);
+        column += c == '=' ? 3 : 1;
+    }
+    return out;
+}
+
+std::string TextPart(const std::string& encoding, const std::string& body)
+{
+    return "Content-Type: text/plain; charset=us-ascii\nContent-Transfer-Encoding: " + encoding + "\n\n" + body;
 }
 
 }  // namespace
@@ -484,4 +532,169 @@ TEST_F(DecodeTest, ABoundaryEndsAYencBodyAndKeepsTheNextPart)
                               Base64Lines(data.size()), data);
     EXPECT_NE(std::search(host.log.begin(), host.log.end(), after.begin(), after.end()), host.log.end());
     EXPECT_EQ(ReadWholeFile(Settings.OutDir + "after.bin"), data);
+}
+
+TEST_F(DecodeTest, TextPartsInBase64AndQuotedPrintableAreReadForSections)
+{
+    Settings.OutDir = Folder("out");
+    const std::string in = Fixtures + "textparts.eml";
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Complete);
+    // The quoted-printable uuencoded file's lines are '=' signs, escaped and
+    // broken by soft line breaks; the last text part has no file and logs
+    // nothing. yEnc line counts are the fixture's.
+    std::string equals = MailBytes(90, 10);
+    for (int i = 0; i < 30; ++i)
+        equals += "\x75\xd7\x5d";
+    const std::string out = Settings.OutDir;
+    EXPECT_EQ(host.log,
+              Processing(in,
+                         Joined({Processing(in + ", text part 2",
+                                           UuWhole("uu-b64.bin", out + "uu-b64.bin", MailBytes(1000, 7)), 1),
+                                 Processing(in + ", text part 3", UuWhole("uu-qp.bin", out + "uu-qp.bin", equals), 1),
+                                 Processing(in + ", text part 4",
+                                           YencWhole("y-b64.bin", out + "y-b64.bin", MailBytes(3000, 8), 24), 1),
+                                 Processing(in + ", text part 5",
+                                           YencWhole("y-qp.bin", out + "y-qp.bin", MailBytes(2000, 9), 16), 1)}),
+                         4));
+    EXPECT_EQ(ReadWholeFile(out + "uu-b64.bin"), MailBytes(1000, 7));
+    EXPECT_EQ(ReadWholeFile(out + "uu-qp.bin"), equals);
+    EXPECT_EQ(ReadWholeFile(out + "y-b64.bin"), MailBytes(3000, 8));
+    EXPECT_EQ(ReadWholeFile(out + "y-qp.bin"), MailBytes(2000, 9));
+    EXPECT_EQ(Listing(out).size(), 4u);
+    EXPECT_TRUE(host.failures.empty());
+}
+
+TEST_F(DecodeTest, TextPartsInNestedMultipartsGoBesideTheInput)
+{
+    // No output folder: the files go beside the input, as its own would,
+    // and the temporary files are gone afterwards.
+    const std::string temporary = Folder("tmp");
+    SCOPEDENV tmpdir("TMPDIR", temporary);
+    const std::string in = Input(ReadWholeFile(Fixtures + "nestedtext.eml"), "nested.eml");
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Complete);
+    const std::string beside = dir / "";
+    EXPECT_EQ(host.log,
+              Processing(in,
+                         Joined({Processing(in + ", text part 1.1",
+                                           UuWhole("alternative.bin", beside + "alternative.bin", MailBytes(200, 11)),
+                                           1),
+                                 Processing(in + ", text part 2.1",
+                                           YencWhole("forwarded.bin", beside + "forwarded.bin", MailBytes(500, 12), 4),
+                                           1)}),
+                         2));
+    EXPECT_EQ(ReadWholeFile(beside + "alternative.bin"), MailBytes(200, 11));
+    EXPECT_EQ(ReadWholeFile(beside + "forwarded.bin"), MailBytes(500, 12));
+    EXPECT_TRUE(Listing(temporary).empty());
+}
+
+TEST_F(DecodeTest, TextPartsOfAMailboxCountInTheSet)
+{
+    Settings.OutDir = Folder("out");
+    const std::string one = RandomBytes(100, 13);
+    const std::string two = RandomBytes(70, 14);
+    // A message's own text, and a part of a multipart whose body starts
+    // right after its header block, with no empty line between them.
+    const std::string box = Input("From a@example.org Mon Jan  1 00:00:00 2024\nSubject: one\nMIME-Version: 1.0\n" +
+                                      TextPart("quoted-printable", QuotedPrintable(UuSection("one.bin", one, false))) +
+                                      "\nFrom b@example.org Mon Jan  1 00:00:01 2024\nSubject: two\n" +
+                                      "Content-Type: multipart/mixed; boundary=b\n\n--b\n" +
+                                      "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n" +
+                                      Base64("Hello\n" + YencSingle("two.bin", two)) + "--b--\n",
+                                  "box.mbox");
+    const std::string plain = Input(UuSection("three.bin", "abc", false), "plain.uue");
+    EXPECT_EQ(DecodeInputSet(Settings, {{box, box}, {plain, plain}}, host), DecodeResult::Complete);
+    const std::string out = Settings.OutDir;
+    const Lines expected = Joined(
+        {Processing(box,
+                    Joined({Processing(box + ", text part 1 of message 1", UuWhole("one.bin", out + "one.bin", one), 1),
+                            Processing(box + ", text part 1 of message 2",
+                                      YencWhole("two.bin", out + "two.bin", two, 1), 1)}),
+                    2),
+         Processing(plain, UuWhole("three.bin", out + "three.bin", "abc"), 1),
+         {" ", "Decoded 3 files from 2 inputs: 3 complete, 0 with bad checksums, 0 partial or not written."}});
+    EXPECT_EQ(host.log, expected);
+    EXPECT_EQ(ReadWholeFile(out + "one.bin"), one);
+    EXPECT_EQ(ReadWholeFile(out + "two.bin"), two);
+}
+
+TEST_F(DecodeTest, WhatATextPartsTextComesToIsTheInputs)
+{
+    const std::string bytes = "some bytes";
+    std::string badCrc = YencSingle("crc.bin", bytes);
+    badCrc.replace(badCrc.find("crc32=") + 6, 8, "00000000");
+    std::string junk = Base64("Text\n" + UuSection("junk.bin", bytes, false));
+    junk.insert(10, "*");
+    struct Case {
+        const char* what;
+        std::string part;
+        DecodeResult result;
+        // What the text part logs, and its input's count.
+        Lines log;
+        int count;
+    } cases[] = {
+        {"a begin line with no body", TextPart("base64", Base64("begin 644 x.bin\nnot data\n")),
+         DecodeResult::Incomplete, {}, 0},
+        {"a bad CRC", TextPart("base64", Base64(badCrc)), DecodeResult::BadChecksums, {}, 1},
+        {"junk in the base64", TextPart("base64", junk), DecodeResult::Complete, {}, 1},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host = RECORDINGHOST();
+        Settings.OutDir = Folder(std::string("out-") + std::to_string(&c - cases));
+        const std::string in = Input(Mail({c.part}));
+        const std::string text = in + ", text part 1";
+        EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), c.result);
+        const std::string out = Settings.OutDir;
+        if (c.result == DecodeResult::Incomplete) {
+            EXPECT_EQ(host.log, Processing(in, Joined({Processing(text, {"No encoded file found in " + text + "."}, 0),
+                                                       {"No encoded file found in " + in + "."}}),
+                                           0));
+            EXPECT_EQ(host.failures, (std::vector<FAILURE>{{FailureKind::NoSection, text, 0, ""},
+                                                           {FailureKind::NoSection, in, 0, ""}}));
+        } else if (c.result == DecodeResult::BadChecksums) {
+            EXPECT_NE(std::find(host.log.begin(), host.log.end(), "Processing input file: " + text), host.log.end());
+            EXPECT_EQ(ReadWholeFile(out + "crc.bin"), bytes);
+            EXPECT_EQ(host.log.back(), "Processed 1 output file.");
+        } else {
+            const Lines skipped = {"Skipped 1 characters outside base64 in " + text + ", the first on line " +
+                                   std::to_string(LineOf(ReadWholeFile(in), "*")) + "."};
+            EXPECT_EQ(host.log, Processing(in, Joined({skipped, Processing(text, UuWhole("junk.bin", out + "junk.bin",
+                                                                                         bytes), 1)}),
+                                           1));
+            EXPECT_EQ(ReadWholeFile(out + "junk.bin"), bytes);
+        }
+    }
+}
+
+TEST_F(DecodeTest, ATemporaryFolderThatFailsLosesOnlyTextsWithSections)
+{
+    Settings.OutDir = Folder("out");
+    SCOPEDENV tmpdir("TMPDIR", dir / "missing");
+    const std::string plain = Input(Mail({TextPart("base64", Base64("Just words.\n")), Attachment("a.bin", "abc")}));
+    EXPECT_EQ(DecodeInputFile(Settings, plain.c_str(), host), DecodeResult::Complete);
+    EXPECT_EQ(host.log, Processing(plain, Whole("a.bin", Settings.OutDir + "a.bin", "base64 part 2 of " + plain, 1, "abc"),
+                                   1));
+    host = RECORDINGHOST();
+    const std::string lost = Input(Mail({TextPart("quoted-printable", QuotedPrintable(UuSection("b.bin", "abc")))}),
+                                   "lost.eml");
+    EXPECT_EQ(DecodeInputFile(Settings, lost.c_str(), host), DecodeResult::Incomplete);
+    const std::string text = lost + ", text part 1";
+    EXPECT_EQ(host.log, Processing(lost,
+                                   {" ", "ERROR: could not keep " + text +
+                                             " in the temporary folder: No such file or directory"},
+                                   1));
+    EXPECT_EQ(host.failures, (std::vector<FAILURE>{{FailureKind::WriteFailed, text, ENOENT, {}}}));
+}
+
+TEST_F(DecodeTest, AFixedOutputPathTakesNoTextPartAfterAFile)
+{
+    Settings.OutPath = Folder("out") + "only.bin";
+    const std::string in =
+        Input(Mail({Attachment("one.bin", "one"), TextPart("base64", Base64(UuSection("two.bin", "two")))}));
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Incomplete);
+    EXPECT_EQ(host.log, Processing(in,
+                                   Joined({Whole("one.bin", Settings.OutPath, "base64 part 1 of " + in, 1, "one"),
+                                           {" ", "ERROR: several files in " + in + "; use -d DIR"}}),
+                                   2));
+    EXPECT_EQ(ReadWholeFile(Settings.OutPath), "one");
 }
