@@ -25,9 +25,10 @@ constexpr size_t WholeLineLimit = BeginLineLimit;
 constexpr size_t TextBlock = 64 * 1024;
 
 // A text part's decoded text, kept in a file of the temporary folder and
-// watched for a line that may start a section. A failed create or write is
-// kept rather than handed to the body's decoder: the text is still watched
-// to its end, as its loss matters only where it holds such a line.
+// watched for a line that may start a section. A text that fits in one
+// block and holds no such line never needs the file. A failed create or
+// write is kept rather than handed to the body's decoder: the text is still
+// watched to its end, as its loss matters only where it holds such a line.
 class TEXTPARTSINK : public BYTESINK {
 public:
     ~TEXTPARTSINK()
@@ -41,13 +42,6 @@ public:
     {
         const char* bytes = static_cast<const char*>(data);
         starts_.Add(bytes, count);
-        if (error_ == 0 && fd_ < 0) {
-            fd_ = CreateTemporaryFile("zolterra-text", &path_);
-            if (fd_ < 0) {
-                error_ = errno;
-                path_.clear();
-            }
-        }
         if (error_ == 0) {
             buffer_.append(bytes, count);
             if (buffer_.size() >= TextBlock)
@@ -55,12 +49,13 @@ public:
         }
         return 0;
     }
-    // At the end of the body: the text written out and its file closed; 0,
-    // or the errno of the first create, write or close that failed.
+    // At the end of the body: a text that holds such a line written out and
+    // its file closed; 0, or the errno of the first create, write or close
+    // that failed.
     int Close()
     {
         starts_.Finish();
-        if (error_ == 0 && fd_ >= 0)
+        if (error_ == 0 && starts_.Found())
             Drain();
         if (fd_ >= 0 && close(fd_) != 0 && error_ == 0)
             error_ = errno;
@@ -68,12 +63,20 @@ public:
         return error_;
     }
     bool HoldsSectionStart() const { return starts_.Found(); }
-    // The file's path; empty for a text with no bytes.
+    // The file's path, once it has been made.
     const std::string& Path() const { return path_; }
 
 private:
     void Drain()
     {
+        if (fd_ < 0) {
+            fd_ = CreateTemporaryFile("zolterra-text", &path_);
+            if (fd_ < 0) {
+                error_ = errno;
+                path_.clear();
+                return;
+            }
+        }
         error_ = WriteWhole(fd_, buffer_.data(), buffer_.size());
         buffer_.clear();
     }

@@ -670,10 +670,15 @@ TEST_F(DecodeTest, ATemporaryFolderThatFailsLosesOnlyTextsWithSections)
 {
     Settings.OutDir = Folder("out");
     SCOPEDENV tmpdir("TMPDIR", dir / "missing");
-    const std::string plain = Input(Mail({TextPart("base64", Base64("Just words.\n")), Attachment("a.bin", "abc")}));
+    // A short text and one long enough to be written out while it is read.
+    std::string words;
+    while (words.size() < 200000)
+        words += "Just words, and the word begin at the end of a line: begin\n";
+    const std::string plain = Input(Mail({TextPart("base64", Base64("Just words.\n")),
+                                          TextPart("quoted-printable", words), Attachment("a.bin", "abc")}));
     EXPECT_EQ(DecodeInputFile(Settings, plain.c_str(), host), DecodeResult::Complete);
-    EXPECT_EQ(host.log, Processing(plain, Whole("a.bin", Settings.OutDir + "a.bin", "base64 part 2 of " + plain, 1, "abc"),
-                                   1));
+    EXPECT_EQ(host.log,
+              Processing(plain, Whole("a.bin", Settings.OutDir + "a.bin", "base64 part 3 of " + plain, 1, "abc"), 1));
     host = RECORDINGHOST();
     const std::string lost = Input(Mail({TextPart("quoted-printable", QuotedPrintable(UuSection("b.bin", "abc")))}),
                                    "lost.eml");
@@ -697,4 +702,21 @@ TEST_F(DecodeTest, AFixedOutputPathTakesNoTextPartAfterAFile)
                                            {" ", "ERROR: several files in " + in + "; use -d DIR"}}),
                                    2));
     EXPECT_EQ(ReadWholeFile(Settings.OutPath), "one");
+}
+
+TEST_F(DecodeTest, AFileFarIntoALongTextPartIsFound)
+{
+    Settings.OutDir = Folder("out");
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "Line " + std::to_string(i) + " of a long letter; the file comes at its end.\n";
+    const std::string bytes = RandomBytes(5000, 15);
+    const std::string in =
+        Input(Mail({TextPart("quoted-printable", QuotedPrintable(text + UuSection("far.bin", bytes, false)))}));
+    EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), host), DecodeResult::Complete);
+    EXPECT_EQ(host.log,
+              Processing(in,
+                         Processing(in + ", text part 1", UuWhole("far.bin", Settings.OutDir + "far.bin", bytes), 1),
+                         1));
+    EXPECT_EQ(ReadWholeFile(Settings.OutDir + "far.bin"), bytes);
 }
