@@ -198,8 +198,8 @@ bool MAILREADER::Process(std::string_view line)
         return false;
     const MIMEPART& part = tracker_.Part();
     if (part.partial.number) {
-        set_->Partials().Collect(input_, part, tracker_.BodyTookLine() ? line : std::string_view(), tracker_.Mailbox(),
-                           path_);
+        set_->Partials().Collect(input_, part, tracker_.BodyTookLine() ? line : std::string_view(),
+                                 tracker_.Mailbox(), path_);
         return false;
     }
     const bool named = !part.fileName.empty();
