@@ -6,6 +6,7 @@
 
 #include "core/codec.h"
 #include "core/scanner.h"
+#include "core/sum.h"
 
 struct BODYRESULT {
     // The rotating 16-bit sum of the bytes written, and their count.
@@ -30,5 +31,3 @@ struct BODYRESULT {
 // sum of the bytes before these (a part that follows others in its file).
 BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
                       CODELISTENER& listener, uint16_t sum = 0);
-// The rotating 16-bit sum a body keeps, carried on over count more bytes.
-uint16_t RotatingSum(uint16_t sum, const unsigned char* bytes, size_t count);
