@@ -513,3 +513,53 @@ TEST(BodyDecoder, ATableBlockReadAsDataStillGivesTheNextSection)
     EXPECT_EQ(r.nextLine, "begin 644 g\n");
     EXPECT_EQ(r.count, 90);
 }
+
+namespace {
+
+TEST(BodyDecoder, TheSumHoldsAcrossTheBatchesOfLines)
+{
+    // The sum is taken over batches of 64 full lines: bodies that end on and
+    // beside a batch's edge, with and without a short last line, and write
+    // failures there (the failed line's bytes count) give the rule's sum.
+    TestCheckSum = 1;
+    struct Case {
+        const char* what;
+        int fullLines;
+        size_t lastLine;  // the bytes of a short last line, 0 for none
+        int failAt;       // the line whose write fails, 0 for none
+    } cases[] = {
+        {"a batch exactly", 64, 0, 0},
+        {"a batch but a line, and a short one", 63, 44, 0},
+        {"a batch and a short line", 64, 1, 0},
+        {"a batch and a line", 65, 0, 0},
+        {"two batches and a short line", 128, 20, 0},
+        {"the last line of a batch fails", 200, 0, 64},
+        {"the first line of a batch fails", 200, 0, 65},
+        {"a short last line fails after a batch", 64, 7, 65},
+    };
+    for (const Case& c : cases) {
+        std::string text, bytes, upToFailure;
+        const int lines = c.fullLines + (c.lastLine ? 1 : 0);
+        for (int n = 1; n <= lines; ++n) {
+            const size_t size = n > c.fullLines ? c.lastLine : 45;
+            // Runs of 0xFF carry the sum often.
+            std::string chunk = n % 3 ? RandomBytes(size, static_cast<unsigned>(n)) : std::string(size, '\xFF');
+            text += UuLine(chunk);
+            bytes += chunk;
+            if (n == c.failAt)
+                upToFailure = bytes;
+        }
+        const long failAt = c.failAt ? static_cast<long>(upToFailure.size()) - 1 : -1;
+        BodyResult r = DecodeText(text + "`\nend\n", failAt);
+        if (c.failAt) {
+            EXPECT_EQ(r.body.writeError, ENOSPC) << c.what;
+            EXPECT_EQ(r.sum, BsdSum(upToFailure)) << c.what;
+            EXPECT_EQ(r.count, static_cast<long>(upToFailure.size())) << c.what;
+        } else {
+            EXPECT_EQ(r.bytes, bytes) << c.what;
+            EXPECT_EQ(r.sum, BsdSum(bytes)) << c.what;
+        }
+    }
+}
+
+}  // namespace
