@@ -13,7 +13,6 @@
 #endif
 
 #include "core/format.h"
-#include "core/sum.h"
 
 namespace {
 
@@ -28,10 +27,9 @@ constexpr int FullLineReach = 1 + 4 * FullLineGroups + 1;
 // Room for 63 bytes, and for the vector decoder's last store, which reaches
 // 53 bytes into the block.
 constexpr int BlockSize = 64;
-// The lines' bytes are decoded one after another into a batch and summed a
-// batch at a time, on the sum's vector path: 64 full lines, and the room of
-// one more line.
-constexpr int BatchBytes = 64 * FullLineBytes;
+// A full line's bytes as 16-bit words, with room for the vector decoder's
+// last store, which reaches 53 words in.
+constexpr int WordsSize = 64;
 
 // A section's values without the alphabet's flags, for the group loop.
 using VALUETABLE = std::array<unsigned char, 256>;
@@ -57,6 +55,58 @@ void ClearLine(char* line)
     std::memset(line + BodyLineSize / 2, 0, BodyLineSize / 2);
 }
 
+// Rotate right by one bit, then add the byte: each step waits for the last.
+inline uint16_t AddToSum(uint16_t sum, unsigned char byte)
+{
+    return static_cast<uint16_t>(static_cast<uint16_t>((sum >> 1) | (sum << 15)) + byte);
+}
+
+inline uint16_t SumBytes(uint16_t sum, const unsigned char* bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sum = AddToSum(sum, bytes[i]);
+    return sum;
+}
+
+// The bytes of the last line, not yet in the sum. A full line's bytes are
+// widened to 16 bits beforehand, so that each step of the chain is a rotate
+// and an add from memory, and go in thirds, each a straight run of steps
+// placed between other parts of the next line's work: the chain's steps and
+// that work then lie close together in the instruction stream, which lets
+// them run side by side. Other lines go in one piece.
+struct PENDINGSUM {
+    const unsigned char* bytes = nullptr;
+    const uint16_t* words = nullptr;
+    int count = 0;
+    int done = 0;
+};
+
+constexpr int FullLineThird = FullLineBytes / 3;
+
+inline uint16_t SumThird(uint16_t sum, PENDINGSUM& pending)
+{
+    if (pending.count != FullLineBytes) {
+        sum = SumBytes(sum, pending.bytes + pending.done, pending.count - pending.done);
+        pending.done = pending.count;
+        return sum;
+    }
+    if (pending.done == FullLineBytes)
+        return sum;
+    const uint16_t* words = pending.words + pending.done;
+#pragma GCC unroll 15
+    for (int i = 0; i < FullLineThird; ++i)
+        sum = static_cast<uint16_t>(static_cast<uint16_t>((sum >> 1) | (sum << 15)) + words[i]);
+    pending.done += FullLineThird;
+    return sum;
+}
+
+inline uint16_t SumRest(uint16_t sum, PENDINGSUM& pending)
+{
+    while (pending.done < pending.count)
+        sum = SumThird(sum, pending);
+    return sum;
+}
+
 inline void UnpackGroup(const VALUETABLE& value, const unsigned char* c, unsigned char* bytes)
 {
     unsigned d1 = value[c[0]], d2 = value[c[1]], d3 = value[c[2]], d4 = value[c[3]];
@@ -71,14 +121,22 @@ void UnpackGroups(const VALUETABLE& value, const unsigned char* text, unsigned c
         UnpackGroup(value, text + 1 + 4 * k, block + 3 * k);
 }
 
+void WidenFullLine(const unsigned char* block, uint16_t* words)
+{
+    for (int i = 0; i < FullLineBytes; ++i)
+        words[i] = block[i];
+}
+
 #ifdef ZOLT_VECTOR_LINES
 bool VectorLines = false;
 
 // The 15 groups of a full uuencoded line in two steps of eight groups (the
 // second starts at group 7, so that no load reaches past the groups): the
 // reading rule on 32 characters, then each 32-bit lane's four 6-bit values
-// are joined into its three bytes, and the lanes' bytes are packed together.
-__attribute__((target("avx2"))) void UnpackFullLine(const unsigned char* text, unsigned char* block)
+// are joined into its three bytes, and the lanes' bytes are packed together
+// and widened.
+__attribute__((target("avx2"))) void UnpackFullLine(const unsigned char* text, unsigned char* block,
+                                                    uint16_t* words)
 {
     const __m256i pack = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
@@ -93,21 +151,26 @@ __attribute__((target("avx2"))) void UnpackFullLine(const unsigned char* text, u
         __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
         __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), lanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 21 * step), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step + 16),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
     }
 }
 #endif
 
 // vector: the uuencoded reading rule, and the processor has the vector steps.
 void DecodeFullLine(const VALUETABLE& value, [[maybe_unused]] bool vector, const unsigned char* text,
-                    unsigned char* block)
+                    unsigned char* block, uint16_t* words)
 {
 #ifdef ZOLT_VECTOR_LINES
     if (vector) {
-        UnpackFullLine(text, block);
+        UnpackFullLine(text, block, words);
         return;
     }
 #endif
     UnpackGroups(value, text, block, FullLineGroups);
+    WidenFullLine(block, words);
 }
 
 // The line checks: the checksum character against the low six bits of the
@@ -263,6 +326,8 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
     const VALUETABLE value = ValuesOf(scanner.Alphabet());
     unsigned long lineCount = 0;
     unsigned long runStart = 0;
+    // Kept in locals while the lines run, so that the sum's chain of steps
+    // never waits for memory; stored on every way out.
     uint16_t sum = startSum;
     long byteCount = 0;
     BODYRESULT result;
@@ -271,16 +336,19 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
     unsigned char zeroLine = 0;
 
     alignas(16) char line[BodyLineSize];
-    // The bytes from batch on are not in the sum yet.
-    alignas(64) unsigned char batch[BatchBytes + BlockSize];
-    int batched = 0;
+    // Each line's bytes are added to the sum while the next line is read,
+    // unpacked and written, so that this work runs beside the sum's chain
+    // instead of after it: the two blocks take turns, and the sum is behind
+    // by the pending line until the body ends or a write fails.
+    unsigned char blocks[2][BlockSize];
+    alignas(32) uint16_t widened[2][WordsSize];
+    int current = 0;
+    PENDINGSUM pending;
     ScanResult gotLine = ScanResult::NoLine;
     for (;;) {
-        if (batched >= BatchBytes) {
-            sum = RotatingSum(sum, batch, static_cast<size_t>(batched));
-            batched = 0;
-        }
-        unsigned char* block = batch + batched;
+        unsigned char* block = blocks[current];
+        uint16_t* words = widened[current];
+        sum = SumThird(sum, pending);
         int length;
         const unsigned char* text =
             reinterpret_cast<const unsigned char*>(scanner.NextDataLineInPlace(&length));
@@ -290,7 +358,8 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
             content = ContentOf(text, static_cast<size_t>(length));
             count = FullLineBytes;
             groups = FullLineGroups;
-            DecodeFullLine(value, vector, text, block);
+            DecodeFullLine(value, vector, text, block, words);
+            sum = SumThird(sum, pending);
         } else {
             // Every other line is read into the line buffer, whose positions
             // after the characters read are NULs.
@@ -320,6 +389,8 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
                 break;
             }
             UnpackGroups(value, text, block, groups);
+            if (count == FullLineBytes)
+                WidenFullLine(block, words);
         }
         gotLine = ScanResult::Line;
         ++lineCount;
@@ -331,15 +402,17 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
         lengths.Line(lineCount, isShort, isLong);
 
         byteCount += count;
-        batched += count;
         if (const int error = output.Write(block, static_cast<size_t>(count))) {
             result.writeError = error;
-            result.sum = RotatingSum(sum, batch, static_cast<size_t>(batched));
+            result.sum = SumBytes(SumRest(sum, pending), block, count);
             result.byteCount = byteCount;
             result.lines = lineCount;
             listener.Report(CODEEVENT{CodeMessage::WriteError, 0, 0, name, error});
             return result;
         }
+        sum = SumRest(sum, pending);
+        pending = {block, words, count, 0};
+        current ^= 1;
 
         // A line that does not agree with its length has no checksum
         // character to test: what stands there is data or the line's end.
@@ -354,7 +427,7 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
             runStart = 0;
         }
     }
-    result.sum = RotatingSum(sum, batch, static_cast<size_t>(batched));
+    result.sum = SumRest(sum, pending);
     result.byteCount = byteCount;
     result.lines = lineCount;
     if (runStart != 0) {

@@ -516,11 +516,11 @@ TEST(BodyDecoder, ATableBlockReadAsDataStillGivesTheNextSection)
 
 namespace {
 
-TEST(BodyDecoder, TheSumHoldsAcrossTheBatchesOfLines)
+TEST(BodyDecoder, TheSumHoldsWhereverTheBodyEndsOrAWriteFails)
 {
-    // The sum is taken over batches of 64 full lines: bodies that end on and
-    // beside a batch's edge, with and without a short last line, and write
-    // failures there (the failed line's bytes count) give the rule's sum.
+    // Each line's bytes join the sum while the next line is decoded: bodies
+    // of full lines, with and without a short last line, and write failures
+    // (the failed line's bytes count) give the rule's sum.
     TestCheckSum = 1;
     struct Case {
         const char* what;
