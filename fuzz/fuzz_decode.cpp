@@ -26,6 +26,7 @@
 #include "core/format.h"
 #include "core/scanner.h"
 #include "jobs/inputfile.h"
+#include "jobs/tempfile.h"
 #include "log/log.h"
 #include "log/logview.h"
 #include "settings/settings.h"
@@ -134,13 +135,18 @@ void CheckWritePath(const char* path)
         Fail(std::string("a file written or named outside the output folder: ") + path);
 }
 
-// An unnamed file is made in the output folder itself.
+// An unnamed file is made in the output folder itself, or in the temporary
+// folder where the parts waiting for their place are kept.
 void CheckUnnamedFolder(const char* path)
 {
     fs::path where = path;
     if (where.is_relative())
         where = fs::current_path() / where;
-    if (where.lexically_normal() != fs::path(Watched->out) && where.lexically_normal() != fs::path(Watched->out + "/"))
+    where = where.lexically_normal();
+    const fs::path out = fs::path(Watched->out + "/").lexically_normal();
+    const fs::path temporary = fs::path(TemporaryFolder() + "/").lexically_normal();
+    if (fs::path(where.string() + "/").lexically_normal() != out
+        && fs::path(where.string() + "/").lexically_normal() != temporary)
         Fail(std::string("an unnamed file outside the output folder: ") + path);
 }
 
