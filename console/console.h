@@ -49,7 +49,7 @@ std::string JsonResult(const std::string& input, const FILERESULT& file, const s
 
 // The log goes to fd (standard output, or standard error while standard
 // output carries data), or nowhere when quiet; failures always reach
-// standard error, once.
+// standard error, once. The log stores no line from then on.
 void StartConsoleLog(int fd, bool quiet);
 // Writes out what the log still holds.
 void FlushConsoleLog();

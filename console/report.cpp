@@ -129,6 +129,8 @@ void StartConsoleLog(int fd, bool quiet)
     LogOut.fd = quiet ? -1 : fd;
     LogOut.terminal = !quiet && isatty(fd);
     ErrorsTerminal = isatty(STDERR_FILENO);
+    // Each line is printed as it comes and never shown again.
+    Log.StoreLines = 0;
     SetLogObserver(ConsoleLogLine);
 }
 

@@ -4,7 +4,10 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <new>
 #include <string>
 
 LOGSTATE Log;
@@ -49,17 +52,102 @@ std::string FormatMessage(const char* format, va_list args)
 // the lines it showed.
 void DropOldestLine()
 {
-    Log.LogLineBytes -= strlen(Log.LogLineText.front());
-    GlobalUnlock(Log.LogLineMemory.front());
-    GlobalFree(Log.LogLineMemory.front());
-    Log.LogLineMemory.pop_front();
-    Log.LogLineText.pop_front();
+    Log.LogLineBytes -= Log.LogLineText.DropOldest();
     --Log.LogLineCount;
     if (Log.VScrollPos > 0)
         --Log.VScrollPos;
 }
 
+// What the allocator takes for a block of its own: the size word before it
+// and the rounding after.
+size_t HeldBy(void* block)
+{
+    return malloc_usable_size(block) + sizeof(size_t);
+}
+
 }  // namespace
+
+bool LOGLINES::Append(const char* text, size_t length)
+{
+    char* stored;
+    if (length > LongLogLine) {
+        stored = static_cast<char*>(std::malloc(length + 1));
+        if (!stored)
+            return false;
+        longHeld_ += HeldBy(stored);
+    } else {
+        if (blocks_.empty() || LogBlockBytes - blocks_.back().used < length + 1) {
+            SHAREDBLOCK block;
+            block.text.reset(new (std::nothrow) char[LogBlockBytes]);
+            if (!block.text)
+                return false;
+            blocks_.push_back(std::move(block));
+        }
+        SHAREDBLOCK& block = blocks_.back();
+        stored = block.text.get() + block.used;
+        block.used += length + 1;
+        ++block.lines;
+    }
+    std::memcpy(stored, text, length);
+    stored[length] = '\0';
+    lines_.push_back(stored);
+    textBytes_ += length;
+    return true;
+}
+
+// The lines go in order, so the oldest short line is always in the first
+// shared block; a block is freed with its last line, except the one still
+// being filled, which starts again from its beginning.
+size_t LOGLINES::DropOldest()
+{
+    char* oldest = lines_.front();
+    const size_t length = std::strlen(oldest);
+    lines_.pop_front();
+    textBytes_ -= length;
+    if (length > LongLogLine) {
+        longHeld_ -= HeldBy(oldest);
+        std::free(oldest);
+        return length;
+    }
+    SHAREDBLOCK& block = blocks_.front();
+    if (--block.lines == 0) {
+        if (blocks_.size() > 1)
+            blocks_.pop_front();
+        else
+            block.used = 0;
+    }
+    return length;
+}
+
+void LOGLINES::Clear()
+{
+    for (char* line : lines_)
+        if (std::strlen(line) > LongLogLine)
+            std::free(line);
+    lines_.clear();
+    blocks_.clear();
+    textBytes_ = 0;
+    longHeld_ = 0;
+}
+
+void LOGLINES::Swap(LOGLINES& other) noexcept
+{
+    std::swap(lines_, other.lines_);
+    std::swap(blocks_, other.blocks_);
+    std::swap(textBytes_, other.textBytes_);
+    std::swap(longHeld_, other.longHeld_);
+}
+
+size_t LOGLINES::Overhead() const
+{
+    // The index is a deque of pointers: nodes of 512 bytes, the first and
+    // the last partly used, and a word of its map for each node.
+    constexpr size_t Node = 512;
+    const size_t nodes = lines_.size() * sizeof(char*) / Node + 2;
+    const size_t index = nodes * (Node + sizeof(char*));
+    const size_t shared = blocks_.size() * (LogBlockBytes + 2 * sizeof(size_t));
+    return index + shared + longHeld_ - textBytes_;
+}
 
 void LogLine(const char* format, ...)
 {
@@ -73,22 +161,16 @@ void LogLine(const char* format, ...)
     if (LogObserver)
         LogObserver(text.c_str());
 
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(text.size() + 1));
-    if (!block)
+    if (!Log.StoreLines)
         return;
-    char* stored = static_cast<char*>(GlobalLock(block));
-    if (!stored) {
-        GlobalFree(block);
-        return;
-    }
-    memcpy(stored, text.c_str(), text.size() + 1);
+
     // A view at the end of the log stays at its end; one scrolled up stays put.
     const bool follow = Log.VScrollPos == Log.VScrollMax;
     while (Log.LogLineCount > 0
            && (Log.LogLineCount >= MaxLogLines || Log.LogLineBytes + text.size() > MaxLogBytes))
         DropOldestLine();
-    Log.LogLineMemory.push_back(block);
-    Log.LogLineText.push_back(stored);
+    if (!Log.LogLineText.Append(text.data(), text.size()))
+        return;
     ++Log.LogLineCount;
     Log.LogLineBytes += text.size();
     Log.LogChanged = 1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <deque>
+#include <memory>
 
 #include "platform/winapi.h"
 
@@ -11,14 +12,68 @@
 constexpr int MaxLogLines = 1048576;
 constexpr size_t MaxLogBytes = size_t{128} << 20;
 
+// The stored lines, the oldest first, each ended by a NUL and never edited.
+// A line stored with a block of its own would cost a block, its record and
+// its handle; here lines of up to LongLogLine bytes share blocks of
+// LogBlockBytes, a longer one has a block of its own (its length tells which),
+// and each line adds one pointer.
+class LOGLINES {
+public:
+    static constexpr size_t LongLogLine = 512;
+    static constexpr size_t LogBlockBytes = 65536;
+
+    LOGLINES() = default;
+    // A move exchanges the lines: the record moved from frees what was here.
+    LOGLINES(LOGLINES&& other) noexcept { Swap(other); }
+    LOGLINES& operator=(LOGLINES&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
+    ~LOGLINES() { Clear(); }
+
+    using const_iterator = std::deque<char*>::const_iterator;
+    size_t size() const { return lines_.size(); }
+    const char* operator[](size_t i) const { return lines_[i]; }
+    const char* back() const { return lines_.back(); }
+    const_iterator begin() const { return lines_.begin(); }
+    const_iterator end() const { return lines_.end(); }
+
+    // text holds length bytes and no NUL; false when there is no memory.
+    bool Append(const char* text, size_t length);
+    // The oldest line's length, once it is gone.
+    size_t DropOldest();
+    void Clear();
+    // What the lines take beyond their text: the pointers, the NULs, the
+    // unused ends of the shared blocks and the allocator's record of each
+    // block.
+    size_t Overhead() const;
+
+private:
+    void Swap(LOGLINES& other) noexcept;
+
+    struct SHAREDBLOCK {
+        std::unique_ptr<char[]> text;
+        size_t used = 0;
+        size_t lines = 0;
+    };
+    std::deque<char*> lines_;
+    std::deque<SHAREDBLOCK> blocks_;
+    size_t textBytes_ = 0;
+    // What the long lines' blocks take, their text included.
+    size_t longHeld_ = 0;
+};
+
 // The log's program-wide state, one record for the program.
 struct LOGSTATE {
-    // Line store: entry i of both is line i, the oldest first. A line is
-    // stored whole, whatever its length, and never edited.
+    // Line store: line i is LogLineText[i], the oldest first. A line is
+    // stored whole, whatever its length.
     int LogLineCount = 0;
     size_t LogLineBytes = 0;
-    std::deque<char*> LogLineText;
-    std::deque<HGLOBAL> LogLineMemory;
+    LOGLINES LogLineText;
+    // 0 where nothing reads the lines again (the console prints each one as
+    // it comes): they go to the observer only.
+    int StoreLines = 1;
     int LogChanged = 0;
 
     // View state, in pixels, lines and character widths

@@ -350,13 +350,7 @@ void SaveLogAs(HWND window, const char* folder)
 
 void FreeLogLines()
 {
-    for (int i = 0; i < Log.LogLineCount; ++i) {
-        GlobalUnlock(Log.LogLineMemory[i]);
-        GlobalFree(Log.LogLineMemory[i]);
-    }
-    // Nothing may point at a freed line, even where nothing reads it again.
-    Log.LogLineText.clear();
-    Log.LogLineMemory.clear();
+    Log.LogLineText.Clear();
     Log.LogLineCount = 0;
     Log.LogLineBytes = 0;
 }

@@ -21,5 +21,5 @@ void CopyLogToClipboard(HWND window);
 // directory), and writes the log to it, each line ended by '\n'.
 void SaveLogAs(HWND window, const char* folder);
 
-// Gives back the block of every log line; the window closes right after.
+// Gives back the memory of every log line; the window closes right after.
 void FreeLogLines();

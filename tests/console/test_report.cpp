@@ -66,3 +66,29 @@ TEST(ConsoleReport, EachFailureKindInItsWords)
               "zoltwork: /out/a.bin: file exists, passed over\n");
     SetLogObserver(nullptr);
 }
+
+TEST(ConsoleLog, PrintsEveryLineInOrderAndStoresNone)
+{
+    TempDir dir;
+    const std::string path = dir / "log";
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    StartConsoleLog(fileno(file), false);
+    std::string want;
+    for (int i = 0; i < 100000; ++i) {
+        LogLine("Creating s%i.txt", i);
+        want += "Creating s" + std::to_string(i) + ".txt\n";
+    }
+    const std::string wide(70000, 'w');
+    LogLine("%s", wide.c_str());
+    want += wide + "\n";
+    FlushConsoleLog();
+    EXPECT_EQ(Log.LogLineCount, 0);
+    EXPECT_EQ(Log.LogLineText.size(), 0u);
+    EXPECT_EQ(Log.LogLineBytes, 0u);
+    EXPECT_EQ(ReadWholeFile(path), want);
+    // Quiet again before the file's descriptor goes.
+    StartConsoleLog(STDOUT_FILENO, true);
+    SetLogObserver(nullptr);
+    fclose(file);
+}

@@ -72,8 +72,7 @@ TEST_F(LogStore, FormatsStoresAndCountsEachLine)
     EXPECT_STREQ(Log.LogLineText[0], "sums: 513 2 1500");
     EXPECT_STREQ(Log.LogLineText[1], "Processed 3 output files.");
     EXPECT_STREQ(Log.LogLineText[2], " ");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NE(Log.LogLineMemory[i], nullptr);
+    EXPECT_EQ(Log.LogLineBytes, 16u + 25u + 1u);
     EXPECT_EQ(Log.LogChanged, 1);
     EXPECT_EQ(Observed, (std::vector<std::string>{"sums: 513 2 1500", "Processed 3 output files.", " "}));
 }
@@ -106,7 +105,7 @@ TEST_F(LogStore, PastItsCapTheOldestLinesGoAndTheNewestStay)
     EXPECT_STREQ(Log.LogLineText[0], "line 6");
     EXPECT_STREQ(Log.LogLineText[MaxLogLines - 1], ("line " + std::to_string(MaxLogLines + 5)).c_str());
     // The dropped lines' memory is given back.
-    EXPECT_EQ(zplat::LiveGlobalBlocks(), static_cast<long>(MaxLogLines));
+    EXPECT_LE(Log.LogLineText.Overhead(), 32u * MaxLogLines);
     EXPECT_EQ(Observed.size(), static_cast<size_t>(MaxLogLines + 5));
 }
 
@@ -123,12 +122,80 @@ TEST_F(LogStore, PastItsByteBoundTheOldestLinesGoAndTheNewestStay)
     EXPECT_EQ(Log.LogLineCount, 2048);
     EXPECT_STREQ(Log.LogLineText.back(), "short");
     EXPECT_EQ(Log.LogLineBytes, MaxLogBytes - 65536 + 5);
-    EXPECT_EQ(zplat::LiveGlobalBlocks(), 2048L);
+    // Beside the shared block the short line opened.
+    EXPECT_LE(Log.LogLineText.Overhead(), 32u * 2048u + LOGLINES::LogBlockBytes);
     // A line longer than the bound is kept alone.
     const std::string huge(MaxLogBytes + 1, 'h');
     LogLine("%s", huge.c_str());
     EXPECT_EQ(Log.LogLineCount, 1);
     EXPECT_EQ(Log.LogLineBytes, huge.size());
+}
+
+TEST_F(LogStore, EachLineTakesAtMost32BytesBeyondItsText)
+{
+    // Rows: the lengths logged in turn, and how many lines. Around the
+    // length where a line leaves the shared blocks, and both kinds mixed, so
+    // that the blocks' unused ends count.
+    const struct {
+        std::vector<size_t> lengths;
+        int lines;
+    } cases[] = {
+        {{1}, 50000},
+        {{40}, 50000},
+        {{LOGLINES::LongLogLine}, 20000},
+        {{LOGLINES::LongLogLine + 1}, 20000},
+        {{4000}, 2000},
+        {{LOGLINES::LongLogLine, 1, LOGLINES::LongLogLine + 1, 300}, 20000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lengths.front());
+        ClearLogState();
+        std::vector<std::string> lines;
+        for (int i = 0; i < c.lines; ++i) {
+            const size_t length = c.lengths[static_cast<size_t>(i) % c.lengths.size()];
+            lines.push_back(std::string(length, static_cast<char>('a' + i % 26)));
+            LogLine("%s", lines.back().c_str());
+        }
+        ASSERT_EQ(Log.LogLineText.size(), lines.size());
+        EXPECT_LE(Log.LogLineText.Overhead(), 32u * lines.size());
+        EXPECT_EQ(std::vector<std::string>(Log.LogLineText.begin(), Log.LogLineText.end()), lines);
+    }
+}
+
+TEST_F(LogStore, DroppingEveryLineGivesBackAllButOneBlock)
+{
+    // A long line and short ones: at the line cap, each new line drops the
+    // oldest, and every shared block emptied meanwhile is freed.
+    LogLine("%s", Text(LOGLINES::LongLogLine + 1).c_str());
+    for (int i = 1; i <= MaxLogLines; ++i)
+        LogLine("line %i", i);
+    EXPECT_EQ(Log.LogLineCount, MaxLogLines);
+    EXPECT_STREQ(Log.LogLineText[0], "line 1");
+    for (int i = 0; i < MaxLogLines; ++i)
+        LogLine("%s", "z");
+    EXPECT_STREQ(Log.LogLineText[0], "z");
+    EXPECT_EQ(Log.LogLineBytes, static_cast<size_t>(MaxLogLines));
+    const size_t reused = Log.LogLineText.Overhead();
+    // The same lines in a store that never dropped one: at most the block
+    // the oldest "z" shares with the last "line" more.
+    ClearLogState();
+    for (int i = 0; i < MaxLogLines; ++i)
+        LogLine("%s", "z");
+    EXPECT_LE(reused, Log.LogLineText.Overhead() + LOGLINES::LogBlockBytes + 16);
+}
+
+TEST_F(LogStore, WithoutStoringTheObserverStillGetsEveryLine)
+{
+    Log.StoreLines = 0;
+    for (int i = 0; i < 1000; ++i)
+        LogLine("line %i", i);
+    LogLine("%s", Text(70000).c_str());
+    EXPECT_EQ(Log.LogLineCount, 0);
+    EXPECT_EQ(Log.LogLineText.size(), 0u);
+    EXPECT_EQ(Log.LogLineBytes, 0u);
+    ASSERT_EQ(Observed.size(), 1001u);
+    EXPECT_EQ(Observed[999], "line 999");
+    EXPECT_EQ(Observed[1000], Text(70000));
 }
 
 // The rule's numbers, one row per logged line: metrics, the line, the state
