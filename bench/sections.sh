@@ -9,12 +9,14 @@
 #
 # A decode of 100,000 small sections in the shown window (offscreen platform,
 # normal size, the view following the log) against the console program's
-# decode of the same input (goal: at most 1.2 times as long). Best of three
-# runs each.
+# decode of the same input (goal: at most 1.2 times as long). PAIRS pairs,
+# the two in turn and the order swapped every pair; each pair gives a ratio,
+# shown as min/median/max.
 #
 # Reports; never fails the build on a missed goal.
 set -e
 BUILD=$(cd "${BUILD:-build}" && pwd)
+PAIRS=${PAIRS:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 export XDG_CONFIG_HOME="$work/config"
@@ -69,21 +71,36 @@ else
         printf "sections: 100,000 sections of 512 bytes into tmpfs, ours / Python a2b_uu loop: min %.3f median %.3f max %.3f (goal: median <= 0.8)\n", r[1], r[int((NR + 1) / 2)], r[NR] }'
 fi
 
-best_cli=1e9
-best_gui=1e9
-for round in 1 2 3; do
+console() {
     rm -rf "$work/out" && mkdir "$work/out"
     t0=$(now)
     "$BUILD/zoltwork-cli" decode --no-settings -o "$work/out" "$work/sections.uue" >/dev/null || true
     t1=$(now)
     [ "$(cat "$work/out/s99999.txt")" = "abc" ] || { echo "sections: console decode is wrong"; exit 1; }
+    cli=$(awk "BEGIN { print $t1 - $t0 }")
+}
+
+window() {
     rm -rf "$work/out" && mkdir "$work/out"
     gui=$(ZOLT_BENCH_SECTIONS_INPUT="$work/sections.uue" ZOLT_BENCH_SECTIONS_OUT="$work/out" \
         "$BUILD/bench/zolt_bench" --benchmark_filter=BM_WindowDecodesManySections 2>/dev/null |
         sed -n 's/^sections: window decode \([0-9.]*\) s$/\1/p')
     [ -n "$gui" ] || { echo "sections: the window benchmark gave no figure"; exit 0; }
     [ "$(cat "$work/out/s99999.txt")" = "abc" ] || { echo "sections: window decode is wrong"; exit 1; }
-    best_cli=$(awk "BEGIN { t = $t1 - $t0; print (t < $best_cli) ? t : $best_cli }")
-    best_gui=$(awk "BEGIN { t = $gui; print (t < $best_gui) ? t : $best_gui }")
+}
+
+: >"$work/pairs"
+pair=0
+while [ $pair -lt "$PAIRS" ]; do
+    if [ $((pair % 2)) -eq 0 ]; then console; window; else window; console; fi
+    echo "$cli $gui" >>"$work/pairs"
+    pair=$((pair + 1))
 done
-awk "BEGIN { printf \"sections: decode of 100,000 sections: console %.3f s, shown window %.3f s, ratio %.3f (goal <= 1.2)\n\", $best_cli, $best_gui, $best_gui / $best_cli }"
+sort -n -k1 "$work/pairs" | awk '{ cli[NR] = $1 } END { print cli[int((NR + 1) / 2)] }' >"$work/cli"
+sort -n -k2 "$work/pairs" | awk '{ gui[NR] = $2 } END { print gui[int((NR + 1) / 2)] }' >"$work/gui"
+awk '{ print $2 / $1 }' "$work/pairs" | sort -n | awk -v pairs="$PAIRS" -v cli="$(cat "$work/cli")" \
+    -v gui="$(cat "$work/gui")" '{ r[NR] = $1 } END {
+    med = r[int((NR + 1) / 2)]
+    printf "sections: decode of 100,000 sections, %d pairs: console %.3f s, shown window %.3f s (medians)\n", pairs, cli, gui
+    printf "  window / console: min %.3f, median %.3f, max %.3f (goal: median at most 1.2) %s\n", r[1], med, r[NR], med <= 1.2 ? "ok" : "OVER"
+}'

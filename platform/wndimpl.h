@@ -40,6 +40,7 @@ struct ScrollState {
     int pos = 0;
     bool visible = false;
     bool dragging = false;  // the user holds the thumb
+    bool stale = false;     // the Qt bar does not show these values yet
 };
 
 struct Window {

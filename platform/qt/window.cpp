@@ -15,8 +15,10 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
@@ -512,10 +514,15 @@ QWidget* zplat::ClientWidgetOf(HWND window)
     return w ? w->client : nullptr;
 }
 
+namespace {
+void ShowProgramPos(Window* w, int bar);
+}  // namespace
+
 QScrollBar* zplat::ScrollBarOf(HWND window, int bar)
 {
     Window* w = WindowFrom(window);
     if (!w || (bar != SB_VERT && bar != SB_HORZ)) return nullptr;
+    if (w->scroll[bar].stale) ShowProgramPos(w, bar);
     return w->bars[bar];
 }
 
@@ -741,12 +748,50 @@ namespace {
 
 void ShowProgramPos(Window* w, int bar)
 {
+    w->scroll[bar].stale = false;
     QScrollBar* qbar = w->bars[bar];
     if (!qbar) return;
     bool old = qbar->blockSignals(true);
     qbar->setRange(w->scroll[bar].min, w->scroll[bar].max);
     if (!w->scroll[bar].dragging) qbar->setValue(w->scroll[bar].pos);
     qbar->blockSignals(old);
+}
+
+// A program that logs a line per step of its work sets its bars thousands of
+// times a second, and each change repaints the bar at the next pump. The
+// first change after a quiet frame shows at once; later ones wait for the
+// frame's end, from a timer that any event loop runs, a modal one included.
+constexpr int BarFrameMs = 16;
+QPointer<QTimer> BarTimer;
+
+void ShowStaleBars()
+{
+    bool any = false;
+    for (Window* w : Overlapped)
+        for (int bar : {SB_HORZ, SB_VERT})
+            if (w->scroll[bar].stale) {
+                ShowProgramPos(w, bar);
+                any = true;
+            }
+    // Changes keep coming: the next frame gathers them too.
+    if (any) BarTimer->start();
+}
+
+void ShowWithinAFrame(Window* w, int bar)
+{
+    if (BarTimer && BarTimer->isActive()) {
+        w->scroll[bar].stale = true;
+        return;
+    }
+    ShowProgramPos(w, bar);
+    if (!QCoreApplication::instance()) return;
+    if (!BarTimer) {
+        BarTimer = new QTimer(QCoreApplication::instance());
+        BarTimer->setSingleShot(true);
+        BarTimer->setInterval(BarFrameMs);
+        QObject::connect(BarTimer, &QTimer::timeout, ShowStaleBars);
+    }
+    BarTimer->start();
 }
 
 Window* BarOwner(HWND window, int bar)
@@ -770,10 +815,12 @@ void SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL redraw)
     s.max = std::max(minPos, maxPos);
     s.pos = std::clamp(s.pos, s.min, s.max);
     bool visible = s.max > s.min;
-    ShowProgramPos(w, bar);
     if (visible != s.visible) {
+        ShowProgramPos(w, bar);
         s.visible = visible;
         Relayout(w);
+    } else {
+        ShowWithinAFrame(w, bar);
     }
 }
 
@@ -787,7 +834,7 @@ int SetScrollPos(HWND window, int bar, int pos, BOOL redraw)
     ScrollState& s = w->scroll[bar];
     int previous = s.pos;
     s.pos = std::clamp(pos, s.min, s.max);
-    ShowProgramPos(w, bar);
+    if (s.pos != previous) ShowWithinAFrame(w, bar);
     return previous;
 }
 

@@ -499,6 +499,25 @@ TEST_F(TestWindow, ThumbDragTracksThenReleasesAndEnds)
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 4);
 }
 
+TEST_F(TestWindow, BarsShowAChangeAtOnceAndAStreamOfThemOnceAFrame)
+{
+    HWND w = MakeShown();
+    SetScrollRange(w, SB_VERT, 0, 100000, FALSE);
+    QScrollBar* bar = zplat::ScrollBarOf(w, SB_VERT);
+    // A quiet frame, and the change after it is on the bar at once.
+    QTest::qWait(60);
+    SetScrollPos(w, SB_VERT, 7, TRUE);
+    EXPECT_EQ(bar->value(), 7);
+    // A stream of changes, as a long job's log makes: the bar ends where
+    // the program put it last, without any further call.
+    for (int i = 1; i <= 20000; ++i) {
+        SetScrollRange(w, SB_VERT, 0, 100000 + i, FALSE);
+        SetScrollPos(w, SB_VERT, i, TRUE);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 20000 && bar->maximum() == 120000; }));
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 20000);
+}
+
 TEST_F(TestWindow, ThumbPositionsPast65535ComeWhole)
 {
     HWND w = MakeShown();
