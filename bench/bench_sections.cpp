@@ -63,6 +63,8 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         return;
     }
     double seconds = 0;
+    int lines = 0;
+    size_t text = 0, overhead = 0;
     for (auto _ : state) {
         if (!InitMainWindow(instance, SW_SHOWNORMAL)) {
             state.SkipWithError("the main window could not be made");
@@ -76,6 +78,9 @@ void BM_WindowDecodesManySections(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         DecodeInputFile(Settings, input.c_str(), JobHost());
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        lines = Log.LogLineCount;
+        text = Log.LogLineBytes;
+        overhead = Log.LogLineText.Overhead();
         FreeLogLines();
         DestroyWindow(window);
         App.MainWindow = nullptr;
@@ -83,6 +88,8 @@ void BM_WindowDecodesManySections(benchmark::State& state)
     }
     UnregisterClass("ZOLTWORK", instance);
     std::printf("sections: window decode %.3f s\n", seconds);
+    std::printf("sections: window log %d lines, %zu bytes of text, %.1f bytes a line beyond it (goal: at most 32)\n",
+                lines, text, lines ? static_cast<double>(overhead) / lines : 0.0);
 
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

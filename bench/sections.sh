@@ -82,9 +82,9 @@ console() {
 
 window() {
     rm -rf "$work/out" && mkdir "$work/out"
-    gui=$(ZOLT_BENCH_SECTIONS_INPUT="$work/sections.uue" ZOLT_BENCH_SECTIONS_OUT="$work/out" \
-        "$BUILD/bench/zolt_bench" --benchmark_filter=BM_WindowDecodesManySections 2>/dev/null |
-        sed -n 's/^sections: window decode \([0-9.]*\) s$/\1/p')
+    ZOLT_BENCH_SECTIONS_INPUT="$work/sections.uue" ZOLT_BENCH_SECTIONS_OUT="$work/out" \
+        "$BUILD/bench/zolt_bench" --benchmark_filter=BM_WindowDecodesManySections >"$work/bench" 2>/dev/null || true
+    gui=$(sed -n 's/^sections: window decode \([0-9.]*\) s$/\1/p' "$work/bench")
     [ -n "$gui" ] || { echo "sections: the window benchmark gave no figure"; exit 0; }
     [ "$(cat "$work/out/s99999.txt")" = "abc" ] || { echo "sections: window decode is wrong"; exit 1; }
 }
@@ -104,3 +104,4 @@ awk '{ print $2 / $1 }' "$work/pairs" | sort -n | awk -v pairs="$PAIRS" -v cli="
     printf "sections: decode of 100,000 sections, %d pairs: console %.3f s, shown window %.3f s (medians)\n", pairs, cli, gui
     printf "  window / console: min %.3f, median %.3f, max %.3f (goal: median at most 1.2) %s\n", r[1], med, r[NR], med <= 1.2 ? "ok" : "OVER"
 }'
+grep "^sections: window log" "$work/bench" | sed "s/^sections: /  /" || true
