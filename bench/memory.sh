@@ -13,15 +13,13 @@ mkdir -p "$XDG_CONFIG_HOME"
 awk -v n="$SECTIONS" 'BEGIN { for (i = 0; i < n; i++) printf "begin 644 s%d.txt\n#86)C\n`\nend\nsize 3\n", i }' \
     >"$work/sections.uue"
 
-# The peak resident size of one run, in KiB, from the kernel's account of
-# the child.
+# The peak resident size of one run, in KiB, as GNU time reads it from the
+# kernel. A child's account starts with its parent's size at the fork, so the
+# parent is a small one, never Python.
 peak() {
     rm -rf "$work/out" && mkdir "$work/out"
-    python3 - "$BUILD/zoltwork-cli" "$@" <<'PY'
-import resource, subprocess, sys
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=False)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-PY
+    /usr/bin/time -f %M -o "$work/peak" "$BUILD/zoltwork-cli" "$@" >/dev/null || true
+    cat "$work/peak"
 }
 
 quiet=$(peak decode --no-settings -q -o "$work/out" "$work/sections.uue")
