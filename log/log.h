@@ -13,10 +13,10 @@ constexpr int MaxLogLines = 1048576;
 constexpr size_t MaxLogBytes = size_t{128} << 20;
 
 // The stored lines, the oldest first, each ended by a NUL and never edited.
-// A line stored with a block of its own would cost a block, its record and
-// its handle; here lines of up to LongLogLine bytes share blocks of
-// LogBlockBytes, a longer one has a block of its own (its length tells which),
-// and each line adds one pointer.
+// Most lines are shorter than what a block of their own would cost beside
+// them, so lines of up to LongLogLine bytes share blocks of LogBlockBytes; a
+// longer one has a block of its own (its length tells which), and each line
+// adds one pointer.
 class LOGLINES {
 public:
     static constexpr size_t LongLogLine = 512;
