@@ -32,6 +32,7 @@
 // what lies beyond the end. Not on tmpfs, where a reservation allocates and
 // clears the pages that the write then fills again: twice the work.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -155,27 +156,53 @@ OpenStream::~OpenStream()
         close(wake);
 }
 
-// Handle h is slot h - 1. The program runs on one thread, so no lock.
-std::vector<std::unique_ptr<OpenStream>> Streams;
+// Handle h is slot h - 1. Decode workers open, use and close files on
+// threads of their own, each file used by one thread at a time: a slot is
+// read without a lock, and slots are taken and given back under the table's
+// lock, in chunks that never move.
+constexpr size_t kChunkSlots = 1024;
+constexpr size_t kChunks = 1024;
+
+struct STREAMTABLE {
+    std::mutex lock;
+    std::atomic<std::atomic<OpenStream*>*> chunks[kChunks] = {};
+    size_t end = 0;  // the slots ever used
+    std::atomic<OpenStream*>& Slot(size_t slot)
+    {
+        return chunks[slot / kChunkSlots].load(std::memory_order_acquire)[slot % kChunkSlots];
+    }
+};
+
+STREAMTABLE Streams;
 
 OpenStream* StreamOf(HFILE file)
 {
-    size_t slot = static_cast<size_t>(file) - 1;
-    if (file <= 0 || slot >= Streams.size())
+    const size_t slot = static_cast<size_t>(file) - 1;
+    if (file <= 0 || slot >= kChunks * kChunkSlots)
         return nullptr;
-    return Streams[slot].get();
+    std::atomic<OpenStream*>* chunk = Streams.chunks[slot / kChunkSlots].load(std::memory_order_acquire);
+    return chunk ? chunk[slot % kChunkSlots].load(std::memory_order_acquire) : nullptr;
 }
 
 HFILE AddStream(std::unique_ptr<OpenStream> stream)
 {
-    for (size_t i = 0; i < Streams.size(); ++i) {
-        if (!Streams[i]) {
-            Streams[i] = std::move(stream);
-            return static_cast<HFILE>(i + 1);
+    std::lock_guard<std::mutex> guard(Streams.lock);
+    size_t slot = 0;
+    while (slot < Streams.end && Streams.Slot(slot).load(std::memory_order_relaxed))
+        ++slot;
+    if (slot == Streams.end) {
+        if (slot == kChunks * kChunkSlots) {
+            close(stream->fd);
+            errno = EMFILE;
+            return HFILE_ERROR;
         }
+        if (slot % kChunkSlots == 0)
+            Streams.chunks[slot / kChunkSlots].store(new std::atomic<OpenStream*>[kChunkSlots](),
+                                                     std::memory_order_release);
+        ++Streams.end;
     }
-    Streams.push_back(std::move(stream));
-    return static_cast<HFILE>(Streams.size());
+    Streams.Slot(slot).store(stream.release(), std::memory_order_release);
+    return static_cast<HFILE>(slot + 1);
 }
 
 // The first failure of a file is the one to report.
@@ -193,7 +220,8 @@ void ReportError(const OpenStream& s)
 
 // A first write buffer of a closed file, kept for the next: a run that
 // writes many small files then neither allocates nor frees one per file.
-std::unique_ptr<char[]> SpareBuffer;
+// Each thread keeps its own.
+thread_local std::unique_ptr<char[]> SpareBuffer;
 
 HFILE AddWriteStream(int fd)
 {
@@ -207,11 +235,14 @@ HFILE AddWriteStream(int fd)
 // Ends the stream of a closed file.
 void Release(HFILE file)
 {
-    std::unique_ptr<OpenStream>& stream = Streams[static_cast<size_t>(file) - 1];
+    std::unique_ptr<OpenStream> stream;
+    {
+        std::lock_guard<std::mutex> guard(Streams.lock);
+        stream.reset(Streams.Slot(static_cast<size_t>(file) - 1).exchange(nullptr, std::memory_order_acq_rel));
+    }
     for (Buffer& buffer : stream->buffers)
         if (!SpareBuffer && buffer.size == kFirstBufferSize)
             SpareBuffer = std::move(buffer.data);
-    stream.reset();
 }
 
 int OpenRetrying(const char* path, int flags)
@@ -438,6 +469,9 @@ void StartReader(OpenStream& s)
 }
 
 BLOCKINGHOOK BlockingHook = nullptr;
+// The hook handles the window's messages: only the thread that set it calls
+// it. A decode worker reads regular files, which never wait long.
+std::thread::id HookThread;
 // How long a read waits for its data before the blocking hook runs.
 constexpr std::chrono::milliseconds kHookInterval(10);
 
@@ -457,7 +491,7 @@ bool AwaitFull(OpenStream& s, ReadBuffer& from)
         return true;
     }
     std::unique_lock<std::mutex> guard(s.lock);
-    if (!BlockingHook) {
+    if (!BlockingHook || std::this_thread::get_id() != HookThread) {
         s.toCaller.wait(guard, [&from] { return from.full; });
         return true;
     }
@@ -886,6 +920,8 @@ HFILE GetStdHandle(DWORD which)
         return HFILE_ERROR;
     if (standard == STDOUT_FILENO) {
         const HFILE file = AddWriteStream(fd);
+        if (file == HFILE_ERROR)
+            return file;
         // Another program's file: its size is never touched.
         StreamOf(file)->counted = true;
         StreamOf(file)->canReserve = false;
@@ -903,6 +939,8 @@ HFILE CreateNullFile()
     if (fd < 0)
         return HFILE_ERROR;
     const HFILE file = AddWriteStream(fd);
+    if (file == HFILE_ERROR)
+        return file;
     StreamOf(file)->counted = true;
     StreamOf(file)->canReserve = false;
     return file;
@@ -912,5 +950,6 @@ BLOCKINGHOOK SetBlockingHook(BLOCKINGHOOK hook)
 {
     const BLOCKINGHOOK previous = BlockingHook;
     BlockingHook = hook;
+    HookThread = std::this_thread::get_id();
     return previous;
 }

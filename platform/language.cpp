@@ -77,16 +77,22 @@ LPCSTR LoadFormat(LPCSTR english)
     if (!english) return english;
     const WORD wanted = PRIMARYLANGID(GetThreadUILanguage());
     if (wanted == LANG_ENGLISH) return english;
-    for (int t = 0; t < ZoltFormatTableCount; ++t) {
-        const RESFORMATTABLE& table = ZoltFormatTables[t];
-        if (PRIMARYLANGID(table.language) != wanted) continue;
-        // Built at the first look-up: a log line costs one hash.
-        static std::unordered_map<const RESFORMATTABLE*, std::unordered_map<std::string_view, const char*>> maps;
-        auto& map = maps[&table];
-        if (map.empty())
-            for (int i = 0; i < table.count; ++i) map.emplace(table.formats[i].english, table.formats[i].text);
-        const auto found = map.find(english);
-        return found == map.end() ? english : found->second;
+    // Built at the first look-up, once for every thread: a log line costs
+    // one hash.
+    static const auto maps = [] {
+        std::unordered_map<WORD, std::unordered_map<std::string_view, const char*>> built;
+        for (int t = 0; t < ZoltFormatTableCount; ++t) {
+            const RESFORMATTABLE& table = ZoltFormatTables[t];
+            auto& map = built[PRIMARYLANGID(table.language)];
+            if (map.empty())
+                for (int i = 0; i < table.count; ++i) map.emplace(table.formats[i].english, table.formats[i].text);
+        }
+        return built;
+    }();
+    const auto map = maps.find(wanted);
+    if (map != maps.end()) {
+        const auto found = map->second.find(english);
+        return found == map->second.end() ? english : found->second;
     }
     return english;
 }

@@ -17,6 +17,7 @@
 // path given to the calls that take paths.
 //
 // Publishing guards against a killed process, not a power cut: no fsync.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/random.h>
@@ -65,11 +67,15 @@ struct OUTPUTFILE {
 };
 
 // Handle h is slot h - 1, as for every file; only outputs have an entry.
+// Decode workers create outputs on threads of their own: the table is
+// locked, the record of one file is used by one thread at a time.
 std::vector<std::unique_ptr<OUTPUTFILE>> Outputs;
+std::mutex OutputsLock;
 
 OUTPUTFILE* OutputOf(HFILE file)
 {
     size_t slot = static_cast<size_t>(file) - 1;
+    std::lock_guard<std::mutex> guard(OutputsLock);
     if (file <= 0 || slot >= Outputs.size())
         return nullptr;
     return Outputs[slot].get();
@@ -78,6 +84,7 @@ OUTPUTFILE* OutputOf(HFILE file)
 void Remember(HFILE file, std::unique_ptr<OUTPUTFILE> output)
 {
     size_t slot = static_cast<size_t>(file) - 1;
+    std::lock_guard<std::mutex> guard(OutputsLock);
     if (Outputs.size() <= slot)
         Outputs.resize(slot + 1);
     Outputs[slot] = std::move(output);
@@ -85,8 +92,11 @@ void Remember(HFILE file, std::unique_ptr<OUTPUTFILE> output)
 
 void Forget(HFILE file)
 {
-    if (OutputOf(file))
-        Outputs[static_cast<size_t>(file) - 1].reset();
+    std::unique_ptr<OUTPUTFILE> gone;
+    size_t slot = static_cast<size_t>(file) - 1;
+    std::lock_guard<std::mutex> guard(OutputsLock);
+    if (file > 0 && slot < Outputs.size())
+        gone = std::move(Outputs[slot]);
 }
 
 std::string FolderOf(const std::string& path)
@@ -110,7 +120,7 @@ std::string HiddenName()
 {
     unsigned char bytes[6] = {};
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter{0};
         unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
         for (unsigned char& b : bytes)
             b = static_cast<unsigned char>(seed >>= 3);
@@ -264,7 +274,7 @@ int PublishByCopy(HFILE file, const std::shared_ptr<HELD>& folder, const std::st
 // not tried again.
 bool LinkUnnamed(int fd, int folder, const char* name)
 {
-    static bool emptyPathRefused = false;
+    static std::atomic<bool> emptyPathRefused{false};
     if (!emptyPathRefused) {
         if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0)
             return true;
@@ -563,8 +573,8 @@ BOOL SetOutputFileMode(HFILE file, UINT mode)
         errno = EBADF;
         return FALSE;
     }
-    // The program is single-threaded where files are created, so reading
-    // the umask by setting it back is safe.
+    // Modes are set on the main thread alone (decode workers leave the
+    // publish to it), so reading the umask by setting it back is safe.
     const mode_t mask = umask(0);
     umask(mask);
     return fchmod(fd, static_cast<mode_t>(mode & 0777) & ~mask) == 0;
