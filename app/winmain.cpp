@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/appstate.h"
+#include "jobs/ahead.h"
 #include "jobs/paths.h"
 #include "log/log.h"
 #include "res/ids.h"
@@ -117,6 +118,8 @@ BOOL InitMainWindow(HINSTANCE instance, int showCommand)
         return FALSE;
 
     SetBlockingHook(AnswerWhileReading);
+    // The inputs of a selection or a drop are decoded on every processor.
+    DecodeJobs = 0;
 
     // Writes the first log line, which needs the metrics that WM_CREATE set.
     if (const std::optional<FAILURE> failure = LoadSettings())

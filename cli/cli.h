@@ -37,6 +37,7 @@ struct CLIOPTIONS {
     bool json = false;      // decode --json: the results on standard output
     bool test = false;      // decode --test: decode and check, write nothing
     bool keepMode = false;  // decode --keep-mode: the begin line's permissions
+    int jobs = 0;           // decode -j N: inputs decoded at once (0: the processors)
     std::vector<std::string> files;
 };
 

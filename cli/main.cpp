@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "cli/cli.h"
+#include "jobs/ahead.h"
 #include "console/console.h"
 #include "jobs/inputfile.h"
 #include "jobs/inputset.h"
@@ -214,6 +215,7 @@ int Run(const CLIOPTIONS& options)
         Settings.OutDir = AsOutDir(*options.outDir);
     DecodeToStandardOutput = dataOnStdout;
     DecodeTestOnly = options.test;
+    DecodeJobs = options.jobs;
     Settings.KeepMode = options.keepMode;
     if (options.test)
         LogLine("Testing only: no file is written.");

@@ -36,6 +36,7 @@ enum {
     OptJson,
     OptTest,
     OptKeepMode,
+    OptJobs,
     OptSwitch,  // OptSwitch + 2 * i is switch i on, + 1 off
 };
 
@@ -56,8 +57,8 @@ const SWITCHOPTION SwitchOptions[] = {
 constexpr int SwitchCount = sizeof SwitchOptions / sizeof SwitchOptions[0];
 
 // The options that take a value, which may come before the command too.
-const char ValueShortOptions[] = "odn";
-const char* const ValueLongOptions[] = {"output-dir", "name", "format", "parts", "part-lines"};
+const char ValueShortOptions[] = "odnj";
+const char* const ValueLongOptions[] = {"output-dir", "name", "format", "parts", "part-lines", "jobs"};
 
 const option CommonOptions[] = {
     {"output-dir", required_argument, nullptr, 'd'},
@@ -86,6 +87,7 @@ std::vector<option> LongOptions(Command command)
         options.push_back({"json", no_argument, nullptr, OptJson});
         options.push_back({"test", no_argument, nullptr, OptTest});
         options.push_back({"keep-mode", no_argument, nullptr, OptKeepMode});
+        options.push_back({"jobs", required_argument, nullptr, 'j'});
     }
     for (int i = 0; i < SwitchCount; ++i) {
         if (SwitchOptions[i].command != command)
@@ -119,7 +121,7 @@ const char* OtherCommandOption(const char* arg, Command command)
     if ((name == "name" || name == "format" || name == "parts" || name == "part-lines") && command == Command::Decode)
         return "encode";
     if ((name == "launch" || name == "no-launch" || name == "list" || name == "json" || name == "test"
-         || name == "keep-mode")
+         || name == "keep-mode" || name == "jobs")
         && command == Command::Encode)
         return "decode";
     for (const SWITCHOPTION& option : SwitchOptions)
@@ -239,7 +241,7 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
         return UsageError(Words("unknown command: %s", first.c_str()));
 
     const std::vector<option> longOptions = LongOptions(options->command);
-    const char* shortOptions = options->command == Command::Encode ? "+:o:d:qhn:" : "+:o:d:qh";
+    const char* shortOptions = options->command == Command::Encode ? "+:o:d:qhn:" : "+:o:d:j:qh";
     // getopt_long reads argv from its second element: the command takes the
     // place of the program's name. Permuting is kept (options after
     // operands) by reading operands one at a time.
@@ -336,6 +338,10 @@ int ParseArguments(int argc, char** argv, CLIOPTIONS* options)
             break;
         case OptKeepMode:
             options->keepMode = true;
+            break;
+        case 'j':
+            if (!ReadCount(optarg, 1, &options->jobs))
+                return UsageError(Words("option --jobs needs a number of 1 or more: %s", optarg));
             break;
         case ':':
             return UsageError(Words("option %s needs a value", given));

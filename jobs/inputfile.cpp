@@ -10,6 +10,7 @@
 #include "core/base64.h"
 #include "core/names.h"
 #include "core/paths.h"
+#include "jobs/ahead.h"
 #include "jobs/input.h"
 #include "jobs/inputset.h"
 #include "jobs/mail.h"
@@ -188,7 +189,12 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
     // the files. One that cannot be held fails each section's create.
     if (!DecodeToStandardOutput)
         InputOutputFolder(input)->Open(SectionFolder(settings, path.c_str()), true);
-    Log.BusyFlag = 1;
+    // Ahead of its turn the window's state is set in the input's turn.
+    AHEAD* ahead = DecodingAhead();
+    if (ahead)
+        DeferBusy(*ahead, 1);
+    else
+        Log.BusyFlag = 1;
     const SECTIONS sections = DecodeSections(settings, input, path, host, set, last);
     // A read error between sections ends the input as its end would, but the
     // sections after it are lost: it is reported and the decode fails.
@@ -204,7 +210,10 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
     }
     // Files that went into the folder held after it moved are not where the
     // user looks for them: told once, and the decode is not complete.
-    const bool moved = SayFolderMoved(host, *InputOutputFolder(input));
+    // Ahead of its turn, once the files are published.
+    const bool moved = !ahead && SayFolderMoved(host, *InputOutputFolder(input));
+    if (ahead)
+        DeferFolderCheck(*ahead, InputOutputFolder(input));
     CloseInputStream(input);
 
     if (sections.count == 0 && sections.parts == 0) {
@@ -215,7 +224,10 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
         Say(host, "Processed %ld output file.", sections.count);
     else
         Say(host, "Processed %ld output files.", sections.count);
-    Log.BusyFlag = 0;
+    if (ahead)
+        DeferBusy(*ahead, 0);
+    else
+        Log.BusyFlag = 0;
     host.Refresh();
     if (stopped)
         return DecodeResult::Stopped;

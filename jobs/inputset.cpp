@@ -14,6 +14,7 @@
 #include "core/body.h"
 #include "core/parts.h"
 #include "core/scanner.h"
+#include "jobs/ahead.h"
 #include "jobs/output.h"
 #include "log/log.h"
 #include "log/messages.h"
@@ -213,6 +214,12 @@ long& DECODESET::Files()
 FILECOUNTS& DECODESET::Counts()
 {
     return state_->counts;
+}
+
+bool DECODESET::SpansInputs() const
+{
+    const STATE& s = *state_;
+    return !s.setFiles.empty() || (s.yenc && !s.yenc->Listing().empty()) || s.partials.Pieces() > 0;
 }
 
 void DECODESET::Evidence(const char* line, bool startsLine)
@@ -826,6 +833,8 @@ DecodeResult DecodeInputSet(const SETTINGS& settings, const std::vector<SETINPUT
                             std::vector<LISTEDFILE>* listing)
 {
     DECODESET set(settings, host, listing);
+    // Inputs decoded ahead on workers come to the host here, in their turn.
+    DECODEAHEAD ahead(settings, inputs, listing == nullptr);
     DecodeResult worst = DecodeResult::Complete;
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (i > 0 && host.StopRequested()) {
@@ -835,9 +844,18 @@ DecodeResult DecodeInputSet(const SETTINGS& settings, const std::vector<SETINPUT
         std::string path = inputs[i].name;
         const bool same = inputs[i].readPath == inputs[i].name;
         if (same && !FindSetInput(&path, host)) {
+            ahead.Pass(i);
             worst = Worse(worst, DecodeResult::NotOpened);
             continue;
         }
+        REPLAYED replayed;
+        if (path == inputs[i].name && ahead.Replay(i, settings, host, set, &replayed)) {
+            worst = Worse(worst, replayed.result);
+            if (replayed.lessWhole)
+                worst = Worse(worst, DecodeResult::Incomplete);
+            continue;
+        }
+        ahead.Pass(i);
         const std::string readPath = same ? path : inputs[i].readPath;
         worst = Worse(worst, DecodeSetInput(settings, path.c_str(), readPath.c_str(), host, set, i + 1 == inputs.size()));
     }

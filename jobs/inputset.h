@@ -76,6 +76,9 @@ public:
     void Decoded(const SECTIONRESULT& result);
     // What the files decoded or finished came to.
     FILECOUNTS& Counts();
+    // Whether anything waits for a later input: a file's parts, a yEnc
+    // file's parts, the pieces of a message.
+    bool SpansInputs() const;
     // At the end of the set: every file waiting for parts is assembled,
     // checked and published (once; false when it had been done).
     bool Finish(SECTIONRESULT* result);

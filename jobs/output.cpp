@@ -156,7 +156,7 @@ void NoteWritten(HOST& host, OUTPUTPLACE& place)
 // while the section ran is handled as an existing file is at the start: the
 // save dialog is offered, and a cancel passes the data over.
 Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
-                             bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice, OUTPUTPLACE& place)
+                             bool writeFailed, const struct stat& input, SAVECHOICE* choice, OUTPUTPLACE& place)
 {
     auto notWritten = [&host](const std::string& path, int error) {
         Say(host, "ERROR: could not write %s: %s", path.c_str(), strerror(error));
@@ -223,7 +223,7 @@ Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, 
             notWritten(choice->fileField, error);
             return Published::NotWritten;
         }
-        if (!asked || ((taken = place.Look(&there)) && IsSameFileAt(InputStreamIdentity(input), place, there))) {
+        if (!asked || ((taken = place.Look(&there)) && IsSameFileAt(input, place, there))) {
             DiscardOutputFile(output);
             Say(host, " ");
             Say(host, "File exists: %s. User chose to bypass.", target.c_str());

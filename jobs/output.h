@@ -86,9 +86,10 @@ enum class Published { Whole, Partial, NotWritten };
 // chose to replace it goes under NAME.partial, and the old file stays. A
 // name that was taken while the section ran is asked about again, and a no
 // passes the data over. writeFailed says a write failure was reported
-// already. *outputPath is where the file went; place is aimed at it.
+// already. *outputPath is where the file went; place is aimed at it. input
+// is the identity of the input, which no other name chosen may be.
 Published PublishDecodedFile(HOST& host, HFILE output, std::string* outputPath, bool replace, bool partial,
-                             bool writeFailed, INPUTSTREAM* input, SAVECHOICE* choice, OUTPUTPLACE& place);
+                             bool writeFailed, const struct stat& input, SAVECHOICE* choice, OUTPUTPLACE& place);
 
 // An encoded text's file, without a name until it is published; standard
 // output for "-". What is there now the caller has let the encode replace

@@ -10,6 +10,7 @@
 
 #include "core/body.h"
 #include "core/names.h"
+#include "jobs/ahead.h"
 #include "jobs/input.h"
 #include "jobs/launch.h"
 #include "jobs/naming.h"
@@ -129,6 +130,10 @@ HFILE OpenSectionOutput(HOST& host, INPUTSTREAM* input, const char* inputPath, S
         return place.Look(&there);
     };
     bool taken = look(*outputPath);
+    // A name an earlier file of a decode ahead is to take is taken for a
+    // decode on one thread: the question is the main thread's.
+    if (!taken && DecodingAhead() && ClaimedAhead(*DecodingAhead(), place))
+        return HFILE_ERROR;
     // A folder under the name is no existing file: its create fails.
     if (taken && !S_ISDIR(there.st_mode)) {
         if (!host.Ask({Question::OutputExists, *outputPath, choice})) {
@@ -278,6 +283,16 @@ bool SectionStopped(HOST& host, SECTIONFILE& file)
 
 bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file,
                        const std::string& incomplete, bool writeFailed)
+{
+    // Ahead of its turn the file is kept without a name: the main thread
+    // publishes it when the input's turn comes.
+    if (AHEAD* ahead = DecodingAhead())
+        return DeferFinish(*ahead, InputStreamIdentity(input), file, incomplete, writeFailed);
+    return FinishSectionFileAs(settings, host, InputStreamIdentity(input), file, incomplete, writeFailed);
+}
+
+bool FinishSectionFileAs(const SETTINGS& settings, HOST& host, const struct stat& input, SECTIONFILE& file,
+                         const std::string& incomplete, bool writeFailed)
 {
     const bool partial = !incomplete.empty();
     // A file's size is its end; a stream counts what it was given.

@@ -92,6 +92,9 @@ bool SectionStopped(HOST& host, SECTIONFILE& file);
 // partial, which the log names where the partial file is kept.
 bool FinishSectionFile(const SETTINGS& settings, HOST& host, INPUTSTREAM* input, SECTIONFILE& file,
                        const std::string& incomplete, bool writeFailed);
+// The same for a file of an input read before: input is its identity.
+bool FinishSectionFileAs(const SETTINGS& settings, HOST& host, const struct stat& input, SECTIONFILE& file,
+                         const std::string& incomplete, bool writeFailed);
 
 // A section whose body ran out with its input, kept for a later part to
 // continue: its file, still open and unpublished, and what its body found.

@@ -124,6 +124,9 @@ const RESFORMAT German[] = {
      "      --json              ein JSON-Objekt je Ausgabedatei auf die\n"
      "                          Standardausgabe (das Protokoll geht auf die\n"
      "                          Standardfehlerausgabe)\n"
+     "  -j, --jobs=N            N Eingaben zugleich dekodieren (Vorgabe: die\n"
+     "                          Prozessoren, die das Programm nutzen darf); 1 für\n"
+     "                          eine nach der anderen\n"
      "\n"
      "Die DATEIen eines decode sind eine Menge: die Teile einer Datei werden über\n"
      "sie hinweg in beliebiger Reihenfolge zusammengefügt, nach der Nummerierung in\n"
@@ -334,6 +337,7 @@ const RESFORMAT German[] = {
     {"A base64 text is written whole: parts are for uu, xx and yEnc.",
      "Ein base64-Text wird ganz geschrieben: Teile gibt es für uu, xx und yEnc."},
     {"option --parts needs a number of 1 or more: %s", "Option --parts braucht eine Zahl ab 1: %s"},
+    {"option --jobs needs a number of 1 or more: %s", "Option --jobs braucht eine Zahl ab 1: %s"},
     {"option --part-lines needs a number (0 for one text): %s",
      "Option --part-lines braucht eine Zahl (0 für einen Text): %s"},
     {"options --parts and --part-lines exclude each other", "die Optionen --parts und --part-lines schließen sich aus"},

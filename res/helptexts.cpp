@@ -61,6 +61,8 @@ const char ConsoleHelp[] =
     "                          less the umask (never setuid, setgid or sticky)\n"
     "      --json              one JSON object per output file on standard\n"
     "                          output (the log goes to standard error)\n"
+    "  -j, --jobs=N            decode N inputs at once (default: the processors\n"
+    "                          the program may use); 1 for one after another\n"
     "\n"
     "The FILEs of one decode are one set: the parts of a file join across them\n"
     "in any order, by the numbering in their subjects or separator lines:\n"

@@ -218,7 +218,7 @@ TEST(ConsoleDocs, CompletionOffersShortOptionsOfTheCommand)
         std::vector<std::string> offered;
     } cases[] = {
         {{"zoltwork-cli", "encode", "-"}, {"-d", "-h", "-n", "-o", "-q"}},
-        {{"zoltwork-cli", "decode", "-"}, {"-d", "-h", "-o", "-q"}},
+        {{"zoltwork-cli", "decode", "-"}, {"-d", "-h", "-j", "-o", "-q"}},
         {{"zoltwork-cli", "-"}, {"-d", "-h", "-o", "-q"}},
     };
     for (const auto& c : cases) {
