@@ -367,14 +367,13 @@ bool DECODEAHEAD::Replay(size_t i, const SETTINGS& settings, HOST& host, DECODES
     STATE& s = *state_;
     std::unique_lock<std::mutex> guard(s.lock);
     s.turn = std::max(s.turn, i);
-    while (!s.decoded[i].done) {
-        s.changed.wait_for(guard, std::chrono::milliseconds(10));
+    // While it waits the window keeps painting. The stop ends every worker;
+    // the input is decoded here, where the stop is told as a decode on one
+    // thread tells it.
+    for (;;) {
         guard.unlock();
-        host.Yield();
         const bool stopped = host.StopRequested();
         guard.lock();
-        // The stop ends every worker; the input is decoded here, where the
-        // stop is told as a decode on one thread tells it.
         if (stopped) {
             s.stop = true;
             s.changed.notify_all();
@@ -382,6 +381,12 @@ bool DECODEAHEAD::Replay(size_t i, const SETTINGS& settings, HOST& host, DECODES
             Pass(i);
             return false;
         }
+        if (s.decoded[i].done)
+            break;
+        s.changed.wait_for(guard, std::chrono::milliseconds(10));
+        guard.unlock();
+        host.Yield();
+        guard.lock();
     }
     DECODED decoded = std::move(s.decoded[i]);
     guard.unlock();
