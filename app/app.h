@@ -4,6 +4,8 @@
 
 #include "platform/winapi.h"
 
+// cmdLine: the files to decode as one set, each NUL-ended and the list ended
+// by an empty item, as a picker's multiple selection ("" for none).
 int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showCommand);
 BOOL RegisterMainClass(HINSTANCE instance);
 // How far the running job has read its input, in the title (a null name:

@@ -5,6 +5,7 @@
 // handed what it needs of them at start-up.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "jobs/inputfile.h"
 #include "platform/winapi.h"
@@ -19,11 +20,11 @@ struct APPSTATE {
     COLORREF TextColour = 0;
     // Empty means the current directory. Kept whole, whatever its length.
     std::string PickerStartDir;
-    // The command line as the program was given it: one path, kept whole and
-    // made absolute; empty when there is none.
-    std::string CmdLine;
-    // What DecodeInputFile answered for the command line's file; NotOpened
-    // before it ran.
+    // The files of the command line, in the order given, each kept whole and
+    // made absolute; empty when there are none.
+    std::vector<std::string> CmdFiles;
+    // What the decode of the command line's files as one set answered;
+    // NotOpened before it ran.
     DecodeResult CmdLineResult = DecodeResult::NotOpened;
     // Icon 301 as this instance loaded it for the class; 0 when it registered
     // none.

@@ -16,6 +16,7 @@
 #include "jobs/launch.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"
+#include "jobs/tempfile.h"
 #include "jobs/stop.h"
 #include "app/picker.h"
 #include "log/log.h"
@@ -29,16 +30,17 @@ namespace {
 constexpr DWORD OutDirFlags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_PATHMUSTEXIST;
 constexpr DWORD InputFlags = OFN_READONLY | OFN_FILEMUSTEXIST;
 
-// The Open picker for an input file; false when the user cancelled.
-bool PickInputFile(int filterId, const char* defaultExtension, std::vector<char>& chosen)
+// The Open picker for an input file (several with OFN_ALLOWMULTISELECT in
+// flags); false when the user cancelled.
+bool PickInputFile(int filterId, const char* defaultExtension, DWORD flags, std::vector<char>& chosen)
 {
     std::string initialDir = App.PickerStartDir;
     char filter[256];
     LoadFilter(filterId, filter);
-    chosen.assign(PickerRoom, '\0');
+    chosen.assign(flags & OFN_ALLOWMULTISELECT ? MultiplePickerRoom : PickerRoom, '\0');
 
     OPENFILENAME request =
-        PickerRecord(App.MainWindow, filter, chosen.data(), initialDir.c_str(), InputFlags, defaultExtension);
+        PickerRecord(App.MainWindow, filter, chosen.data(), initialDir.c_str(), flags, defaultExtension);
     return GetOpenFileName(&request);
 }
 
@@ -132,7 +134,7 @@ void EncodeCommand()
     if (Log.BusyFlag || App.JobRunning)
         return;
     std::vector<char> chosen;
-    if (!PickInputFile(IDS_ALLFILES_FILTER, nullptr, chosen)) {
+    if (!PickInputFile(IDS_ALLFILES_FILTER, nullptr, InputFlags, chosen)) {
         LogLine("Encode cancelled.");
         RefreshLog(App.MainWindow);
         return;
@@ -145,12 +147,16 @@ void DecodeCommand()
     if (Log.BusyFlag || App.JobRunning)
         return;
     std::vector<char> chosen;
-    if (!PickInputFile(IDS_UUE_FILTER, ".uue", chosen)) {
+    if (!PickInputFile(IDS_UUE_FILTER, ".uue", InputFlags | OFN_ALLOWMULTISELECT, chosen)) {
         LogLine("Decode cancelled.");
         RefreshLog(App.MainWindow);
         return;
     }
-    RunJob([&] { DecodeInputFile(Settings, chosen.data(), JobHost()); });
+    // The files chosen together are one set, in the order the picker gave.
+    std::vector<SETINPUT> inputs;
+    for (const std::string& file : ChosenFiles(chosen.data()))
+        inputs.push_back({file, file});
+    RunJob([&] { DecodeInputSet(Settings, inputs, JobHost()); });
 }
 
 // The clipboard's text; empty when it holds none.
@@ -181,15 +187,9 @@ void PasteCommand(HWND window)
         RefreshLog(window);
         return;
     }
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/zolterra-clipboard-XXXXXX";
-    const int file = mkstemp(name.data());
-    bool written = file >= 0;
-    for (size_t done = 0; written && done < text.size();) {
-        const ssize_t wrote = write(file, text.data() + done, text.size() - done);
-        written = wrote > 0;
-        done += written ? static_cast<size_t>(wrote) : 0;
-    }
+    std::string name;
+    const int file = CreateTemporaryFile("zolterra-clipboard", &name);
+    bool written = file >= 0 && WriteWhole(file, text.data(), text.size()) == 0;
     if (file >= 0 && close(file) != 0)
         written = false;
     if (written)

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/apphost.h"
 #include "jobs/inputfile.h"
+#include "jobs/inputset.h"
 #include "app/appstate.h"
 #include "log/log.h"
 #include "log/logview.h"
@@ -78,7 +79,9 @@ std::string ResourceText(UINT id)
 bool NotifyCmdLineResult(HWND window)
 {
     const bool failed = App.CmdLineResult != DecodeResult::Complete;
-    const std::string leaf = App.CmdLine.substr(App.CmdLine.rfind('/') + 1);
+    std::string leaf;
+    for (const std::string& file : App.CmdFiles)
+        leaf += (leaf.empty() ? "" : ", ") + file.substr(file.rfind('/') + 1);
     char title[1024];
     std::snprintf(title, sizeof title, ResourceText(IDS_NOTIFY_TITLE).c_str(), leaf.c_str());
     std::string body;
@@ -112,8 +115,11 @@ bool NotifyCmdLineResult(HWND window)
 LRESULT OnDecodeCmdLine(HWND window)
 {
     App.FilesWritten = 0;
-    // The whole command line is one path, blanks and quotes included.
-    RunJob([] { App.CmdLineResult = DecodeInputFile(Settings, App.CmdLine.c_str(), JobHost()); });
+    // The command line's files are one set, in the order given.
+    std::vector<SETINPUT> inputs;
+    for (const std::string& file : App.CmdFiles)
+        inputs.push_back({file, file});
+    RunJob([&] { App.CmdLineResult = DecodeInputSet(Settings, inputs, JobHost()); });
     // Without a display the console's lines say it all; a stop was the
     // user's own. Until the notification is answered the program waits
     // with no window.

@@ -25,9 +25,20 @@ OPENFILENAME PickerRecord(HWND owner, const char* filter, char* room, const char
     request.hwndOwner = owner;
     request.lpstrFilter = filter;
     request.lpstrFile = room;
-    request.nMaxFile = PickerRoom;
+    request.nMaxFile = flags & OFN_ALLOWMULTISELECT ? MultiplePickerRoom : PickerRoom;
     request.lpstrInitialDir = initialDir;
     request.Flags = flags;
     request.lpstrDefExt = defExt;
     return request;
+}
+
+std::vector<std::string> ChosenFiles(const char* room)
+{
+    const std::string first = room;
+    std::vector<std::string> files;
+    for (const char* name = room + first.size() + 1; *name; name += std::strlen(name) + 1)
+        files.push_back((first == "/" ? first : first + "/") + name);
+    if (files.empty())
+        files.push_back(first);
+    return files;
 }

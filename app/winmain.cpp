@@ -67,7 +67,9 @@ int WINMAIN(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showComma
 {
     // Made absolute at once: a confirmed save picker moves the current
     // directory, and the later sections must still find their folder.
-    App.CmdLine = AbsolutePath(cmdLine ? cmdLine : "");
+    App.CmdFiles.clear();
+    for (const char* file = cmdLine; file && *file; file += std::strlen(file) + 1)
+        App.CmdFiles.push_back(AbsolutePath(file));
     App.PickerStartDir.clear();
 
     // A later instance uses the class the first one registered.
@@ -127,7 +129,7 @@ BOOL InitMainWindow(HINSTANCE instance, int showCommand)
 
     // With a file to decode the window starts as an inactive icon; the decode
     // is posted so that it runs from the message loop once start-up is done.
-    if (!App.CmdLine.empty()) {
+    if (!App.CmdFiles.empty()) {
         showCommand = SW_SHOWMINNOACTIVE;
         PostMessage(App.MainWindow, WM_DECODECMDLINE, 512, 512);
     }

@@ -1,15 +1,20 @@
 #!/bin/sh
 # Parts across inputs: a file posted in 1000 parts, saved as 1000 files with
 # numbered subjects, decoded by the console program as one set in a shuffled
-# order, against the same parts in order through `cat | zoltwork-cli decode -`.
-# The goals: peak memory under 64 MiB, and within 1.3 times the time of the
-# pipe. Reports only, never fails.
+# order, against the same parts in order through `cat | zoltwork-cli decode -`,
+# paired and interleaved (lib/paired.sh). The goals: peak memory under
+# 64 MiB, and within 1.3 times the time of the pipe. Reports only, never
+# fails.
 set -eu
 
 BUILD=${BUILD:-build-bench}
 CLI="$BUILD/zoltwork-cli"
 PARTS=${PARTS_BENCH_PARTS:-1000}
 MIB=${PARTS_BENCH_MIB:-64}
+ROUNDS=${ROUNDS:-9}
+GOAL=1.30
+[ -x "$CLI" ] || { echo "parts.sh: $CLI not found" >&2; exit 1; }
+. "$(dirname "$0")/lib/paired.sh"
 
 place=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && place=/dev/shm
@@ -33,23 +38,21 @@ PY
 ls "$work/parts"/part*.txt | sort >"$work/inorder"
 shuf "$work/inorder" >"$work/shuffled"
 
-# Seconds (wall clock, to the millisecond) and maximum resident size (KiB).
-measure() {
-    start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000000 ))" "$(cat "$work/time")" | awk '{printf "%.3f %s\n", $1 / 1000, $2}'
-}
+clean() { rm -f "$work/set/big.bin" "$work/pipe/big.bin"; }
+ours() { xargs "$CLI" decode --no-settings -q -d "$work/set" <"$work/shuffled"; }
+peer() { xargs cat <"$work/inorder" | "$CLI" decode --no-settings -q -d "$work/pipe" -; }
 
-set -- $(measure sh -c 'xargs "$0" decode --no-settings -q -d "$1" <"$2"' "$CLI" "$work/set" "$work/shuffled")
-set_s=$1 set_rss=$2
-cmp -s "$work/big.bin" "$work/set/big.bin" || echo "parts: the set's file differs from the original"
-set -- $(measure sh -c 'xargs cat <"$2" | "$0" decode --no-settings -q -d "$1" -' "$CLI" "$work/pipe" "$work/inorder")
-pipe_s=$1 pipe_rss=$2
+echo "parts: ${MIB} MiB in $PARTS parts in $place; peer: the parts in order through cat and a pipe"
+paired "$ROUNDS" parts clean ours peer
+verdict parts "$GOAL"
+clean
+peer
 cmp -s "$work/big.bin" "$work/pipe/big.bin" || echo "parts: the pipe's file differs from the original"
-
-echo "parts: ${MIB} MiB in $PARTS parts in $place"
-echo "$set_s $set_rss $pipe_s $pipe_rss" | awk '{
-    printf "parts: shuffled set %.3fs (max RSS %s KiB; goal under 65536), in order through a pipe %.3fs (max RSS %s KiB)\n", $1, $2, $3, $4;
-    if ($3 > 0) printf "parts: the set takes %.2f times the pipe'"'"'s time (goal: at most 1.3)\n", $1 / $3
-}'
+if [ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1; then
+    /usr/bin/time -f %M -o "$work/rss" sh -c 'xargs "$0" decode --no-settings -q -d "$1" <"$2"' \
+        "$CLI" "$work/set" "$work/shuffled"
+    echo "parts: max RSS of the shuffled set $(cat "$work/rss") KiB (goal: under 65536)"
+else
+    ours
+fi
+cmp -s "$work/big.bin" "$work/set/big.bin" || echo "parts: the set's file differs from the original"

@@ -1,6 +1,7 @@
 // The numbering evidence of a file posted in parts.
 #include "core/parts.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -253,4 +254,24 @@ bool SameStem(std::string_view a, std::string_view b)
         if (Lower(a[i]) != Lower(b[i]))
             return false;
     return true;
+}
+
+std::vector<unsigned long> MissingNumbers(const std::vector<unsigned long>& present, unsigned long total)
+{
+    std::vector<unsigned long> sorted = present;
+    std::sort(sorted.begin(), sorted.end());
+    const unsigned long last = std::max(total, sorted.empty() ? 0 : sorted.back());
+    std::vector<unsigned long> missing;
+    for (unsigned long number = 1; number <= last; ++number)
+        if (!std::binary_search(sorted.begin(), sorted.end(), number))
+            missing.push_back(number);
+    return missing;
+}
+
+std::string NumberList(const std::vector<unsigned long>& numbers)
+{
+    std::string text;
+    for (unsigned long number : numbers)
+        text += (text.empty() ? "" : ", ") + std::to_string(number);
+    return text;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What one line says of the part that follows it. number and total are 0
 // where the line gives none; stem is the subject without its numbering, or
@@ -31,3 +32,10 @@ PARTEVIDENCE SeparatorParts(std::string_view line);
 PARTEVIDENCE FirstLineParts(std::string_view line);
 // Whether two stems name the same file: equal but for case.
 bool SameStem(std::string_view a, std::string_view b);
+
+// The numbers from 1 to total that present lacks, in order; total is raised
+// to the highest number present, so that a part past it still leaves the
+// gaps before it named.
+std::vector<unsigned long> MissingNumbers(const std::vector<unsigned long>& present, unsigned long total);
+// Part numbers as the log lists them: "2, 4".
+std::string NumberList(const std::vector<unsigned long>& numbers);

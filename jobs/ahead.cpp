@@ -365,6 +365,18 @@ bool DECODEAHEAD::Replay(size_t i, const SETTINGS& settings, HOST& host, DECODES
     if (!state_)
         return false;
     STATE& s = *state_;
+    // A set that waits for a later input (a file's parts) waits until its
+    // end: every input from here on is decoded on this thread, and the
+    // workers are let go.
+    if (set.SpansInputs()) {
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            s.stop = true;
+        }
+        s.changed.notify_all();
+        Pass(i);
+        return false;
+    }
     std::unique_lock<std::mutex> guard(s.lock);
     s.turn = std::max(s.turn, i);
     // While it waits the window keeps painting. The stop ends every worker;

@@ -22,6 +22,7 @@
 #include "jobs/naming.h"
 #include "jobs/output.h"
 #include "jobs/progress.h"
+#include "jobs/tempfile.h"
 #include "log/log.h"
 #include "settings/settings.h"
 
@@ -53,11 +54,7 @@ private:
 // the temporary folder ($TMPDIR, else /tmp), which is then encoded.
 class SPOOL : public BYTEREADER {
 public:
-    SPOOL()
-    {
-        const char* tmp = getenv("TMPDIR");
-        folder_ = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    }
+    SPOOL() : folder_(TemporaryFolder()) {}
     ~SPOOL()
     {
         if (fd_ >= 0)
@@ -66,34 +63,20 @@ public:
     const std::string& Folder() const { return folder_; }
     long long Size() const { return size_; }
 
-    // 0, or the errno of the create that failed. Where the file system has
-    // no unnamed files, a name is taken and given up at once.
+    // 0, or the errno of the create that failed.
     int Create()
     {
-        fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            std::string name = folder_ + "/.zoltwork-spool-XXXXXX";
-            fd_ = mkostemp(name.data(), O_CLOEXEC);
-            if (fd_ >= 0)
-                unlink(name.c_str());
-        }
+        fd_ = CreateUnnamedTemporary(".zoltwork-spool-");
         return fd_ < 0 ? errno : 0;
     }
 
     // 0, or the errno of the write that failed.
     int Append(const char* data, size_t count)
     {
-        while (count > 0) {
-            const ssize_t done = write(fd_, data, count);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return done < 0 ? errno : ENOSPC;
-            data += done;
-            count -= static_cast<size_t>(done);
-            size_ += done;
-        }
-        return 0;
+        const int error = WriteWhole(fd_, data, count);
+        if (error == 0)
+            size_ += static_cast<long long>(count);
+        return error;
     }
 
     int Rewind() { return lseek(fd_, 0, SEEK_SET) == 0 ? 0 : errno; }

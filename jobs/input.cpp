@@ -140,7 +140,7 @@ const struct stat& InputStreamIdentity(INPUTSTREAM* input)
     return input->identity;
 }
 
-const std::shared_ptr<HELDFOLDER>& InputOutputFolder(INPUTSTREAM* input)
+std::shared_ptr<HELDFOLDER>& InputOutputFolder(INPUTSTREAM* input)
 {
     return input->outputs;
 }

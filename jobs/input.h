@@ -47,8 +47,9 @@ SECTIONSCANNER& InputScanner(INPUTSTREAM* input);
 bool IsInputStreamFile(INPUTSTREAM* input, const char* path);
 // The identity of the file the stream reads, taken when it was opened.
 const struct stat& InputStreamIdentity(INPUTSTREAM* input);
-// The output folder of the input's sections, held while the input is read.
-const std::shared_ptr<HELDFOLDER>& InputOutputFolder(INPUTSTREAM* input);
+// The output folder of the input's sections, held while the input is read
+// (the inputs of a set may share one).
+std::shared_ptr<HELDFOLDER>& InputOutputFolder(INPUTSTREAM* input);
 // The errno of the read error that ended the stream, 0 when none did.
 int InputStreamError(INPUTSTREAM* input);
 

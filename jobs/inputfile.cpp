@@ -188,7 +188,7 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
     // Held from the start: a folder swapped for a link meanwhile cannot take
     // the files. One that cannot be held fails each section's create.
     if (!DecodeToStandardOutput)
-        InputOutputFolder(input)->Open(SectionFolder(settings, path.c_str()), true);
+        set.HoldFolder(InputOutputFolder(input), SectionFolder(settings, path.c_str()));
     // Ahead of its turn the window's state is set in the input's turn.
     AHEAD* ahead = DecodingAhead();
     if (ahead)
@@ -212,6 +212,8 @@ DecodeResult DecodeSetInput(const SETTINGS& settings, const char* name, const ch
     // user looks for them: told once, and the decode is not complete.
     // Ahead of its turn, once the files are published.
     const bool moved = !ahead && SayFolderMoved(host, *InputOutputFolder(input));
+    if (moved)
+        set.ForgetFolder();
     if (ahead)
         DeferFolderCheck(*ahead, InputOutputFolder(input));
     CloseInputStream(input);

@@ -16,6 +16,7 @@
 #include "core/scanner.h"
 #include "jobs/ahead.h"
 #include "jobs/output.h"
+#include "jobs/tempfile.h"
 #include "log/log.h"
 #include "log/messages.h"
 
@@ -66,6 +67,13 @@ struct SETFILE {
     long sizeLine = 0;
     bool sizeLooked = false;
     bool sequential = false;
+    // The numbers of the first `counted` parts, kept so that whether parts
+    // are missing, which the set asks at every data line outside a body,
+    // costs only the parts added since (parts are only ever appended).
+    mutable std::vector<bool> seen;
+    mutable size_t counted = 0;
+    mutable unsigned long distinct = 0;
+    mutable unsigned long highest = 0;
 
     void Incomplete(const std::string& why)
     {
@@ -89,40 +97,6 @@ std::string BodyDamage(const BODYRESULT& body, bool skippedData)
     return std::string();
 }
 
-// Writes at the end of the spill file.
-class SPILLSINK : public BYTESINK {
-public:
-    SPILLSINK(int fd, uint64_t* end) : fd_(fd), end_(end) {}
-    int Write(const void* data, size_t count) override
-    {
-        const char* bytes = static_cast<const char*>(data);
-        while (count) {
-            const ssize_t n = pwrite(fd_, bytes, count, static_cast<off_t>(*end_));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n < 0 ? errno : EIO;
-            bytes += n;
-            count -= static_cast<size_t>(n);
-            *end_ += static_cast<uint64_t>(n);
-        }
-        return 0;
-    }
-
-private:
-    int fd_;
-    uint64_t* end_;
-};
-
-// The part numbers as the log lists them: "2, 4".
-std::string NumberList(const std::vector<unsigned long>& numbers)
-{
-    std::string text;
-    for (unsigned long number : numbers)
-        text += (text.empty() ? "" : ", ") + std::to_string(number);
-    return text;
-}
-
 bool IsSubjectLine(const char* line)
 {
     return strncasecmp(line, "Subject:", 8) == 0;
@@ -132,11 +106,6 @@ bool IsSubjectLine(const char* line)
 
 struct DECODESET::STATE {
     STATE(const SETTINGS& s, HOST& h, std::vector<LISTEDFILE>* l) : settings(s), host(h), listing(l), partials(s) {}
-    ~STATE()
-    {
-        if (spill >= 0)
-            close(spill);
-    }
 
     const SETTINGS& settings;
     HOST& host;
@@ -157,13 +126,13 @@ struct DECODESET::STATE {
     PARTEVIDENCE evidence;
     bool subjectPending = false;
     std::string subject;
-    int spill = -1;
-    uint64_t spillEnd = 0;
+    SPILL spill;
+    std::shared_ptr<HELDFOLDER> folder;
+    std::string folderPath;
 
     bool Waiting() const;
     SETFILE* FileFor(const PARTEVIDENCE& evidence, bool create);
     void Adopt(SETFILE& file);
-    bool OpenSpill();
     bool CopyFromSpill(SETFILE& file, SETPART& part);
     void Drain(SETFILE& file);
     CONTINUED DecodePart(char* line);
@@ -216,6 +185,23 @@ FILECOUNTS& DECODESET::Counts()
     return state_->counts;
 }
 
+void DECODESET::HoldFolder(std::shared_ptr<HELDFOLDER>& held, const std::string& folder)
+{
+    STATE& s = *state_;
+    if (s.folder && s.folder->IsOpen() && s.folderPath == folder) {
+        held = s.folder;
+        return;
+    }
+    held->Open(folder, true);
+    s.folder = held;
+    s.folderPath = folder;
+}
+
+void DECODESET::ForgetFolder()
+{
+    state_->folder.reset();
+}
+
 bool DECODESET::SpansInputs() const
 {
     const STATE& s = *state_;
@@ -262,13 +248,19 @@ bool Incomplete(const SETFILE& file)
         return true;
     if (!file.numbered)
         return false;
-    unsigned long highest = file.total;
-    for (const SETPART& part : file.parts)
-        highest = std::max(highest, part.number);
-    for (unsigned long n = 1; n <= highest; ++n)
-        if (std::none_of(file.parts.begin(), file.parts.end(), [n](const SETPART& p) { return p.number == n; }))
-            return true;
-    return false;
+    for (; file.counted < file.parts.size(); ++file.counted) {
+        const unsigned long number = file.parts[file.counted].number;
+        if (number == 0)
+            continue;
+        if (number >= file.seen.size())
+            file.seen.resize(number + 1);
+        if (!file.seen[number]) {
+            file.seen[number] = true;
+            ++file.distinct;
+        }
+        file.highest = std::max(file.highest, number);
+    }
+    return file.distinct < std::max(file.total, file.highest);
 }
 
 }  // namespace
@@ -315,48 +307,24 @@ SETFILE* DECODESET::STATE::FileFor(const PARTEVIDENCE& ev, bool create)
     return setFiles.back().get();
 }
 
-bool DECODESET::STATE::OpenSpill()
-{
-    if (spill >= 0)
-        return true;
-    const char* tmp = getenv("TMPDIR");
-    const std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    spill = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (spill < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        std::string name = folder + "/.zoltwork-spill-XXXXXX";
-        spill = mkostemp(name.data(), O_CLOEXEC);
-        if (spill >= 0)
-            unlink(name.c_str());
-    }
-    if (spill >= 0)
-        return true;
-    const int error = errno;
-    Say(host, "ERROR: error writing to %s: %s", (folder + "/").c_str(), strerror(error));
-    host.Report({FailureKind::WriteFailed, folder, error, {}});
-    return false;
-}
-
 // A part's bytes from the spill file to the end of the output, summed on
 // the way. False (reported) when a read or write failed.
 bool DECODESET::STATE::CopyFromSpill(SETFILE& file, SETPART& part)
 {
-    std::vector<unsigned char> buffer(64 * 1024);
+    std::vector<char> buffer(64 * 1024);
     uint64_t done = 0;
     while (done < part.length) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), part.length - done));
-        const ssize_t n = pread(spill, buffer.data(), want, static_cast<off_t>(part.offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || _lwrite(file.open.file.output, reinterpret_cast<const char*>(buffer.data()),
-                              static_cast<UINT>(n)) != static_cast<UINT>(n)) {
-            const int error = errno ? errno : EIO;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), part.length - done));
+        const int readError = spill.Read(part.offset + done, buffer.data(), n);
+        if (readError || _lwrite(file.open.file.output, buffer.data(), static_cast<UINT>(n)) != static_cast<UINT>(n)) {
+            const int error = readError ? readError : errno ? errno : EIO;
             Say(host, "ERROR: error writing to %s: %s", file.open.file.outputPath.c_str(), strerror(error));
             host.Report({FailureKind::WriteFailed, file.open.file.outputPath, error, {}});
             file.WriteFailed(error);
             return false;
         }
-        file.sum = RotatingSum(file.sum, buffer.data(), static_cast<size_t>(n));
-        done += static_cast<uint64_t>(n);
+        file.sum = RotatingSum(file.sum, reinterpret_cast<const unsigned char*>(buffer.data()), n);
+        done += n;
     }
     part.spilled = false;
     part.offset = file.written;
@@ -574,16 +542,16 @@ CONTINUED DECODESET::STATE::DecodePart(char* line)
         if (body.writeError)
             file.WriteFailed(body.writeError);
     } else {
-        if (!OpenSpill()) {
+        part.offset = spill.Size();
+        // A failure of the spill file is told as one of the temporary folder.
+        listener.SetOutput(TemporaryFolder() + "/");
+        body = DecodeBody(scanner, spill, shown, settings.TestCheckSum, listener);
+        if (body.writeError) {
             listener.DeferRanOut(false);
             continued.result.failed = true;
             file.Incomplete(Words("its part %lu could not be kept", part.number));
             return continued;
         }
-        SPILLSINK sink(spill, &spillEnd);
-        part.offset = spillEnd;
-        listener.SetOutput("spill file");
-        body = DecodeBody(scanner, sink, shown, settings.TestCheckSum, listener);
     }
     listener.DeferRanOut(false);
     const bool ranOut = listener.TakeRanOut();
@@ -644,16 +612,16 @@ CONTINUED DECODESET::STATE::DecodePart(char* line)
 // under the partial-file rules.
 void DECODESET::STATE::FinishFile(SETFILE& file, SECTIONRESULT* result)
 {
+    // A part stopped before it was kept leaves a file that has nothing.
+    if (!file.opened && file.parts.empty())
+        return;
     std::vector<unsigned long> numbers;
     for (const SETPART& part : file.parts)
         numbers.push_back(part.number);
     std::sort(numbers.begin(), numbers.end());
     const unsigned long highest = numbers.empty() ? 0 : numbers.back();
-    std::vector<unsigned long> missing;
-    if (file.numbered)
-        for (unsigned long n = 1; n <= std::max(file.total, highest); ++n)
-            if (!std::binary_search(numbers.begin(), numbers.end(), n))
-                missing.push_back(n);
+    const std::vector<unsigned long> missing =
+        file.numbered ? MissingNumbers(numbers, file.total) : std::vector<unsigned long>();
     if (listing) {
         uint64_t bytes = 0;
         for (const SETPART& part : file.parts)
@@ -694,11 +662,7 @@ void DECODESET::STATE::FinishFile(SETFILE& file, SECTIONRESULT* result)
         file.Incomplete(text);
     };
     if (!missing.empty()) {
-        const unsigned long total = std::max(file.total, highest);
-        const std::string which = NumberList(missing);
-        damaged(missing.size() == 1 ? Words("%s is missing part %s of %lu", shown.c_str(), which.c_str(), total)
-                                    : Words("%s is missing parts %s of %lu", shown.c_str(), which.c_str(), total),
-                file.lastFrom);
+        damaged(MissingPartsText(shown, missing, std::max(file.total, highest)), file.lastFrom);
     } else if (!file.numbered && file.parts.size() > 1) {
         Say(host, "parts of %s joined in the order given (no numbering)", shown.c_str());
     }
@@ -771,9 +735,8 @@ bool DECODESET::Finish(SECTIONRESULT* result)
     if (s.listing && s.yenc)
         for (const YENCLISTED& listed : s.yenc->Listing()) {
             std::vector<unsigned long> missing;
-            for (unsigned long n = 1; n <= listed.total; ++n)
-                if (std::find(listed.parts.begin(), listed.parts.end(), n) == listed.parts.end())
-                    missing.push_back(n);
+            if (listed.total)
+                missing = MissingNumbers(listed.parts, listed.total);
             s.listing->push_back({listed.name, static_cast<unsigned long>(listed.parts.size()), listed.total, missing,
                                   static_cast<long long>(listed.size)});
         }
@@ -850,6 +813,9 @@ DecodeResult DecodeInputSet(const SETTINGS& settings, const std::vector<SETINPUT
         }
         REPLAYED replayed;
         if (path == inputs[i].name && ahead.Replay(i, settings, host, set, &replayed)) {
+            // Its files were published through a folder of the worker's: the
+            // set's knows nothing of their names.
+            set.ForgetFolder();
             worst = Worse(worst, replayed.result);
             if (replayed.lessWhole)
                 worst = Worse(worst, DecodeResult::Incomplete);

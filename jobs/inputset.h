@@ -76,6 +76,13 @@ public:
     void Decoded(const SECTIONRESULT& result);
     // What the files decoded or finished came to.
     FILECOUNTS& Counts();
+    // The output folder of the input (held), named folder: the one the
+    // inputs before it held when it is the same, so that its names are read
+    // once for the set, else held now.
+    void HoldFolder(std::shared_ptr<HELDFOLDER>& held, const std::string& folder);
+    // After an input told that its folder moved, or one decoded ahead put
+    // its files there: the next input holds the folder afresh.
+    void ForgetFolder();
     // Whether anything waits for a later input: a file's parts, a yEnc
     // file's parts, the pieces of a message.
     bool SpansInputs() const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/parts.h"
 #include "core/paths.h"
 #include "jobs/inputfile.h"
 #include "jobs/tempfile.h"
@@ -20,87 +21,8 @@
 
 namespace {
 
-// The spill is written in blocks of this size; a copy is made in them too.
+// A copy from the spill is made in blocks of this size.
 constexpr size_t Block = 64 * 1024;
-
-// One file without a name in the temporary folder that every piece's body
-// is appended to, read back by offset. Where the file system has no
-// unnamed files, a name is taken and given up at once.
-class SPILL {
-public:
-    ~SPILL()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    long long Size() const { return size_; }
-
-    // 0, or the errno of the create or write that failed; once one has
-    // failed, every later append fails with it.
-    int Append(const char* data, size_t count)
-    {
-        if (error_ == 0 && fd_ < 0)
-            error_ = Create();
-        while (error_ == 0 && count > 0) {
-            const size_t take = std::min(count, Block - buffer_.size());
-            buffer_.insert(buffer_.end(), data, data + take);
-            data += take;
-            count -= take;
-            size_ += static_cast<long long>(take);
-            if (buffer_.size() == Block)
-                error_ = Drain();
-        }
-        return error_;
-    }
-
-    // count bytes from offset into buffer; 0, or the errno of the read.
-    int Read(long long offset, char* buffer, size_t count)
-    {
-        if (error_ == 0 && !buffer_.empty())
-            error_ = Drain();
-        if (error_)
-            return error_;
-        while (count > 0) {
-            const ssize_t got = pread(fd_, buffer, count, offset);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return got < 0 ? errno : EIO;
-            buffer += got;
-            count -= static_cast<size_t>(got);
-            offset += got;
-        }
-        return 0;
-    }
-
-private:
-    int Create()
-    {
-        const std::string folder = TemporaryFolder();
-        fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            std::string name = folder + "/.zoltwork-spill-XXXXXX";
-            fd_ = mkostemp(name.data(), O_CLOEXEC);
-            if (fd_ >= 0)
-                unlink(name.c_str());
-        }
-        if (fd_ < 0)
-            return errno;
-        buffer_.reserve(Block);
-        return 0;
-    }
-    int Drain()
-    {
-        const int error = WriteWhole(fd_, buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return error;
-    }
-
-    int fd_ = -1;
-    int error_ = 0;
-    long long size_ = 0;
-    std::vector<char> buffer_;
-};
 
 // A piece's body in the spill.
 struct PIECE {
@@ -118,38 +40,30 @@ struct MESSAGE {
     // The first piece's own header block, and the input it came from.
     std::string headers;
     std::string inputPath;
+    // The input the last piece came from, which a report of missing pieces
+    // names.
+    std::string from;
 };
 
-// The numbers as the log lists them: "2, 4".
-std::string NumberList(const std::vector<unsigned long>& numbers)
-{
-    std::string list;
-    for (unsigned long number : numbers)
-        list += (list.empty() ? "" : ", ") + std::to_string(number);
-    return list;
-}
-
-// What a message lacks, in the words after its name: "missing parts 2, 4
-// of 5"; empty when every piece is there.
+// What a message lacks, as the log says it; empty when every piece is
+// there.
 std::string Missing(const MESSAGE& message)
 {
-    std::vector<unsigned long> missing;
-    const unsigned long last = message.total ? message.total : message.pieces.rbegin()->first;
-    for (unsigned long number = 1; number <= last; ++number)
-        if (!message.pieces.count(number))
-            missing.push_back(number);
-    const std::string numbers = NumberList(missing);
-    const bool one = missing.size() == 1;
-    if (message.total == 0) {
-        if (missing.empty())
-            return Words("missing the parts after %lu (no part gave the total)", last);
-        return one ? Words("missing part %s and the parts after %lu (no part gave the total)", numbers.c_str(), last)
-                   : Words("missing parts %s and the parts after %lu (no part gave the total)", numbers.c_str(), last);
-    }
+    std::vector<unsigned long> numbers;
+    for (const auto& [number, piece] : message.pieces)
+        numbers.push_back(number);
+    const std::vector<unsigned long> missing = MissingNumbers(numbers, message.total);
+    const char* name = message.name.c_str();
+    if (message.total)
+        return missing.empty() ? std::string() : MissingPartsText(message.name, missing, message.total);
+    const unsigned long last = numbers.back();
+    const std::string list = NumberList(missing);
     if (missing.empty())
-        return std::string();
-    return one ? Words("missing part %s of %lu", numbers.c_str(), message.total)
-               : Words("missing parts %s of %lu", numbers.c_str(), message.total);
+        return Words("%s is missing the parts after %lu (no part gave the total)", name, last);
+    return missing.size() == 1
+               ? Words("%s is missing part %s and the parts after %lu (no part gave the total)", name, list.c_str(), last)
+               : Words("%s is missing parts %s and the parts after %lu (no part gave the total)", name, list.c_str(),
+                       last);
 }
 
 }  // namespace
@@ -187,7 +101,7 @@ int PARTIALMESSAGES::STATE::CopyPieces(const MESSAGE& message, long long skip, i
         skip -= from;
         for (long long at = piece.offset + from; at < piece.offset + piece.length;) {
             const size_t count = static_cast<size_t>(std::min<long long>(Block, piece.offset + piece.length - at));
-            if (const int error = spill.Read(at, block.data(), count))
+            if (const int error = spill.Read(static_cast<uint64_t>(at), block.data(), count))
                 return error;
             if (const int error = WriteWhole(fd, block.data(), count))
                 return error;
@@ -212,7 +126,7 @@ void PARTIALMESSAGES::STATE::Rebuild(HOST& host, const MESSAGE& message, SECTION
         const long long room = static_cast<long long>(HeaderBlockLimit - start.size());
         const size_t count = static_cast<size_t>(std::min(at->second.length, room));
         start.resize(start.size() + count);
-        error = spill.Read(at->second.offset, start.data() + start.size() - count, count);
+        error = spill.Read(static_cast<uint64_t>(at->second.offset), start.data() + start.size() - count, count);
     }
     std::string path;
     const int fd = error ? -1 : CreateTemporaryFile("zolterra-partial", &path);
@@ -269,7 +183,7 @@ void PARTIALMESSAGES::Collect(INPUTSTREAM* input, const MIMEPART& part, std::str
     if (copy)
         Say(host, "Part %lu of %s is there twice; the first copy is used.", number, message.name.c_str());
 
-    PIECE piece{state_->spill.Size(), 0};
+    PIECE piece{static_cast<long long>(state_->spill.Size()), 0};
     int error = 0;
     // Where the body's last line starts, and its last two bytes.
     long long lastLine = 0;
@@ -304,6 +218,7 @@ void PARTIALMESSAGES::Collect(INPUTSTREAM* input, const MIMEPART& part, std::str
     else if (mailbox && tail[1] == '\n' && (lineLength == 1 || (lineLength == 2 && crlf)))
         piece.length = lastLine;
     message.pieces[number] = piece;
+    message.from = inputPath;
     message.total = std::max(message.total, part.partial.total);
     if (number == 1) {
         message.headers = part.headers;
@@ -341,8 +256,8 @@ PARTIALRESULT PARTIALMESSAGES::Finish(HOST& host)
             continue;
         }
         Say(host, " ");
-        Say(host, "ERROR: %s is %s", message.name.c_str(), missing.c_str());
-        host.Report({FailureKind::Damaged, message.name, 0, missing});
+        Say(host, "ERROR: %s", missing.c_str());
+        host.Report({FailureKind::Damaged, message.from, 0, missing});
         done.result.failed = true;
     }
     state.messages.clear();

@@ -10,6 +10,7 @@
 
 #include "core/body.h"
 #include "core/names.h"
+#include "core/parts.h"
 #include "jobs/ahead.h"
 #include "jobs/input.h"
 #include "jobs/launch.h"
@@ -390,4 +391,11 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
             body.byteCount);
     result.failed = !FinishSectionFile(settings, host, input, file, check.incomplete, check.writeFailed);
     return result;
+}
+
+std::string MissingPartsText(const std::string& name, const std::vector<unsigned long>& missing, unsigned long total)
+{
+    const std::string numbers = NumberList(missing);
+    return missing.size() == 1 ? Words("%s is missing part %s of %lu", name.c_str(), numbers.c_str(), total)
+                               : Words("%s is missing parts %s of %lu", name.c_str(), numbers.c_str(), total);
 }

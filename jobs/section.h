@@ -1,6 +1,7 @@
 // Decoding one section, from its begin line to its trailer, into one file.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/winapi.h"
 #include "core/body.h"
@@ -45,6 +46,10 @@ struct FILECOUNTS {
         partial += more.partial;
     }
 };
+
+// The one wording of a file's missing parts: "NAME is missing parts 2, 4
+// of 5" ("part 2 of 5" for one).
+std::string MissingPartsText(const std::string& name, const std::vector<unsigned long>& missing, unsigned long total);
 
 // What every kind of section shares: its file's name, its output after the
 // questions, the user's stop, and the publish with the launch after it.

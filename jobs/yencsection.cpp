@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parts.h"
 #include "core/yenc.h"
 #include "jobs/output.h"
 #include "log/messages.h"
@@ -589,26 +590,11 @@ void YENCFILES::STATE::FinishFile(YFILE& file)
     if (gaps && file.total) {
         std::vector<unsigned long> numbers;
         for (const YPART& part : parts)
-            numbers.push_back(part.number);
-        std::sort(numbers.begin(), numbers.end());
-        unsigned long expected = 1;
-        auto absent = [&](unsigned long from, unsigned long to) {
-            if (from == to)
-                Damaged(Words("%s is missing part %llu of %llu", file.name.c_str(), static_cast<ULL>(from),
-                              static_cast<ULL>(file.total)));
-            else
-                Damaged(Words("%s is missing parts %llu-%llu of %llu", file.name.c_str(), static_cast<ULL>(from),
-                              static_cast<ULL>(to), static_cast<ULL>(file.total)));
-        };
-        for (unsigned long number : numbers) {
-            if (number > file.total)
-                break;
-            if (number > expected)
-                absent(expected, number - 1);
-            expected = std::max(expected, number + 1);
-        }
-        if (expected <= file.total)
-            absent(expected, file.total);
+            if (part.number <= file.total)
+                numbers.push_back(part.number);
+        const std::vector<unsigned long> missing = MissingNumbers(numbers, file.total);
+        if (!missing.empty())
+            Damaged(MissingPartsText(file.name, missing, file.total));
     }
     if (gaps)
         Incomplete(file);

@@ -33,8 +33,10 @@ extern bool PaintMayBeDue;
 int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // ---- file pickers ---------------------------------------------------------
-// Lets a person choose; nothing when no dialog can be shown or it was cancelled.
-std::optional<std::string> ShowPicker(const PickerRequest& request);
+// Lets a person choose: the chosen paths (several only where the request
+// allows a multiple selection); nothing when no dialog can be shown or it was
+// cancelled.
+std::optional<std::vector<std::string>> ShowPicker(const PickerRequest& request);
 // Where a picker opens: the initial folder, or the current directory.
 std::string PickerStartFolder(const PickerRequest& request);
 // The default extension without its leading dot.

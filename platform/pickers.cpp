@@ -12,6 +12,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/flavour.h"
 #include "platform/internal.h"
@@ -89,20 +90,12 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Takes a choice as the dialog would: refuses what the flags forbid, adds the
-// default extension, fills the caller's record and enters the folder.
-BOOL TakeChoice(const zplat::PickerRequest& request, LPOPENFILENAME record, std::string path)
+// A chosen path as the dialog would take it: made absolute in the folder it
+// showed, with the default extension; nothing where the flags forbid it.
+std::optional<std::string> Checked(const zplat::PickerRequest& request, DWORD flags, std::string path)
 {
-    // The folder chooser's choice of no folder: confirmed, nothing entered.
-    if (path.empty() && request.kind == zplat::PickerKind::Folder && (record->Flags & OFN_OFFERNOFOLDER) &&
-        record->lpstrFile && record->nMaxFile > 0) {
-        record->lpstrFile[0] = '\0';
-        record->nFileOffset = 0;
-        record->nFileExtension = 0;
-        return TRUE;
-    }
     if (path.empty())
-        return FALSE;
+        return std::nullopt;
     if (path[0] != '/') {
         std::string base = zplat::PickerStartFolder(request);
         if (base[0] != '/')
@@ -113,35 +106,78 @@ BOOL TakeChoice(const zplat::PickerRequest& request, LPOPENFILENAME record, std:
     if (path.size() > 1 && path.back() == '/')
         path.pop_back();
 
-    DWORD flags = record->Flags;
     if (request.kind == zplat::PickerKind::Folder) {
         if (!IsFolder(path))
-            return FALSE;
-    } else {
-        std::string ext = zplat::PickerSuffix(request.defExt);
-        // An open dialog takes an existing name as it stands; only a name
-        // that is not there gets the default extension.
-        bool addExt = request.kind == zplat::PickerKind::Save || !Exists(path);
-        if (!ext.empty() && !HasExtension(path) && addExt)
-            path += "." + ext;
-        if (IsFolder(path))
-            return FALSE;
-        if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(FolderOf(path)))
-            return FALSE;
-        struct stat st;
-        if ((flags & OFN_FILEMUSTEXIST) && request.kind == zplat::PickerKind::Open && stat(path.c_str(), &st) != 0)
-            return FALSE;
+            return std::nullopt;
+        return path;
     }
+    std::string ext = zplat::PickerSuffix(request.defExt);
+    // An open dialog takes an existing name as it stands; only a name
+    // that is not there gets the default extension.
+    bool addExt = request.kind == zplat::PickerKind::Save || !Exists(path);
+    if (!ext.empty() && !HasExtension(path) && addExt)
+        path += "." + ext;
+    if (IsFolder(path))
+        return std::nullopt;
+    if ((flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(FolderOf(path)))
+        return std::nullopt;
+    struct stat st;
+    if ((flags & OFN_FILEMUSTEXIST) && request.kind == zplat::PickerKind::Open && stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return path;
+}
 
-    // A path that does not fit is refused, never cut into another one.
-    if (!record->lpstrFile || path.size() >= record->nMaxFile)
+// Takes a choice as the dialog would: refuses what the flags forbid, adds the
+// default extension, fills the caller's record and enters the folder.
+// Several files are a choice only of an open picker that allows them, all
+// in one folder, as the dialog shows one.
+BOOL TakeChoice(const zplat::PickerRequest& request, LPOPENFILENAME record, const std::vector<std::string>& chosen)
+{
+    // The folder chooser's choice of no folder: confirmed, nothing entered.
+    if (chosen.size() == 1 && chosen[0].empty() && request.kind == zplat::PickerKind::Folder &&
+        (record->Flags & OFN_OFFERNOFOLDER) && record->lpstrFile && record->nMaxFile > 0) {
+        record->lpstrFile[0] = '\0';
+        record->nFileOffset = 0;
+        record->nFileExtension = 0;
+        return TRUE;
+    }
+    const DWORD flags = record->Flags;
+    const bool multiple = (flags & OFN_ALLOWMULTISELECT) && request.kind == zplat::PickerKind::Open;
+    if (chosen.empty() || (chosen.size() > 1 && !multiple))
+        return FALSE;
+    std::vector<std::string> paths;
+    for (const std::string& one : chosen) {
+        std::optional<std::string> path = Checked(request, flags, one);
+        if (!path || (!paths.empty() && FolderOf(*path) != FolderOf(paths.front())))
+            return FALSE;
+        paths.push_back(std::move(*path));
+    }
+    const std::string& path = paths.front();
+    std::string text = path;
+    if (paths.size() > 1) {
+        text = FolderOf(path);
+        for (const std::string& one : paths)
+            text += '\0' + one.substr(NameStart(one));
+    }
+    // A list ends with an empty item.
+    if (multiple)
+        text += '\0';
+
+    // A choice that does not fit is refused, never cut into another one.
+    if (!record->lpstrFile || text.size() >= record->nMaxFile)
         return FALSE;
     if (!(flags & OFN_NOCHANGEDIR)) {
         std::string folder = request.kind == zplat::PickerKind::Folder ? path : FolderOf(path);
         if (chdir(folder.c_str()) != 0)
             return FALSE;
     }
-    std::memcpy(record->lpstrFile, path.c_str(), path.size() + 1);
+    std::memcpy(record->lpstrFile, text.data(), text.size());
+    record->lpstrFile[text.size()] = '\0';
+    if (paths.size() > 1) {
+        record->nFileOffset = static_cast<WORD>(std::min<size_t>(FolderOf(path).size() + 1, 0xFFFF));
+        record->nFileExtension = 0;
+        return TRUE;
+    }
     size_t nameStart = NameStart(path);
     size_t dot = path.find_last_of('.');
     size_t extStart = dot == std::string::npos || dot < nameStart ? path.size()
@@ -157,11 +193,13 @@ BOOL RunPicker(zplat::PickerKind kind, LPOPENFILENAME record)
     if (!record)
         return FALSE;
     zplat::PickerRequest request = BuildRequest(kind, *record);
-    std::optional<std::string> chosen;
+    std::optional<std::vector<std::string>> chosen;
     if (const zplat::PickerAnswerer& answerer = zplat::PickerAnswers()) {
         zplat::PickerAnswer answer = answerer(request);
-        if (answer.confirmed)
-            chosen = answer.path;
+        if (answer.confirmed) {
+            chosen = std::vector<std::string>{answer.path};
+            chosen->insert(chosen->end(), answer.more.begin(), answer.more.end());
+        }
     } else {
         chosen = zplat::ShowPicker(request);
     }

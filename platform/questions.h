@@ -39,6 +39,7 @@ struct PickerAnswer {
     bool confirmed = false;
     std::string path;  // the chosen file (or folder): handled as a person's choice;
                        // empty for the folder chooser's choice of no folder
+    std::vector<std::string> more;  // the further files chosen with it (OFN_ALLOWMULTISELECT)
 };
 using PickerAnswerer = std::function<PickerAnswer(const PickerRequest&)>;
 

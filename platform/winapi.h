@@ -640,6 +640,11 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand);
 #define OFN_HIDEREADONLY 0x00000004
 #define OFN_NOCHANGEDIR 0x00000008
 #define OFN_NOVALIDATE 0x00000100
+// An open picker that lets several files of one folder be chosen. lpstrFile
+// then holds a list, each item NUL-ended and the list ended by an empty one:
+// one chosen file as its full path, several as the folder and then each
+// file's name; nFileOffset is where the first file's name starts.
+#define OFN_ALLOWMULTISELECT 0x00000200
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 // This platform's folder chooser: offers a further choice, named by
@@ -655,7 +660,7 @@ struct OPENFILENAME {
     LPSTR lpstrCustomFilter;
     DWORD nMaxCustFilter;
     DWORD nFilterIndex;
-    LPSTR lpstrFile;  // in: the file name field; out: the chosen full path
+    LPSTR lpstrFile;  // in: the file name field; out: the chosen full path (see OFN_ALLOWMULTISELECT)
     DWORD nMaxFile;
     LPSTR lpstrFileTitle;
     DWORD nMaxFileTitle;

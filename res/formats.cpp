@@ -22,15 +22,17 @@ const RESFORMAT German[] = {
     {"zoltwork: no display: start it on a desktop, or use zoltwork-cli\n",
      "zoltwork: keine Anzeige: starten Sie es auf einer Arbeitsfläche, oder benutzen Sie zoltwork-cli\n"},
     {WindowUsage,
-     "Aufruf: zoltwork [DATEI]\n"
-     "        zoltwork -- DATEI\n"
+     "Aufruf: zoltwork [DATEI...]\n"
+     "        zoltwork -- DATEI...\n"
      "        zoltwork --help | --version\n"
      "\n"
      "Öffnet das Fenster von Zolterra. Mit DATEI wird jeder Abschnitt von DATEI\n"
-     "neben ihr (oder in den Ausgabeordner) dekodiert, dann endet das Programm:\n"
-     "alles nach dem Programmnamen ist ein Pfad, Leerzeichen eingeschlossen, und\n"
-     "ein Pfad, der mit -- beginnt, folgt auf --. Ohne Anzeige wird DATEI\n"
-     "dekodiert, wie zoltwork-cli sie dekodiert, mit dessen Exit-Status.\n"},
+     "neben ihr (oder in den Ausgabeordner) dekodiert, dann endet das Programm;\n"
+     "mehrere Dateien sind ein Satz, dessen Teile einer Datei sich in beliebiger\n"
+     "Reihenfolge zusammenfügen. Jedes Argument ist ein Pfad, Leerzeichen\n"
+     "eingeschlossen (setzen Sie einen Namen mit Leerzeichen in Anführungszeichen),\n"
+     "und Pfade, die mit -- beginnen, folgen auf --. Ohne Anzeige werden die\n"
+     "Dateien dekodiert, wie zoltwork-cli sie dekodiert, mit dessen Exit-Status.\n"},
     {"Log saved as %s", "Protokoll gespeichert als %s"},
     {"ERROR: the log could not be saved as %s: %s", "FEHLER: das Protokoll konnte nicht als %s gespeichert werden: %s"},
     {"ERROR: could not save settings to %s: %s", "FEHLER: die Einstellungen konnten nicht in %s gespeichert werden: %s"},
@@ -240,15 +242,12 @@ const RESFORMAT German[] = {
     {"ERROR: could not keep %s in the temporary folder: %s",
      "FEHLER: %s konnte nicht im temporären Ordner aufbewahrt werden: %s"},
     {"ERROR: part %lu of %s lies past its total of %lu", "FEHLER: Teil %lu von %s liegt hinter der Gesamtzahl %lu"},
-    {"ERROR: %s is %s", "FEHLER: %s: %s"},
-    {"missing part %s of %lu", "Teil %s von %lu fehlt"},
-    {"missing parts %s of %lu", "Teile %s von %lu fehlen"},
-    {"missing the parts after %lu (no part gave the total)",
-     "die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
-    {"missing part %s and the parts after %lu (no part gave the total)",
-     "Teil %s und die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
-    {"missing parts %s and the parts after %lu (no part gave the total)",
-     "Teile %s und die Teile nach %lu fehlen (kein Teil nannte die Gesamtzahl)"},
+    {"%s is missing the parts after %lu (no part gave the total)",
+     "%s fehlen die Teile nach %lu (kein Teil nannte die Gesamtzahl)"},
+    {"%s is missing part %s and the parts after %lu (no part gave the total)",
+     "%s fehlen Teil %s und die Teile nach %lu (kein Teil nannte die Gesamtzahl)"},
+    {"%s is missing parts %s and the parts after %lu (no part gave the total)",
+     "%s fehlen die Teile %s und die Teile nach %lu (kein Teil nannte die Gesamtzahl)"},
 
     // Sets of inputs and the parts of files
     {"Part %lu of %s was read twice; the copy from %s is used.",
@@ -316,8 +315,6 @@ const RESFORMAT German[] = {
     {"%s: its =yend line says part %llu", "%s: seine =yend-Zeile sagt Teil %llu"},
     {"%s comes after its file was written", "%s kommt, nachdem seine Datei geschrieben wurde"},
     {"%s is missing %s", "%s fehlen %s"},
-    {"%s is missing part %llu of %llu", "%s fehlt Teil %llu von %llu"},
-    {"%s is missing parts %llu-%llu of %llu", "%s fehlen die Teile %llu-%llu von %llu"},
     {"%s should have been %llu bytes long but its parts join to %llu.",
      "%s hätte %llu Bytes lang sein sollen, aber seine Teile ergeben %llu."},
 

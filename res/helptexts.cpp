@@ -80,12 +80,13 @@ const char ConsoleHelp[] =
     "  130  interrupted (Ctrl+C); the file being written is discarded\n";
 
 const char WindowUsage[] =
-    "Usage: zoltwork [FILE]\n"
-    "       zoltwork -- FILE\n"
+    "Usage: zoltwork [FILE...]\n"
+    "       zoltwork -- FILE...\n"
     "       zoltwork --help | --version\n"
     "\n"
     "Opens the Zolterra window. With FILE, decodes every section of FILE beside\n"
-    "it (or into the output directory) and exits: everything after the program\n"
-    "name is one path, blanks included, and a path that starts with -- follows\n"
-    "--. Without a display FILE is decoded as zoltwork-cli decodes it, with its\n"
-    "exit status.\n";
+    "it (or into the output directory) and exits; several files are one set,\n"
+    "whose parts of a file join in any order. Each argument is one path, blanks\n"
+    "included (quote a name with blanks), and paths that start with -- follow\n"
+    "--. Without a display the files are decoded as zoltwork-cli decodes them,\n"
+    "with its exit status.\n";

@@ -1,5 +1,6 @@
-// The window program's entry: starts Qt and hands the command line, the
-// arguments after the program's name joined by single spaces, to WINMAIN.
+// The window program's entry: starts Qt and hands the command line to
+// WINMAIN as a list of files: one argument after the program's name is one
+// path, blanks included; several are several files, one set.
 //
 // Where no display can be opened Qt would abort. Unless the user chose a Qt
 // platform, the desktop's platforms are tried in turn with the offscreen one
@@ -130,9 +131,10 @@ int main(int argc, char** argv)
     const int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
     std::string line;
     for (int i = first; i < argc; ++i) {
-        if (i > first)
-            line += ' ';
+        if (!*argv[i])
+            continue;
         line += argv[i];
+        line += '\0';
     }
     if (headless && line.empty()) {
         std::fputs(LoadFormat("zoltwork: no display: start it on a desktop, or use zoltwork-cli\n"), stderr);
@@ -143,8 +145,10 @@ int main(int argc, char** argv)
         StartConsoleLog(STDOUT_FILENO, false);
         static CONSOLEHOST consoleHost(false);
         App.Host = &consoleHost;
-        // The one input the failures are about.
-        SetReportInput(line, AbsolutePath(line));
+        // The inputs the failures are about, as they were named.
+        SetReportInput(argv[first], AbsolutePath(argv[first]));
+        for (int i = first; i < argc; ++i)
+            AddReportInput(argv[i], AbsolutePath(argv[i]));
     }
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back('\0');

@@ -14,7 +14,7 @@ HWND zplat::WindowToPaint(HWND)
 
 int zplat::ShowMessageBox(HWND, LPCSTR, LPCSTR, UINT) { return 0; }
 
-std::optional<std::string> zplat::ShowPicker(const PickerRequest&) { return std::nullopt; }
+std::optional<std::vector<std::string>> zplat::ShowPicker(const PickerRequest&) { return std::nullopt; }
 
 // The console has no desktop to notify.
 BOOL Shell_NotifyIcon(DWORD, NOTIFYICONDATA*) { return FALSE; }

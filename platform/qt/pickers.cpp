@@ -90,7 +90,9 @@ void SetUp(PickerDialog& dialog, const PickerRequest& request, const QString& fi
     switch (request.kind) {
     case PickerKind::Open:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(flags & OFN_FILEMUSTEXIST ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setFileMode(flags & OFN_ALLOWMULTISELECT ? QFileDialog::ExistingFiles
+                           : flags & OFN_FILEMUSTEXIST  ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
         break;
     case PickerKind::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -122,7 +124,7 @@ void SetUp(PickerDialog& dialog, const PickerRequest& request, const QString& fi
 
 }  // namespace
 
-std::optional<std::string> zplat::ShowPicker(const PickerRequest& request)
+std::optional<std::vector<std::string>> zplat::ShowPicker(const PickerRequest& request)
 {
     if (!HaveQtApp()) return std::nullopt;
     QString fileField = QFile::decodeName(request.fileField.c_str());
@@ -132,9 +134,14 @@ std::optional<std::string> zplat::ShowPicker(const PickerRequest& request)
         const int shown = dialog.exec();
         GiveKeyboardBack(request.record.hwndOwner);
         if (shown != QDialog::Accepted) return std::nullopt;
-        if (dialog.noFolderChosen) return std::string();
+        if (dialog.noFolderChosen) return std::vector<std::string>{std::string()};
         QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty()) return std::nullopt;
+        if (request.kind == PickerKind::Open) {
+            std::vector<std::string> paths;
+            for (const QString& one : chosen) paths.push_back(QFile::encodeName(one).toStdString());
+            return paths;
+        }
         QString path = chosen.first();
         // A native save dialog knows nothing of the extension: it goes on
         // here, and a name that then turns out to exist is asked about.
@@ -155,6 +162,6 @@ std::optional<std::string> zplat::ShowPicker(const PickerRequest& request)
                 }
             }
         }
-        return QFile::encodeName(path).toStdString();
+        return std::vector<std::string>{QFile::encodeName(path).toStdString()};
     }
 }

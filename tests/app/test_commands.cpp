@@ -94,13 +94,16 @@ TEST_F(Commands, InputPickersAskAsTheCommandsSayAndLogACancel)
         bool hasDefExt;
         std::string defExt;
         std::string cancelled;
+        DWORD flags;
     };
     const std::string longDir = "/" + std::string(300, 'p');
     const Case cases[] = {
-        {IDM_ENCODE, "", AllFiles, false, "", "Encode cancelled."},
-        {IDM_DECODE, "", UueFiles, true, ".uue", "Decode cancelled."},
-        {IDM_ENCODE, longDir, AllFiles, false, "", "Encode cancelled."},
-        {IDM_DECODE, longDir, UueFiles, true, ".uue", "Decode cancelled."},
+        {IDM_ENCODE, "", AllFiles, false, "", "Encode cancelled.", OFN_READONLY | OFN_FILEMUSTEXIST},
+        {IDM_DECODE, "", UueFiles, true, ".uue", "Decode cancelled.",
+         OFN_READONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT},
+        {IDM_ENCODE, longDir, AllFiles, false, "", "Encode cancelled.", OFN_READONLY | OFN_FILEMUSTEXIST},
+        {IDM_DECODE, longDir, UueFiles, true, ".uue", "Decode cancelled.",
+         OFN_READONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT},
     };
     for (const Case& c : cases) {
         App.PickerStartDir = c.startDir;
@@ -121,7 +124,7 @@ TEST_F(Commands, InputPickersAskAsTheCommandsSayAndLogACancel)
         EXPECT_TRUE(r.hasInitialDir);
         EXPECT_EQ(r.initialDir, c.startDir);
         EXPECT_FALSE(r.hasTitle);
-        EXPECT_EQ(r.record.Flags, static_cast<DWORD>(OFN_READONLY | OFN_FILEMUSTEXIST));
+        EXPECT_EQ(r.record.Flags, c.flags);
         EXPECT_EQ(r.hasDefExt, c.hasDefExt);
         EXPECT_EQ(r.defExt, c.defExt);
         EXPECT_EQ(r.record.lpstrFileTitle, nullptr);
@@ -277,6 +280,38 @@ TEST_F(Commands, ConfirmedPickersEncodeAndDecodeTheChosenFile)
     Command(IDM_DECODE);
     EXPECT_EQ(ReadWholeFile(tmp / "data.bin"), bytes);
     EXPECT_GE(LineStarting("Processing input file: " + tmp / "data.bin.uue"), 0);
+}
+
+// The files chosen together in the Decode picker are one set: a file in
+// three parts, chosen in another order, is joined whole.
+TEST_F(Commands, TheDecodePickersFilesAreDecodedAsOneSet)
+{
+    const std::string bytes = RandomBytes(4000, 5);
+    const std::string text = UuText("pic.bin", bytes);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at) + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    const size_t third = lines.size() / 3;
+    for (int part = 1; part <= 3; ++part) {
+        std::string body = "Subject: pic.bin (" + std::to_string(part) + "/3)\n\n";
+        const size_t from = (part - 1) * third, to = part == 3 ? lines.size() : part * third;
+        for (size_t i = from; i < to; ++i)
+            body += lines[i];
+        WriteWholeFile(tmp / ("part" + std::to_string(part) + ".txt"), body);
+    }
+    answers.push_back({true, tmp / "part3.txt", {tmp / "part1.txt", tmp / "part2.txt"}});
+    Command(IDM_DECODE);
+    EXPECT_TRUE(ReadWholeFile(tmp / "pic.bin") == bytes);
+    int last = -1;
+    for (const char* name : {"part3.txt", "part1.txt", "part2.txt"}) {
+        const int at = LineStarting("Processing input file: " + tmp / name);
+        EXPECT_GT(at, last) << name;
+        last = at;
+    }
+    EXPECT_GE(LineStarting("Decoded 1 file from 3 inputs: 1 complete"), 0);
 }
 
 // The Format of the Encode preferences decides the text and its name, and

@@ -27,13 +27,16 @@ TEST(Process, CommandLineDecodeEndsByItselfWithStatusZero)
     TempDir tmp;
     TempDir config;
     std::string bytes = RandomBytes(5000, 21);
-    WriteWholeFile(tmp / "two words.uue",
-                   "From: someone\nSubject: a file\n\n" + UuText("pic.bin", bytes));
-    // The desktop passes the path as one argument; a shell may split it at
-    // the blank: both give the same command line.
+    const std::string text = UuText("pic.bin", bytes);
+    WriteWholeFile(tmp / "two words.uue", "From: someone\nSubject: a file\n\n" + text);
+    const size_t half = text.find('\n', text.size() / 2) + 1;
+    WriteWholeFile(tmp / "part 1.txt", "Subject: pic.bin (1/2)\n\n" + text.substr(0, half));
+    WriteWholeFile(tmp / "part 2.txt", "Subject: pic.bin (2/2)\n\n" + text.substr(half));
+    // Each argument is one path, blanks included; several are one set, whose
+    // parts join in any order.
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{ZOLT_GUI_PATH, tmp / "two words.uue"},
-          std::vector<std::string>{ZOLT_GUI_PATH, tmp / "two", "words.uue"}}) {
+          std::vector<std::string>{ZOLT_GUI_PATH, tmp / "part 2.txt", tmp / "part 1.txt"}}) {
         unlink((tmp / "pic.bin").c_str());
         RunResult run = RunProgram(args, {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.path});
         EXPECT_EQ(run.status, 0) << run.err;
@@ -77,6 +80,17 @@ TEST(Process, WithoutADisplayAFileIsDecodedAsTheConsoleWould)
     run = RunProgram({timeout, "60", ZOLT_GUI_PATH, tmp / "plain.txt"}, noDisplay);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "zoltwork: " + (tmp / "plain.txt") + ": no encoded file found\n");
+
+    // Several files are one set: a part missing from it is named in the
+    // report of the input that ended the file.
+    const std::string text = UuText("set.bin", RandomBytes(3000, 4));
+    const size_t third = text.size() / 3;
+    const size_t one = text.find('\n', third) + 1, two = text.find('\n', 2 * third) + 1;
+    WriteWholeFile(tmp / "p1", "Subject: set.bin (1/3)\n\n" + text.substr(0, one));
+    WriteWholeFile(tmp / "p3", "Subject: set.bin (3/3)\n\n" + text.substr(two));
+    run = RunProgram({timeout, "60", ZOLT_GUI_PATH, "p3", "p1"}, noDisplay, tmp.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zoltwork: p1: set.bin is missing part 2 of 3\n");
 
     run = RunProgram({timeout, "60", ZOLT_GUI_PATH}, noDisplay);
     EXPECT_EQ(run.status, 1);
@@ -142,8 +156,8 @@ TEST(Process, HelpAndVersionPrintAndAPathFollowsTheirEnd)
         EXPECT_EQ(run.err, "");
         run = RunProgram({ZOLT_GUI_PATH, "--help"}, env, tmp.path);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out.rfind("Usage: zoltwork [FILE]\n       zoltwork -- FILE\n", 0), 0u) << run.out;
-        EXPECT_NE(run.out.find("starts with -- follows"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.rfind("Usage: zoltwork [FILE...]\n       zoltwork -- FILE...\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("start with -- follow"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
     }
     const RunResult full = RunProgram({"/bin/sh", "-c", std::string(ZOLT_GUI_PATH) + " --version >/dev/full"});

@@ -95,7 +95,7 @@ TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
     });
     seam::StartRecording();
     std::vector<char> cmdLine(input.begin(), input.end());
-    cmdLine.push_back('\0');
+    cmdLine.insert(cmdLine.end(), 2, '\0');
     Deadline bound(30000, [] { PostQuitMessage(1); });
     int status = WINMAIN(TestInstance(), nullptr, cmdLine.data(), SW_SHOWNORMAL);
     Calls record = seam::TakeRecording();
@@ -103,7 +103,7 @@ TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
     SetLogObserver(nullptr);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(App.CmdLine, input);
+    EXPECT_EQ(App.CmdFiles, std::vector<std::string>{input});
     EXPECT_EQ(ReadWholeFile(folder + "/hello.bin"), bytes);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(minimised);
@@ -111,6 +111,37 @@ TEST(StartUp, CommandLineDecodesBesideTheInputAndEnds)
     EXPECT_FALSE(IsWindow(App.MainWindow));
     Calls end = Only(record, {"DragAcceptFiles", "DestroyWindow"});
     EXPECT_EQ(end, (Calls{"DragAcceptFiles(1)", "DragAcceptFiles(0)", "DestroyWindow"}));
+}
+
+// Several files on the command line are one set: a file in two parts,
+// named last part first, is joined whole beside them.
+TEST(StartUp, CommandLineFilesAreDecodedAsOneSet)
+{
+    TempDir tmp;
+    const std::string bytes = RandomBytes(3000, 9);
+    const std::string text = UuText("joined.bin", bytes);
+    const size_t half = text.find('\n', text.size() / 2) + 1;
+    WriteWholeFile(tmp / "part 1.txt", "Subject: joined.bin (1/2)\n\n" + text.substr(0, half));
+    WriteWholeFile(tmp / "part 2.txt", "Subject: joined.bin (2/2)\n\n" + text.substr(half));
+    const std::vector<std::string> files = {tmp / "part 2.txt", tmp / "part 1.txt"};
+    std::vector<char> cmdLine;
+    for (const std::string& file : files) {
+        cmdLine.insert(cmdLine.end(), file.begin(), file.end());
+        cmdLine.push_back('\0');
+    }
+    cmdLine.push_back('\0');
+    Seen.clear();
+    SetLogObserver(KeepLine);
+    Deadline bound(30000, [] { PostQuitMessage(1); });
+    int status = WINMAIN(TestInstance(), nullptr, cmdLine.data(), SW_SHOWNORMAL);
+    SetLogObserver(nullptr);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(App.CmdFiles, files);
+    EXPECT_EQ(App.CmdLineResult, DecodeResult::Complete);
+    EXPECT_TRUE(ReadWholeFile(tmp / "joined.bin") == bytes);
+    EXPECT_TRUE(SeenLine("Decoded 1 file from 2 inputs: 1 complete, 0 with bad checksums, 0 partial or not written."));
+    EXPECT_FALSE(IsWindow(App.MainWindow));
 }
 
 TEST(StartUp, RelativeCommandLineIsMadeAbsoluteBeforeAnyPickerMovesTheCurrentFolder)
@@ -127,13 +158,13 @@ TEST(StartUp, RelativeCommandLineIsMadeAbsoluteBeforeAnyPickerMovesTheCurrentFol
     int status;
     {
         InFolder inTmp(tmp.path);
-        std::string relative = "in/two.uue";
+        std::string relative("in/two.uue\0", 11);
         status = WINMAIN(TestInstance(), nullptr, relative.data(), SW_SHOWNORMAL);
     }
     seam::AnswerPickers(nullptr);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(App.CmdLine, std::filesystem::canonical(tmp.path).string() + "/in/two.uue");
+    EXPECT_EQ(App.CmdFiles, std::vector<std::string>{std::filesystem::canonical(tmp.path).string() + "/in/two.uue"});
     EXPECT_EQ(ReadWholeFile(tmp / "in/abc.txt"), "old");
     EXPECT_EQ(ReadWholeFile(chosen), "abc");
     EXPECT_EQ(ReadWholeFile(tmp / "in/xyz.txt"), "xyz");
@@ -152,6 +183,7 @@ TEST(StartUp, CommandLineNamingAMissingFileEndsAfterTheCancelledPicker)
     Seen.clear();
     SetLogObserver(KeepLine);
     std::string missing = tmp / "missing.uue";
+    missing += '\0';
     Deadline bound(30000, [] { PostQuitMessage(1); });
     int status = WINMAIN(TestInstance(), nullptr, missing.data(), SW_SHOWNORMAL);
     SetLogObserver(nullptr);

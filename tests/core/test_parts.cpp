@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/parts.h"
 
@@ -98,6 +99,33 @@ TEST(Parts, StemsAgreeButForCase)
     EXPECT_TRUE(SameStem("Holiday PIC.jpg", "holiday pic.JPG"));
     EXPECT_FALSE(SameStem("holiday pic.jpg", "holiday pic.jpeg"));
     EXPECT_FALSE(SameStem("a", ""));
+}
+
+// The numbers a file lacks, and the list the log gives of them.
+TEST(Parts, MissingNumbersAndTheirList)
+{
+    using Numbers = std::vector<unsigned long>;
+    const struct {
+        const char* what;
+        Numbers present;
+        unsigned long total;
+        Numbers missing;
+        const char* list;
+    } cases[] = {
+        {"all there, in any order", {3, 1, 2}, 3, {}, ""},
+        {"one", {3, 1}, 3, {2}, "2"},
+        {"several", {5, 3, 1}, 5, {2, 4}, "2, 4"},
+        {"the first and the last", {2, 3}, 4, {1, 4}, "1, 4"},
+        {"a copy counts once", {1, 1, 3}, 3, {2}, "2"},
+        {"no total: up to the highest", {4, 1}, 0, {2, 3}, "2, 3"},
+        {"a part past the total", {1, 5}, 3, {2, 3, 4}, "2, 3, 4"},
+        {"none at all", {}, 2, {1, 2}, "1, 2"},
+    };
+    for (const auto& c : cases) {
+        const Numbers missing = MissingNumbers(c.present, c.total);
+        EXPECT_EQ(missing, c.missing) << c.what;
+        EXPECT_EQ(NumberList(missing), c.list) << c.what;
+    }
 }
 
 }  // namespace

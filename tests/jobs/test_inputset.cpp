@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,15 +27,16 @@ std::string Bytes(size_t size, unsigned seed)
     return bytes;
 }
 
-// The uuencoded text of the file cut into n pieces as a poster cuts it: the
-// first has the begin line, the last the zero-length line, "end" and the
-// size line.
-Lines UuPieces(const std::string& name, const std::string& bytes, size_t n)
+// The text of the file cut into n pieces as a poster cuts it: the first has
+// the begin line (after the lines before it), the last the zero-length
+// line, "end" and the size line; line makes each data line.
+Lines Pieces(const std::string& name, const std::string& bytes, size_t n,
+             const std::function<std::string(const std::string&)>& line, const std::string& before = "")
 {
-    Lines lines{"begin 644 " + name + "\n"};
+    Lines lines{before + "begin 644 " + name + "\n"};
     for (size_t i = 0; i < bytes.size(); i += 45)
-        lines.push_back(UuLine(bytes.substr(i, 45)));
-    lines.push_back(UuLine(""));
+        lines.push_back(line(bytes.substr(i, 45)));
+    lines.push_back(line(""));
     lines.push_back("end\n");
     lines.push_back("size " + std::to_string(bytes.size()) + "\n");
     Lines pieces(n);
@@ -42,6 +44,21 @@ Lines UuPieces(const std::string& name, const std::string& bytes, size_t n)
     for (size_t i = 0; i < lines.size(); ++i)
         pieces[std::min(i / per, n - 1)] += lines[i];
     return pieces;
+}
+
+Lines UuPieces(const std::string& name, const std::string& bytes, size_t n)
+{
+    return Pieces(name, bytes, n, [](const std::string& data) { return UuLine(data); });
+}
+
+// In the alphabet whose character for value v is chars[v], after the table
+// block that gives it where table is set.
+Lines AlphabetPieces(const std::string& name, const std::string& bytes, size_t n, const std::string& chars,
+                     bool table)
+{
+    return Pieces(
+        name, bytes, n, [&](const std::string& data) { return AlphabetLine(data, chars); },
+        table ? TableBlock(chars) : "");
 }
 
 // A posting of a piece: headers, the body, a signature.
@@ -151,6 +168,69 @@ TEST_F(InputSet, PartsAreJoinedByTheirNumberingInAnyOrder)
         Run(c);
 }
 
+// Continuation parts are read in their file's alphabet: xxencoded parts in
+// any order; parts in a table's alphabet once the part with the table and
+// the begin line has been read. A part in that alphabet read before it is
+// text like any other, and the file is missing it.
+TEST_F(InputSet, PartsInTheAlphabetOfTheirFile)
+{
+    const std::string a = Bytes(9000, 9);
+    const Lines xx = AlphabetPieces("xx.bin", a, 3, XxChars, false);
+    const Lines odd = AlphabetPieces("odd.bin", a, 3, OddTable(), true);
+    auto posted = [](const Lines& pieces, const std::string& name, std::vector<int> order) {
+        std::vector<SETTEXT> inputs;
+        for (int n : order)
+            inputs.push_back({"part" + std::to_string(n), Posting(name + " (" + std::to_string(n) + "/3)", pieces[n - 1])});
+        return inputs;
+    };
+    const Case cases[] = {
+        {"xxencoded, shuffled", posted(xx, "xx.bin", {3, 1, 2}), {{"xx.bin", a}}, DecodeResult::Complete,
+         {"Alphabet of xx.bin: xxencode", "Part 3 of 3 of \"xx.bin\"", "Joining 3 parts of xx.bin as OUT/xx.bin",
+          "Size check matched 9000 bytes."}},
+        {"a table's alphabet, the table first", posted(odd, "odd.bin", {1, 3, 2}), {{"odd.bin", a}},
+         DecodeResult::Complete,
+         {"Part 3 of 3 of odd.bin", "Part 2 of 3 of odd.bin", "Joining 3 parts of odd.bin as OUT/odd.bin",
+          "Size check matched 9000 bytes."}},
+        {"a table's alphabet, a part before the table", posted(odd, "odd.bin", {2, 1, 3}),
+         {{"odd.bin", a.substr(0, 3015) + a.substr(6075)}}, DecodeResult::Incomplete,
+         {"ERROR: odd.bin is missing part 2 of 3"}},
+    };
+    for (const Case& c : cases)
+        Run(c);
+}
+
+// Of a part read twice the copy whose lines check is used, wherever the
+// first copy went: straight into the output (its bytes are written over),
+// or into the spill file before its file began.
+TEST_F(InputSet, APartReadTwiceKeepsTheCopyWhoseLinesCheck)
+{
+    const std::string a = Bytes(9000, 10);
+    const Lines p = UuPieces("two.bin", a, 3);
+    // A data line that lost a character in the middle of part 2.
+    std::string damaged = p[1];
+    const size_t line = damaged.find('\n', damaged.size() / 2) + 1;
+    damaged.erase(line + 20, 1);
+    auto part = [&](int n, const std::string& piece) {
+        return SETTEXT{"part" + std::to_string(n) + (piece == damaged ? "-bad" : ""),
+                       Posting("two.bin (" + std::to_string(n) + "/3)", piece)};
+    };
+    const Case cases[] = {
+        {"the bad copy in the output", {part(1, p[0]), part(2, damaged), part(2, p[1]), part(3, p[2])},
+         {{"two.bin", a}}, DecodeResult::Complete,
+         {"Part 2 of two.bin was read twice; the copy from IN3 is used.", "Size check matched 9000 bytes.",
+          "Decoded 1 file from 4 inputs: 1 complete, 0 with bad checksums, 0 partial or not written."}},
+        {"the bad copy before the begin line", {part(2, damaged), part(1, p[0]), part(2, p[1]), part(3, p[2])},
+         {{"two.bin", a}}, DecodeResult::Complete,
+         {"Part 2 of two.bin was read twice; the copy from IN3 is used."}},
+        {"the good copy first", {part(1, p[0]), part(2, p[1]), part(2, damaged), part(3, p[2])}, {{"two.bin", a}},
+         DecodeResult::Complete, {"Part 2 of two.bin was read twice; the copy from IN2 is used."}},
+        {"the bad copy alone", {part(1, p[0]), part(2, damaged), part(3, p[2])}, {}, DecodeResult::Incomplete,
+         {"Joining 3 parts of two.bin as OUT/two.bin"}},
+    };
+    for (const Case& c : cases)
+        Run(c);
+}
+
 TEST_F(InputSet, PartsWithoutSubjects)
 {
     const std::string a = Bytes(9000, 2);
@@ -247,6 +327,49 @@ TEST_F(InputSet, CompleteSectionsAreDecodedWhenRead)
          DecodeResult::Complete,
          {"Processed 1 output file.",
           "Decoded 2 files from 2 inputs: 2 complete, 0 with bad checksums, 0 partial or not written."}});
+}
+
+// A stop while a part of a file that has not begun is read: nothing of it
+// was kept, and the set ends with nothing written.
+TEST_F(InputSet, AStopInAPartBeforeItsFileBeganLeavesNothing)
+{
+    Settings.OutDir = Folder("out");
+    const Lines p = UuPieces("pic.bin", Bytes(9000, 11), 3);
+    const std::string second = Input(Posting("pic.bin (2/3)", p[1]), "p2");
+    const std::string first = Input(Posting("pic.bin (1/3)", p[0]), "p1");
+    RECORDINGHOST host;
+    host.onLog = [&](const std::string& line) {
+        if (line == "Part 2 of 3 of \"pic.bin\"")
+            host.stop = true;
+    };
+    EXPECT_EQ(DecodeInputSet(Settings, {{second, second}, {first, first}}, host), DecodeResult::Stopped);
+    EXPECT_TRUE(Listing(Settings.OutDir).empty());
+}
+
+// The inputs of a set whose files go to one folder share it, held from the
+// set's start: a folder swapped for a link between two inputs takes no
+// file of the second through the link, and the log says where they are.
+TEST_F(InputSet, TheInputsShareTheFolderTheSetHeld)
+{
+    Settings.OutDir = Folder("out");
+    Folder("other");
+    const std::string out = dir / "out";
+    const std::string moved = dir / "moved";
+    const std::string first = Input(UuSection("a.bin", "abc"), "a.uue");
+    const std::string second = Input(UuSection("b.bin", "defg"), "b.uue");
+    RECORDINGHOST host;
+    host.onLog = [&](const std::string& line) {
+        if (line == "Processing input file: " + second) {
+            EXPECT_EQ(rename(out.c_str(), moved.c_str()), 0);
+            EXPECT_EQ(symlink("other", out.c_str()), 0);
+        }
+    };
+    EXPECT_EQ(DecodeInputSet(Settings, {{first, first}, {second, second}}, host), DecodeResult::Incomplete);
+    EXPECT_TRUE(Listing(dir / "other").empty()) << "nothing through the link";
+    EXPECT_EQ(Listing(moved), (std::set<std::string>{"a.bin", "b.bin"}));
+    const std::string told = "ERROR: the output folder " + out + " was moved while the job ran; its files are in " +
+                             std::filesystem::canonical(moved).string();
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), told), 1);
 }
 
 }  // namespace

@@ -150,12 +150,13 @@ TEST_F(DecodeTest, MissingPiecesAreNamedAndNothingIsDecoded)
         std::vector<size_t> order;
         std::string missing;
     } cases[] = {
-        {"one", thirds, {3, 1}, "missing part 2 of 3"},
-        {"several", fifths, {5, 3, 1}, "missing parts 2, 4 of 5"},
-        {"the first", thirds, {2, 3}, "missing part 1 of 3"},
+        {"one", thirds, {3, 1}, Name + " is missing part 2 of 3"},
+        {"several", fifths, {5, 3, 1}, Name + " is missing parts 2, 4 of 5"},
+        {"the first", thirds, {2, 3}, Name + " is missing part 1 of 3"},
         // Only the last piece gives the total.
-        {"the last", thirds, {1, 2}, "missing the parts after 2 (no part gave the total)"},
-        {"the last and more", fifths, {3, 1}, "missing part 2 and the parts after 3 (no part gave the total)"},
+        {"the last", thirds, {1, 2}, Name + " is missing the parts after 2 (no part gave the total)"},
+        {"the last and more", fifths, {3, 1},
+         Name + " is missing part 2 and the parts after 3 (no part gave the total)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,8 +166,9 @@ TEST_F(DecodeTest, MissingPiecesAreNamedAndNothingIsDecoded)
             box += Piece(c.pieces, number);
         const std::string in = Input(box, "box.mbox");
         EXPECT_EQ(DecodeInputFile(Settings, in.c_str(), caseHost), DecodeResult::Incomplete);
-        EXPECT_EQ(caseHost.log, Processing(in, {" ", "ERROR: " + Name + " is " + c.missing}, 1));
-        EXPECT_EQ(caseHost.failures, (std::vector<FAILURE>{{FailureKind::Damaged, Name, 0, c.missing}}));
+        EXPECT_EQ(caseHost.log, Processing(in, {" ", "ERROR: " + c.missing}, 1));
+        // The report names the input the last piece came in.
+        EXPECT_EQ(caseHost.failures, (std::vector<FAILURE>{{FailureKind::Damaged, in, 0, c.missing}}));
         EXPECT_TRUE(Listing(Settings.OutDir).empty());
     }
 }

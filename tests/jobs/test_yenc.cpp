@@ -236,11 +236,11 @@ TEST_F(DecodeTest, CopiesOverlapsAndMissingParts)
          Lines{"yEnc part 1 of 4 of joined.bin: bytes 1-100", "Line count: 1", "Size check matched 100 bytes.",
                "Part CRC check matched " + Hex8(DraftCrc32(file.substr(0, 100))) + "."} +
              Lines{" ", "yEnc file joined.bin: 1 part joined", "ERROR: joined.bin is missing bytes 101-300",
-                   "ERROR: joined.bin is missing parts 2-4 of 4",
+                   "ERROR: joined.bin is missing parts 2, 3, 4 of 4",
                    "ERROR: joined.bin should have been 300 bytes long but its parts join to 100."},
-         {"joined.bin is missing bytes 101-300", "joined.bin is missing parts 2-4 of 4",
+         {"joined.bin is missing bytes 101-300", "joined.bin is missing parts 2, 3, 4 of 4",
           "joined.bin should have been 300 bytes long but its parts join to 100."},
-         file.substr(0, 100), "joined.bin is missing parts 2-4 of 4"},
+         file.substr(0, 100), "joined.bin is missing parts 2, 3, 4 of 4"},
     };
     for (const Case& c : cases) {
         Settings.OutDir = Folder(c.what);

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/testhooks.h"
@@ -220,6 +222,66 @@ TEST_F(PickerTest, AnExtensionlessNameAndATrailingDotSetTheOffsetsAsWindowsDoes)
     EXPECT_EQ(std::string(file + request.nFileOffset), "dot.");
 }
 
+// A multiple selection comes back as a list: one file as its full path,
+// several as the folder and then the names; each ends with a NUL and the
+// list with an empty item. Without the flag, or across folders, several
+// files are no choice.
+TEST_F(PickerTest, AMultipleSelectionIsTheFolderAndTheNames)
+{
+    mkdir((dir / "news").c_str(), 0755);
+    mkdir((dir / "else").c_str(), 0755);
+    for (const char* name : {"news/b.uue", "news/a.uue", "else/c.uue"})
+        WriteWholeFile(dir / name, "x");
+    const std::string news = dir / "news";
+    struct Case {
+        const char* what;
+        DWORD flags;
+        std::vector<std::string> chosen;
+        bool taken;
+        std::string list;
+        WORD offset;
+    } cases[] = {
+        {"several", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, {news + "/b.uue", "a.uue"}, true,
+         news + std::string("\0b.uue\0a.uue\0\0", 14), static_cast<WORD>(news.size() + 1)},
+        {"one", OFN_ALLOWMULTISELECT, {news + "/a.uue"}, true, news + std::string("/a.uue\0\0", 8),
+         static_cast<WORD>(news.size() + 1)},
+        {"several without the flag", OFN_FILEMUSTEXIST, {news + "/b.uue", news + "/a.uue"}, false, "", 0},
+        {"across folders", OFN_ALLOWMULTISELECT, {news + "/b.uue", dir / "else/c.uue"}, false, "", 0},
+        {"one of them missing", OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, {news + "/b.uue", news + "/z.uue"}, false,
+         "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> room(4096, '\x7f');
+        OPENFILENAME record{};
+        record.lStructSize = 72;
+        record.lpstrFile = room.data();
+        record.nMaxFile = static_cast<DWORD>(room.size());
+        record.lpstrInitialDir = news.c_str();
+        record.Flags = c.flags;
+        const std::vector<std::string> chosen = c.chosen;
+        seam::AnswerPickers([&](const seam::PickerRequest&) {
+            return seam::PickerAnswer{true, chosen[0], {chosen.begin() + 1, chosen.end()}};
+        });
+        EXPECT_EQ(GetOpenFileName(&record), c.taken ? TRUE : FALSE);
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(std::string(room.data(), c.list.size()), c.list);
+        EXPECT_EQ(record.nFileOffset, c.offset);
+        EXPECT_EQ(CurrentDirectory(), news);
+    }
+    // A list that does not fit is refused whole.
+    char small[16];
+    OPENFILENAME record{};
+    record.lpstrFile = small;
+    record.nMaxFile = sizeof small;
+    record.Flags = OFN_ALLOWMULTISELECT;
+    seam::AnswerPickers([&](const seam::PickerRequest&) {
+        return seam::PickerAnswer{true, news + "/a.uue", {news + "/b.uue"}};
+    });
+    EXPECT_FALSE(GetOpenFileName(&record));
+}
+
 // The real dialog, worked through Qt once it is open.
 namespace {
 
@@ -274,6 +336,31 @@ TEST_F(PickerTest, TheQtDialogShowsTheRequestAndReturnsTheChoice)
     // "*.*" has become every file, so a name without a dot passes the filter.
     EXPECT_TRUE(filters[1].endsWith("(*)")) << filters[1].toStdString();
     EXPECT_TRUE(filters[0].endsWith("(*.uue)")) << filters[0].toStdString();
+}
+
+TEST_F(PickerTest, TheQtDialogTakesSeveralFilesWhenTheRequestAllowsThem)
+{
+    WriteWholeFile(dir / "one.uue", "x");
+    WriteWholeFile(dir / "two.uue", "x");
+    std::vector<char> room(4096, '\0');
+    request.lpstrFile = room.data();
+    request.nMaxFile = static_cast<DWORD>(room.size());
+    request.lpstrInitialDir = dir.path.c_str();
+    request.Flags = OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT;
+    int mode = -1;
+    WhenDialogOpens([&](QFileDialog* dialog) {
+        mode = dialog->fileMode();
+        dialog->selectFile("\"two.uue\" \"one.uue\"");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(GetOpenFileName(&request));
+    EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+    std::vector<std::string> names;
+    for (const char* name = room.data() + request.nFileOffset; *name; name += std::strlen(name) + 1)
+        names.push_back(name);
+    EXPECT_EQ(std::string(room.data()), dir.path);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"one.uue", "two.uue"}));
 }
 
 TEST_F(PickerTest, TheQtSaveDialogAddsTheDefaultExtensionAndCancelChangesNothing)

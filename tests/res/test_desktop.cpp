@@ -50,12 +50,12 @@ TEST(Desktop, EntryValidates)
 }
 
 // "Open With" hands the program one file, which it decodes beside itself.
-TEST(Desktop, EntryStartsTheWindowProgramOnOneFile)
+TEST(Desktop, EntryStartsTheWindowProgramOnTheChosenFilesAsOneSet)
 {
     std::map<std::string, std::string> keys = DesktopKeys();
     const std::pair<std::string, std::string> wanted[] = {
         {"Type", "Application"}, {"Name", "Zolterra"},
-        {"Exec", "zoltwork %f"}, {"Icon", "org.zolterra.Zolterra"},
+        {"Exec", "zoltwork %F"}, {"Icon", "org.zolterra.Zolterra"},
         {"Categories", "Utility;"},
     };
     for (const auto& [key, value] : wanted)
