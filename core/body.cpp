@@ -307,6 +307,58 @@ bool RunsPastItsGroups(const unsigned char* text, size_t content, size_t groupCh
     return false;
 }
 
+// The output's lent room, where full lines are decoded in place: a line goes
+// there while the room holds the decoder's widest stores (a block), else
+// into a block of its own and through Write, which makes more room when the
+// output is full. What was made there is passed on before every Write and
+// when the body ends.
+class LENTROOM {
+public:
+    explicit LENTROOM(BYTESINK& output) : output_(output) {}
+
+    // Room for the next line, nullptr when there is none.
+    unsigned char* Line()
+    {
+        if (left_ >= BlockSize)
+            return at_;
+        if (!lends_)
+            return nullptr;
+        Settle();
+        at_ = output_.Room(&left_);
+        lends_ = at_ != nullptr;
+        return lends_ && left_ >= BlockSize ? at_ : nullptr;
+    }
+
+    void Made(size_t count)
+    {
+        at_ += count;
+        left_ -= count;
+        made_ += count;
+    }
+
+    int Write(const unsigned char* bytes, size_t count)
+    {
+        Settle();
+        at_ = nullptr;
+        left_ = 0;
+        return output_.Write(bytes, count);
+    }
+
+    void Settle()
+    {
+        if (made_)
+            output_.Taken(made_);
+        made_ = 0;
+    }
+
+private:
+    BYTESINK& output_;
+    unsigned char* at_ = nullptr;
+    size_t left_ = 0;
+    size_t made_ = 0;
+    bool lends_ = true;
+};
+
 void ReportRun(CODELISTENER& listener, unsigned long first, unsigned long last)
 {
     listener.Report(CODEEVENT{CodeMessage::BadChecksumLines, first, last, {}, 0});
@@ -344,9 +396,11 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
     alignas(32) uint16_t widened[2][WordsSize];
     int current = 0;
     PENDINGSUM pending;
+    LENTROOM room(output);
     ScanResult gotLine = ScanResult::NoLine;
     for (;;) {
         unsigned char* block = blocks[current];
+        bool inRoom = false;
         uint16_t* words = widened[current];
         sum = SumThird(sum, pending);
         int length;
@@ -358,6 +412,12 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
             content = ContentOf(text, static_cast<size_t>(length));
             count = FullLineBytes;
             groups = FullLineGroups;
+            // The sum reads a full line's widened words, never its bytes, so
+            // they can go straight into the output.
+            if (unsigned char* lent = room.Line()) {
+                block = lent;
+                inRoom = true;
+            }
             DecodeFullLine(value, vector, text, block, words);
             sum = SumThird(sum, pending);
         } else {
@@ -402,7 +462,9 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
         lengths.Line(lineCount, isShort, isLong);
 
         byteCount += count;
-        if (const int error = output.Write(block, static_cast<size_t>(count))) {
+        if (inRoom)
+            room.Made(static_cast<size_t>(count));
+        else if (const int error = room.Write(block, static_cast<size_t>(count))) {
             result.writeError = error;
             result.sum = SumBytes(SumRest(sum, pending), block, count);
             result.byteCount = byteCount;
@@ -427,6 +489,7 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
             runStart = 0;
         }
     }
+    room.Settle();
     result.sum = SumRest(sum, pending);
     result.byteCount = byteCount;
     result.lines = lineCount;

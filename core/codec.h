@@ -29,6 +29,17 @@ public:
     virtual ~BYTESINK() = default;
     // 0 when every byte was taken, else the errno of the failed write.
     virtual int Write(const void* data, size_t count) = 0;
+    // Room of the sink's own for the next bytes, made there in place instead
+    // of written: its size in *count (0 when it is full: the next Write
+    // makes more), nullptr when the sink lends none (it never does, or it
+    // takes no more bytes; Write then says why). Taken passes on the first
+    // count bytes made there; any Write ends the loan.
+    virtual unsigned char* Room(size_t* count)
+    {
+        *count = 0;
+        return nullptr;
+    }
+    virtual void Taken(size_t) {}
 };
 
 // What the core reports while it works, each as a message and its values;

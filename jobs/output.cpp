@@ -315,3 +315,15 @@ int FILESINK::Write(const void* data, size_t count)
         return errno ? errno : EIO;
     return 0;
 }
+
+unsigned char* FILESINK::Room(size_t* count)
+{
+    void* room;
+    *count = _lwriteroom(file_, &room);
+    return static_cast<unsigned char*>(room);
+}
+
+void FILESINK::Taken(size_t count)
+{
+    _lwritten(file_, static_cast<UINT>(count));
+}

@@ -27,6 +27,8 @@ class FILESINK : public BYTESINK {
 public:
     explicit FILESINK(HFILE file) : file_(file) {}
     int Write(const void* data, size_t count) override;
+    unsigned char* Room(size_t* count) override;
+    void Taken(size_t count) override;
 
 private:
     HFILE file_;

@@ -5,7 +5,8 @@
 // every file open for writing has a write buffer: a call costs a table lookup
 // and a memcpy. A full buffer goes to a writer thread of the file's own while
 // the caller fills the other one (write-behind), so the kernel's copy runs
-// beside the program's work. Both buffers start at 64 KiB and double each time
+// beside the program's work. _lwriteroom lends the free end of the buffer to
+// a caller that makes its bytes in place, which saves the memcpy. Both buffers start at 64 KiB and double each time
 // they come back to the caller, up to 1 MiB: a small file costs little, a
 // large one few writes. The file's first buffer is written on the caller's
 // thread when nothing else came, so a small file starts no thread at all.
@@ -738,6 +739,24 @@ UINT _lwrite(HFILE file, const void* data, UINT count)
         return count;
     }
     return WriteThroughBuffers(*s, static_cast<const char*>(data), count);
+}
+
+UINT _lwriteroom(HFILE file, void** room)
+{
+    OpenStream* s = StreamOf(file);
+    *room = nullptr;
+    if (!s || s->reading || s->lost)
+        return 0;
+    *room = s->buffers[s->filling].data.get() + s->used;
+    return static_cast<UINT>(s->buffers[s->filling].size - s->used);
+}
+
+void _lwritten(HFILE file, UINT count)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s || s->reading || s->lost)
+        return;
+    s->used += std::min(static_cast<size_t>(count), s->buffers[s->filling].size - s->used);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin)

@@ -497,6 +497,14 @@ BLOCKINGHOOK SetBlockingHook(BLOCKINGHOOK hook);
 HFILE _lcreat(LPCSTR path, int attribute);
 // Buffered: returns fewer bytes than asked when the data cannot be written.
 UINT _lwrite(HFILE file, const void* data, UINT count);
+// Lends the free end of the write buffer in *room, for bytes made there in
+// place: its byte count, 0 when the buffer is full (the next _lwrite hands
+// it on). *room is nullptr, and the count 0, when the file takes no bytes
+// (not open for writing, or a write failed). _lwritten then takes the first
+// count bytes of the room as written; any other call on the file ends the
+// loan.
+UINT _lwriteroom(HFILE file, void** room);
+void _lwritten(HFILE file, UINT count);
 // The position after writing out the buffer; -1 on failure. 64-bit.
 int64_t _llseek(HFILE file, int64_t offset, int origin);
 // HFILE_ERROR when the file could not be closed or its last buffer written.

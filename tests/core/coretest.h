@@ -2,7 +2,10 @@
 // chosen size, a sink that keeps the bytes (or fails), and a listener that
 // keeps the core's reports in the log's words.
 #pragma once
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,26 +47,58 @@ private:
 };
 
 // Keeps what it is given; with a failure set, the write that would take it
-// past failAt bytes fails with that errno.
+// past failAt bytes fails with that errno. With Lend, it lends room of its
+// own, at most that many bytes at a time and never up to failAt, which only
+// a Write reaches; each room is allocated to its size, so that a store past
+// it shows under the address sanitizer, and filled with junk, which must
+// never reach the bytes.
 class STRINGSINK : public BYTESINK {
 public:
     int Write(const void* data, size_t count) override
     {
+        lent_ = 0;
         if (failError_ && bytes.size() + count > failAt_)
             return failError_;
         bytes.append(static_cast<const char*>(data), count);
         return 0;
+    }
+    unsigned char* Room(size_t* count) override
+    {
+        *count = 0;
+        if (!lend_)
+            return nullptr;
+        size_t size = lend_;
+        if (failError_)
+            size = bytes.size() < failAt_ ? std::min(size, failAt_ - bytes.size()) : 0;
+        room_.reset(new unsigned char[size]);
+        std::fill_n(room_.get(), size, 0xA5);
+        lent_ = size;
+        *count = size;
+        return room_.get();
+    }
+    void Taken(size_t count) override
+    {
+        if (count > lent_)
+            throw std::logic_error("more taken than lent");
+        bytes.append(reinterpret_cast<const char*>(room_.get()), count);
+        lent_ = 0;
+        ++taken;
     }
     void FailAt(size_t at, int error)
     {
         failAt_ = at;
         failError_ = error;
     }
+    void Lend(size_t room) { lend_ = room; }
     std::string bytes;
+    long taken = 0;
 
 private:
     size_t failAt_ = 0;
     int failError_ = 0;
+    size_t lend_ = 0;
+    size_t lent_ = 0;
+    std::unique_ptr<unsigned char[]> room_;
 };
 
 // The core's reports as log lines; yields counted; a stop asked for once

@@ -27,14 +27,17 @@ struct BodyResult {
     ScanState stateAfter;
     std::string nextLine;  // what the scanner hands over after the body
     BODYRESULT body;
+    long taken;  // rooms of the output's own that were filled
 };
 
 int TestCheckSum = 1;
 
 // Decodes text as the lines after a begin line (of the given alphabet, the
 // uuencoded one when none is); with failAt, the write that would take the
-// bytes past it fails with ENOSPC.
-BodyResult DecodeText(const std::string& text, long failAt = -1, const ALPHABET* alphabet = nullptr)
+// bytes past it fails with ENOSPC; with lend, the output lends room of at
+// most that many bytes at a time.
+BodyResult DecodeText(const std::string& text, long failAt = -1, const ALPHABET* alphabet = nullptr,
+                      size_t lend = 0)
 {
     STRINGSOURCE source(text);
     LINEREADER reader(source);
@@ -43,6 +46,7 @@ BodyResult DecodeText(const std::string& text, long failAt = -1, const ALPHABET*
     STRINGSINK output;
     if (failAt >= 0)
         output.FailAt(static_cast<size_t>(failAt), ENOSPC);
+    output.Lend(lend);
     scanner.SetState(ScanState::Body);
     if (alphabet)
         scanner.SetAlphabet(*alphabet);
@@ -56,6 +60,7 @@ BodyResult DecodeText(const std::string& text, long failAt = -1, const ALPHABET*
     char line[ScanLineSize];
     r.nextLine = scanner.Next(line, ScanLineSize) != ScanResult::NoLine ? line : "(none)";
     r.bytes = output.bytes;
+    r.taken = output.taken;
     return r;
 }
 
@@ -560,6 +565,66 @@ TEST(BodyDecoder, TheSumHoldsWhereverTheBodyEndsOrAWriteFails)
             EXPECT_EQ(r.sum, BsdSum(bytes)) << c.what;
         }
     }
+}
+
+TEST(BodyDecoder, RoomLentByTheOutputGivesWhatWritesGive)
+{
+    // Full lines are decoded straight into room the output lends while it
+    // holds a line's stores, and written otherwise: bodies long enough to
+    // cross the input buffer, with checksum runs, a short and a long line, a
+    // missing end and the table alphabet's plain path, at rooms of every
+    // shape and write failures at lines and room edges, give the same bytes,
+    // sum, count, reports and end as plain writes.
+    TestCheckSum = 1;
+    const std::string xx = XxChars;
+    std::string full, checked, odd, table;
+    std::string fullBytes;
+    for (int n = 1; n <= 3000; ++n) {
+        const std::string chunk = n % 3 ? RandomBytes(45, static_cast<unsigned>(n)) : std::string(45, '\xFF');
+        full += UuLine(chunk);
+        fullBytes += chunk;
+        checked += CheckedLine(chunk, n % 97 < 5 ? Check::Wrong : Check::Bytes);
+        odd += n == 1500 ? UuLine(chunk.substr(0, 44)) : n == 2000 ? UuLine(chunk).insert(61, "xx") : UuLine(chunk);
+        table += AlphabetLine(chunk, xx);
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        const ALPHABET* alphabet;
+    } cases[] = {
+        {"full lines", full + "`\nend\n", nullptr},
+        {"a short last line", full + UuLine(RandomBytes(7, 5)) + "`\nend\n", nullptr},
+        {"checksum runs", checked + "`\nend\n", nullptr},
+        {"a short line and a long one", odd + "`\nend\n", nullptr},
+        {"no end", full, nullptr},
+        {"the table alphabet", table + AlphabetLine("", xx) + "end\n", &XxAlphabet()},
+    };
+    const long failures[] = {-1, 0, 44, 45, 64 * 45 - 1, 64 * 45 + 20, 1000 * 45 + 10, 65536, 3000 * 45 - 1};
+    const size_t rooms[] = {63, 64, 100, 128, 45 * 64 + 10, 4096 + 7, 65536, 1024 * 1024};
+    for (const Case& c : cases) {
+        for (long failAt : failures) {
+            const BodyResult plain = DecodeText(c.text, failAt, c.alphabet);
+            for (size_t room : rooms) {
+                const BodyResult lent = DecodeText(c.text, failAt, c.alphabet, room);
+                const std::string what = std::string(c.what) + ", failure at " + std::to_string(failAt) +
+                                         ", room " + std::to_string(room);
+                EXPECT_EQ(lent.bytes, plain.bytes) << what;
+                EXPECT_EQ(lent.sum, plain.sum) << what;
+                EXPECT_EQ(lent.count, plain.count) << what;
+                EXPECT_EQ(lent.log, plain.log) << what;
+                EXPECT_EQ(lent.body.writeError, plain.body.writeError) << what;
+                EXPECT_EQ(lent.body.lines, plain.body.lines) << what;
+                EXPECT_EQ(lent.endLine, plain.endLine) << what;
+                EXPECT_EQ(lent.stateAfter, plain.stateAfter) << what;
+                EXPECT_EQ(lent.nextLine, plain.nextLine) << what;
+                // Before its first 64 bytes no room holds a line.
+                EXPECT_EQ(lent.taken > 0, room >= 64 && (failAt < 0 || failAt >= 64)) << what;
+            }
+        }
+    }
+    const BodyResult whole = DecodeText(full + "`\nend\n", -1, nullptr, 65536);
+    EXPECT_EQ(whole.bytes, fullBytes);
+    EXPECT_EQ(whole.sum, BsdSum(fullBytes));
 }
 
 }  // namespace

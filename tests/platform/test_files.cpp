@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -129,6 +130,56 @@ TEST(LWrite, ManySmallAndLargeWritesGiveTheBytesAndThePosition)
     EXPECT_EQ(ReadWholeFile(dir / "out"), data);
 }
 
+TEST(LWrite, RoomLentInTheBufferMixesWithWrites)
+{
+    // Pieces made in the lent room where it holds them, written where it
+    // does not, across the growing buffers: the bytes and the position are
+    // those of plain writes, and a full buffer lends no room until a write
+    // hands it on.
+    TempDir dir;
+    std::string data = RandomBytes(3 * 1024 * 1024 + 17, 11);
+    HFILE file = Create(dir / "out");
+    ASSERT_NE(file, HFILE_ERROR);
+    size_t pos = 0, step = 0, made = 0, full = 0;
+    while (pos < data.size()) {
+        size_t n = std::min<size_t>(step % 700 == 699 ? 300000 : step % 2 ? 45 : 61, data.size() - pos);
+        void* room = nullptr;
+        const UINT left = _lwriteroom(file, &room);
+        ASSERT_NE(room, nullptr);
+        full += left == 0;
+        if (left >= n) {
+            std::memcpy(room, data.data() + pos, n);
+            _lwritten(file, static_cast<UINT>(n));
+            ++made;
+        } else {
+            ASSERT_EQ(_lwrite(file, data.data() + pos, static_cast<UINT>(n)), n);
+        }
+        pos += n;
+        if (++step == 1000) {
+            EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), static_cast<int64_t>(pos));
+        }
+    }
+    EXPECT_GT(made, step / 2);
+    EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), static_cast<int64_t>(data.size()));
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadWholeFile(dir / "out"), data);
+
+    // Exactly filled, the buffer lends none; the next write makes room.
+    file = Create(dir / "exact");
+    void* room = nullptr;
+    UINT left = _lwriteroom(file, &room);
+    ASSERT_GT(left, 0u);
+    std::memset(room, 'x', left);
+    _lwritten(file, left);
+    EXPECT_EQ(_lwriteroom(file, &room), 0u);
+    EXPECT_NE(room, nullptr);
+    ASSERT_EQ(_lwrite(file, "y", 1), 1u);
+    EXPECT_GT(_lwriteroom(file, &room), 0u);
+    EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), static_cast<int64_t>(left) + 1);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(ReadWholeFile(dir / "exact"), std::string(left, 'x') + "y");
+}
+
 TEST(LWrite, SmallWritesWaitInTheBufferUntilThePositionIsAsked)
 {
     TempDir dir;
@@ -154,6 +205,9 @@ TEST(LWrite, HandlesThatAreNotOpenFailEveryCall)
     EXPECT_EQ(_lclose(file), 0);
     for (HFILE bad : {file, HFILE_ERROR, 0, 12345}) {
         EXPECT_EQ(_lwrite(bad, "abc", 3), 0u) << bad;
+        void* room = &room;
+        EXPECT_EQ(_lwriteroom(bad, &room), 0u) << bad;
+        EXPECT_EQ(room, nullptr) << bad;
         EXPECT_EQ(_llseek(bad, 0, FILE_CURRENT), -1) << bad;
         EXPECT_EQ(_lclose(bad), HFILE_ERROR) << bad;
     }
@@ -169,6 +223,8 @@ struct WriteFailure {
     // expected
     bool allWritesFull;
     int64_t position;  // -2: not asked
+    // Each piece made in the lent room where it holds one, written otherwise.
+    bool lent = false;
 };
 
 void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.what; }
@@ -194,7 +250,18 @@ TEST_P(LWriteFailure, NeverPassesUnseen)
         std::string line(45, 'M');
         bool seenShort = false;
         for (int i = 0; i < c.pieces; ++i) {
-            UINT n = _lwrite(file, line.data(), 45);
+            void* room = nullptr;
+            const UINT left = c.lent ? _lwriteroom(file, &room) : 0;
+            if (seenShort && room)
+                r.zeroAfterShort = 0;
+            UINT n;
+            if (left >= 45) {
+                std::memcpy(room, line.data(), 45);
+                _lwritten(file, 45);
+                n = 45;
+            } else {
+                n = _lwrite(file, line.data(), 45);
+            }
             if (seenShort && n != 0)
                 r.zeroAfterShort = 0;
             if (n < 45) {
@@ -240,7 +307,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The writer thread meets the limit in a buffer handed to it; the
         // caller learns it at the position or the close.
         WriteFailure{"writerSeek", 30000, 2223, true, true, 30000},
-        WriteFailure{"writerClose", 30000, 2223, false, true, -2}),
+        WriteFailure{"writerClose", 30000, 2223, false, true, -2},
+        // The same through the lent room: a failed file lends none, and the
+        // failure shows at the same calls.
+        WriteFailure{"lentBuffer", 100000, 10000, false, false, -2, true},
+        WriteFailure{"lentPosition", 100000, 10000, true, false, 100000, true},
+        WriteFailure{"lentSeek", 1000, 100, true, true, 1000, true},
+        WriteFailure{"lentWriterSeek", 30000, 2223, true, true, 30000, true},
+        WriteFailure{"lentWriterClose", 30000, 2223, false, true, -2, true}),
     [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.what); });
 
 namespace {
