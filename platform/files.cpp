@@ -24,8 +24,8 @@
 // _lreadahead, which keeps eight 64 KiB buffers filled ahead of the caller
 // (read-ahead). _lreadahead lends the caller those buffers instead of copying
 // out of them, so that the kernel's copy into them is the only one. A regular
-// file that fits in one buffer is read on the caller's thread instead, with
-// the same buffers: a thread would cost more than the read.
+// file of up to kInlineReadSize is read on the caller's thread instead, with
+// the same buffers: starting a thread would cost more than the reads.
 //
 // Growing a file page by page costs the file system about as much as copying
 // the bytes, so the writer reserves room ahead of the end (fallocate without
@@ -64,6 +64,9 @@ constexpr size_t kLargestBufferSize = 1024 * 1024;
 // fast as into a larger one.
 constexpr size_t kReadBufferSize = 64 * 1024;
 constexpr int kReadBuffers = 8;
+// Up to this size a regular file is read on the caller's thread: a set of
+// parts of about a hundred KiB each started a thread for every part.
+constexpr off_t kInlineReadSize = 512 * 1024;
 constexpr off_t kLeastReservation = 1024 * 1024;
 constexpr off_t kLargestReservation = 32 * 1024 * 1024;
 
@@ -451,14 +454,14 @@ void ReaderLoop(OpenStream* s)
     }
 }
 
-// A regular file that fits in one buffer is read on the caller's thread:
-// starting a thread would cost more than the read.
+// A small regular file is read on the caller's thread: starting a thread
+// would cost more than the reads.
 void StartReader(OpenStream& s)
 {
     s.readerStarted = true;
     const struct stat& info = s.status;
     const bool known = s.statusKnown;
-    s.readsInline = known && S_ISREG(info.st_mode) && info.st_size <= static_cast<off_t>(kReadBufferSize);
+    s.readsInline = known && S_ISREG(info.st_mode) && info.st_size <= kInlineReadSize;
     if (s.readsInline)
         return;
     if (s.wake < 0 && known && !S_ISREG(info.st_mode))
