@@ -1,9 +1,10 @@
 // Which files get a thread of their own: a file that fits in one buffer is
-// read and written on the caller's thread; a larger one gets its reader or
-// writer. Seen through the process's thread count, the file's bytes, and the
+// read and written on the caller's thread, one of up to 512 KiB is read
+// there; a larger one gets its reader or writer. Seen through the process's thread count, the file's bytes, and the
 // standard streams lent as file handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -76,6 +77,31 @@ TEST(FileThreads, ASmallFileIsReadAndWrittenOnTheCallersThread)
         std::string again(size + 1, '\0');
         EXPECT_EQ(_lread(file, again.data(), static_cast<UINT>(again.size())), size);
         EXPECT_EQ(_lread(file, again.data(), 1), 0u);
+        EXPECT_EQ(ThreadCount(), before);
+        _lclose(file);
+    }
+}
+
+TEST(FileThreads, AFileOfUpTo512KiBIsReadOnTheCallersThread)
+{
+    TempDir dir;
+    const int before = ThreadCount();
+    // Past one buffer, and the whole ring of buffers with the end in the
+    // first one again.
+    for (size_t size : {size_t{64 * 1024 + 1}, size_t{300 * 1024 + 7}, size_t{512 * 1024}}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = RandomBytes(size, 5);
+        WriteThrough(dir / "parts", bytes);
+        int threads = 0;
+        EXPECT_EQ(ReadThrough(dir / "parts", &threads), bytes);
+        EXPECT_EQ(threads, before);
+        HFILE file = _lopen((dir / "parts").c_str(), OF_READ);
+        std::string again(size + 1, '\0');
+        size_t got = 0;
+        for (UINT n; (n = _lread(file, again.data() + got, static_cast<UINT>(std::min<size_t>(70000, again.size() - got)))) != 0 &&
+                     n != static_cast<UINT>(HFILE_ERROR);)
+            got += n;
+        EXPECT_EQ(again.substr(0, got), bytes);
         EXPECT_EQ(ThreadCount(), before);
         _lclose(file);
     }
