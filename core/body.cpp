@@ -364,10 +364,11 @@ void ReportRun(CODELISTENER& listener, unsigned long first, unsigned long last)
     listener.Report(CODEEVENT{CodeMessage::BadChecksumLines, first, last, {}, 0});
 }
 
-}  // namespace
-
-BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
-                      CODELISTENER& listener, uint16_t startSum)
+// Summed false leaves the sum's chain out of the loop: bytes summed later,
+// when they join the others in order, need it not twice.
+template <bool Summed>
+BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
+                       CODELISTENER& listener, uint16_t startSum)
 {
 #ifdef ZOLT_VECTOR_LINES
     VectorLines = __builtin_cpu_supports("avx2");
@@ -402,7 +403,8 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
         unsigned char* block = blocks[current];
         bool inRoom = false;
         uint16_t* words = widened[current];
-        sum = SumThird(sum, pending);
+        if constexpr (Summed)
+            sum = SumThird(sum, pending);
         int length;
         const unsigned char* text =
             reinterpret_cast<const unsigned char*>(scanner.NextDataLineInPlace(&length));
@@ -419,7 +421,8 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
                 inRoom = true;
             }
             DecodeFullLine(value, vector, text, block, words);
-            sum = SumThird(sum, pending);
+            if constexpr (Summed)
+                sum = SumThird(sum, pending);
         } else {
             // Every other line is read into the line buffer, whose positions
             // after the characters read are NULs.
@@ -466,14 +469,17 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
             room.Made(static_cast<size_t>(count));
         else if (const int error = room.Write(block, static_cast<size_t>(count))) {
             result.writeError = error;
-            result.sum = SumBytes(SumRest(sum, pending), block, count);
+            if constexpr (Summed)
+                result.sum = SumBytes(SumRest(sum, pending), block, count);
             result.byteCount = byteCount;
             result.lines = lineCount;
             listener.Report(CODEEVENT{CodeMessage::WriteError, 0, 0, name, error});
             return result;
         }
-        sum = SumRest(sum, pending);
-        pending = {block, words, count, 0};
+        if constexpr (Summed) {
+            sum = SumRest(sum, pending);
+            pending = {block, words, count, 0};
+        }
         current ^= 1;
 
         // A line that does not agree with its length has no checksum
@@ -490,7 +496,8 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
         }
     }
     room.Settle();
-    result.sum = SumRest(sum, pending);
+    if constexpr (Summed)
+        result.sum = SumRest(sum, pending);
     result.byteCount = byteCount;
     result.lines = lineCount;
     if (runStart != 0) {
@@ -505,4 +512,18 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
     else if (!scanner.Reader().Error() && !listener.StopRequested())
         listener.Report(CODEEVENT{CodeMessage::InputEndedUnexpectedly, 0, 0, {}, 0});
     return result;
+}
+
+}  // namespace
+
+BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
+                      CODELISTENER& listener, uint16_t startSum)
+{
+    return DecodeLines<true>(scanner, output, name, testCheckSum, listener, startSum);
+}
+
+BODYRESULT DecodeBodyUnsummed(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name,
+                              const int& testCheckSum, CODELISTENER& listener)
+{
+    return DecodeLines<false>(scanner, output, name, testCheckSum, listener, 0);
 }

@@ -31,3 +31,7 @@ struct BODYRESULT {
 // sum of the bytes before these (a part that follows others in its file).
 BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
                       CODELISTENER& listener, uint16_t sum = 0);
+// The same without the running sum (the result's sum is 0), for bytes that
+// are summed when they join the bytes before them.
+BODYRESULT DecodeBodyUnsummed(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name,
+                              const int& testCheckSum, CODELISTENER& listener);

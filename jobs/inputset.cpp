@@ -545,7 +545,7 @@ CONTINUED DECODESET::STATE::DecodePart(char* line)
         part.offset = spill.Size();
         // A failure of the spill file is told as one of the temporary folder.
         listener.SetOutput(TemporaryFolder() + "/");
-        body = DecodeBody(scanner, spill, shown, settings.TestCheckSum, listener);
+        body = DecodeBodyUnsummed(scanner, spill, shown, settings.TestCheckSum, listener);
         if (body.writeError) {
             listener.DeferRanOut(false);
             continued.result.failed = true;

@@ -35,9 +35,9 @@ int TestCheckSum = 1;
 // Decodes text as the lines after a begin line (of the given alphabet, the
 // uuencoded one when none is); with failAt, the write that would take the
 // bytes past it fails with ENOSPC; with lend, the output lends room of at
-// most that many bytes at a time.
+// most that many bytes at a time; without summed, no running sum is kept.
 BodyResult DecodeText(const std::string& text, long failAt = -1, const ALPHABET* alphabet = nullptr,
-                      size_t lend = 0)
+                      size_t lend = 0, bool summed = true)
 {
     STRINGSOURCE source(text);
     LINEREADER reader(source);
@@ -51,7 +51,8 @@ BodyResult DecodeText(const std::string& text, long failAt = -1, const ALPHABET*
     if (alphabet)
         scanner.SetAlphabet(*alphabet);
     BodyResult r;
-    r.body = DecodeBody(scanner, output, "name.bin", TestCheckSum, listener);
+    r.body = summed ? DecodeBody(scanner, output, "name.bin", TestCheckSum, listener)
+                    : DecodeBodyUnsummed(scanner, output, "name.bin", TestCheckSum, listener);
     r.log = listener.log;
     r.endLine = r.body.endLine;
     r.sum = r.body.sum;
@@ -625,6 +626,44 @@ TEST(BodyDecoder, RoomLentByTheOutputGivesWhatWritesGive)
     const BodyResult whole = DecodeText(full + "`\nend\n", -1, nullptr, 65536);
     EXPECT_EQ(whole.bytes, fullBytes);
     EXPECT_EQ(whole.sum, BsdSum(fullBytes));
+}
+
+TEST(BodyDecoder, WithoutTheSumEverythingElseIsAlike)
+{
+    // Parts that are summed only when they join: the same bytes, count,
+    // reports and end as the summed decode, with checksum runs, odd lines,
+    // a short last line, lent room and write failures, and a sum of 0.
+    TestCheckSum = 1;
+    std::string checked, odd;
+    for (int n = 1; n <= 300; ++n) {
+        const std::string chunk = n % 3 ? RandomBytes(45, static_cast<unsigned>(n)) : std::string(45, '\xFF');
+        checked += CheckedLine(chunk, n % 37 < 3 ? Check::Wrong : Check::Bytes);
+        odd += n == 150 ? UuLine(chunk.substr(0, 44)) : n == 200 ? UuLine(chunk).insert(61, "xx") : UuLine(chunk);
+    }
+    const std::string texts[] = {checked + UuLine(RandomBytes(7, 5)) + "`\nend\n", odd + "`\nend\n", odd};
+    for (const std::string& text : texts) {
+        for (long failAt : {-1L, 0L, 64L * 45 - 1, 250L * 45 + 3}) {
+            for (size_t room : {size_t{0}, size_t{100}, size_t{4096 + 7}}) {
+                const BodyResult summed = DecodeText(text, failAt, nullptr, room);
+                const BodyResult plain = DecodeText(text, failAt, nullptr, room, false);
+                const std::string what = text.substr(0, 20) + ", failure at " + std::to_string(failAt) + ", room " +
+                                         std::to_string(room);
+                EXPECT_EQ(plain.bytes, summed.bytes) << what;
+                EXPECT_EQ(plain.sum, 0u) << what;
+                if (summed.count > 0) {
+                    EXPECT_NE(summed.sum, 0u) << what;
+                }
+                EXPECT_EQ(plain.count, summed.count) << what;
+                EXPECT_EQ(plain.log, summed.log) << what;
+                EXPECT_EQ(plain.body.writeError, summed.body.writeError) << what;
+                EXPECT_EQ(plain.body.lines, summed.body.lines) << what;
+                EXPECT_EQ(plain.body.badChecksumRuns, summed.body.badChecksumRuns) << what;
+                EXPECT_EQ(plain.endLine, summed.endLine) << what;
+                EXPECT_EQ(plain.stateAfter, summed.stateAfter) << what;
+                EXPECT_EQ(plain.nextLine, summed.nextLine) << what;
+            }
+        }
+    }
 }
 
 }  // namespace
