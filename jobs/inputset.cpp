@@ -105,7 +105,7 @@ bool IsSubjectLine(const char* line)
 }  // namespace
 
 struct DECODESET::STATE {
-    STATE(const SETTINGS& s, HOST& h, std::vector<LISTEDFILE>* l) : settings(s), host(h), listing(l), partials(s) {}
+    STATE(const SETTINGS& s, HOST& h, std::vector<LISTEDFILE>* l) : settings(s), host(h), listing(l), partials(s, l) {}
 
     const SETTINGS& settings;
     HOST& host;
@@ -173,6 +173,11 @@ YENCFILES& DECODESET::Yenc()
 PARTIALMESSAGES& DECODESET::Partials()
 {
     return state_->partials;
+}
+
+std::vector<LISTEDFILE>* DECODESET::Listing() const
+{
+    return state_->listing;
 }
 
 long& DECODESET::Files()

@@ -56,6 +56,8 @@ public:
     YENCFILES& Yenc();
     // The pieces of messages sent in pieces, which join across the inputs.
     PARTIALMESSAGES& Partials();
+    // Where the files of the set are listed; nullptr when they are not.
+    std::vector<LISTEDFILE>* Listing() const;
     // The files met so far in the whole set (a fixed output path takes only
     // the first).
     long& Files();

@@ -281,7 +281,7 @@ void MAILREADER::ReadTextPart(std::string_view firstLine)
     // The text is a set of its own, its files counted in this one's. Its
     // name keeps this input's folder, where its files go when no output
     // folder is set.
-    DECODESET textSet(settings_, host, nullptr);
+    DECODESET textSet(settings_, host, set_->Listing());
     const int busy = Log.BusyFlag;
     const DecodeResult decoded = DecodeSetInput(settings_, name.c_str(), text.Path().c_str(), host, textSet, true);
     Log.BusyFlag = busy;

@@ -15,6 +15,7 @@
 #include "core/parts.h"
 #include "core/paths.h"
 #include "jobs/inputfile.h"
+#include "jobs/inputset.h"
 #include "jobs/tempfile.h"
 #include "log/log.h"
 #include "log/messages.h"
@@ -69,7 +70,7 @@ std::string Missing(const MESSAGE& message)
 }  // namespace
 
 struct PARTIALMESSAGES::STATE {
-    explicit STATE(const SETTINGS& settings) : settings(settings) {}
+    STATE(const SETTINGS& settings, std::vector<LISTEDFILE>* listing) : settings(settings), listing(listing) {}
 
     MESSAGE& Message(const std::string& id)
     {
@@ -87,6 +88,7 @@ struct PARTIALMESSAGES::STATE {
     void Rebuild(HOST& host, const MESSAGE& message, SECTIONRESULT* result);
 
     const SETTINGS& settings;
+    std::vector<LISTEDFILE>* listing;
     SPILL spill;
     std::map<std::string, MESSAGE> messages;
     // The ids in the order their first pieces came.
@@ -157,7 +159,7 @@ void PARTIALMESSAGES::STATE::Rebuild(HOST& host, const MESSAGE& message, SECTION
                 settings.OutDir = "./";
         }
         const int busy = Log.BusyFlag;
-        const DecodeResult decoded = DecodeNamedInput(settings, message.name.c_str(), path.c_str(), host);
+        const DecodeResult decoded = DecodeInputSet(settings, {{message.name, path}}, host, listing);
         Log.BusyFlag = busy;
         result->failed |= decoded != DecodeResult::Complete && decoded != DecodeResult::BadChecksums;
         result->badChecksums |= decoded == DecodeResult::BadChecksums;
@@ -167,7 +169,10 @@ void PARTIALMESSAGES::STATE::Rebuild(HOST& host, const MESSAGE& message, SECTION
         unlink(path.c_str());
 }
 
-PARTIALMESSAGES::PARTIALMESSAGES(const SETTINGS& settings) : state_(std::make_unique<STATE>(settings)) {}
+PARTIALMESSAGES::PARTIALMESSAGES(const SETTINGS& settings, std::vector<LISTEDFILE>* listing)
+    : state_(std::make_unique<STATE>(settings, listing))
+{
+}
 
 PARTIALMESSAGES::~PARTIALMESSAGES() = default;
 

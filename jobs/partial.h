@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/mime.h"
 #include "jobs/input.h"
 #include "jobs/section.h"
 #include "settings/settings.h"
+
+struct LISTEDFILE;
 
 // What the messages came to, for the tally of the inputs they came from.
 struct PARTIALRESULT {
@@ -24,7 +27,9 @@ struct PARTIALRESULT {
 class PARTIALMESSAGES {
 public:
     // The settings the rebuilt messages are decoded with.
-    explicit PARTIALMESSAGES(const SETTINGS& settings);
+    // listing (when given) receives the files of the rebuilt messages, as a
+    // listed set's own.
+    explicit PARTIALMESSAGES(const SETTINGS& settings, std::vector<LISTEDFILE>* listing = nullptr);
     ~PARTIALMESSAGES();
 
     // The body of part (a piece the tracker has just read the header block

@@ -121,6 +121,8 @@ struct YENCFILES::STATE {
     JOBLISTENER* listener;
     HOST& host;
     std::vector<std::unique_ptr<YFILE>> files;
+    // The single-part files decoded, as a listing names them.
+    std::vector<YENCLISTED> singles;
     long filesBefore = 0;
     YENCSECTIONS tally;
     // The last failure logged, which is why a file is partial when a check
@@ -175,7 +177,7 @@ void YENCFILES::SetInput(INPUTSTREAM* input, const char* inputPath)
 
 std::vector<YENCLISTED> YENCFILES::Listing() const
 {
-    std::vector<YENCLISTED> listed;
+    std::vector<YENCLISTED> listed = state_->singles;
     for (const auto& file : state_->files) {
         listed.push_back({file->name, file->size, file->total, file->seen});
     }
@@ -189,6 +191,7 @@ YENCSECTIONS YENCFILES::Finish()
     for (auto& file : s.files)
         s.FinishFile(*file);
     s.files.clear();
+    s.singles.clear();
     return s.tally;
 }
 
@@ -344,6 +347,7 @@ YENCBODY YENCFILES::STATE::Single(YENCLINES& lines, const YENCHEADER& header)
         }
     }
     file.badChecksums = badChecksums;
+    singles.push_back({name, body.bytes, 0, {1}});
     const bool whole = FinishSectionFile(settings, host, input, file, incomplete, writeFailed);
     tally.result.failed |= !whole;
     tally.counts.Add(whole, badChecksums);

@@ -81,3 +81,33 @@ TEST(ConsoleSets, StatusesAndListsFollowTheWorstFile)
         }
     }
 }
+
+// A listing names the files of every reader: a yEnc file, files in the text
+// parts of a mail, and the file of a message sent in pieces.
+TEST(ConsoleSets, AListingNamesTheFilesOfEveryReader)
+{
+    TempDir dir;
+    WriteWholeFile(dir / "y.txt", "=ybegin line=128 size=3 name=y.bin\r\n\x8b\x8c\x8d\r\n=yend size=3\r\n");
+    const std::string message = "Content-Type: text/plain\n\n" + UuSection("inner.txt", "abc");
+    // Cut at a line's start, as a mailer cuts a message into pieces.
+    const size_t at = message.find("#86");
+    const std::string cut[] = {message.substr(0, at), message.substr(at)};
+    std::string box;
+    for (int n = 1; n <= 2; ++n)
+        box += "From a@example.org Mon Jan  1 00:00:0" + std::to_string(n) +
+               " 2024\nContent-Type: message/partial; id=\"p1\"; number=" + std::to_string(n) +
+               "; total=2\n\n" + cut[n - 1] + "\n";
+    WriteWholeFile(dir / "pieces.mbox", box);
+    CONSOLERUN run;
+    run.args = {"decode", "--no-settings", "-q", "--list", "y.txt",
+                std::string(ZOLT_SOURCE_DIR) + "/tests/jobs/mail/textparts.eml", "pieces.mbox"};
+    run.cwd = dir.path;
+    const CONSOLERESULT r = RunConsole(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"y.bin: 1 part, 3 bytes\n", "uu-b64.bin: 1 part, 1000 bytes\n",
+                             "y-qp.bin: 1 part, 2000 bytes\n", "inner.txt: 1 part, 3 bytes\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    // Nothing is written.
+    EXPECT_FALSE(std::filesystem::exists(dir / "y.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "inner.txt"));
+}
