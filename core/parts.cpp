@@ -189,7 +189,8 @@ PARTEVIDENCE SeparatorParts(std::string_view line)
     while (c.at < line.size() && IsFrame(line[c.at]))
         ++c.at;
     const bool framed = c.at > 0;
-    if (!c.Word("part"))
+    // Most lines of a text are no separator: the first letter tells.
+    if (c.at == line.size() || (line[c.at] != 'p' && line[c.at] != 'P') || !c.Word("part"))
         return evidence;
     c.Blanks();
     unsigned long number = 0, total = 0;

@@ -99,7 +99,7 @@ std::string BodyDamage(const BODYRESULT& body, bool skippedData)
 
 bool IsSubjectLine(const char* line)
 {
-    return strncasecmp(line, "Subject:", 8) == 0;
+    return (line[0] == 'S' || line[0] == 's') && strncasecmp(line, "Subject:", 8) == 0;
 }
 
 }  // namespace
@@ -126,6 +126,9 @@ struct DECODESET::STATE {
     PARTEVIDENCE evidence;
     bool subjectPending = false;
     std::string subject;
+    // Looked at for every line outside a section.
+    const ALPHABET& uu = UuAlphabet();
+    const ALPHABET& xx = XxAlphabet();
     SPILL spill;
     std::shared_ptr<HELDFOLDER> folder;
     std::string folderPath;
@@ -283,7 +286,7 @@ bool DECODESET::MayContinue(const char* line) const
     const STATE& s = *state_;
     if (StartsWith(line, "begin "))
         return false;
-    if (!IsFullDataLine(line, UuAlphabet()) && !IsFullDataLine(line, XxAlphabet())
+    if (!IsFullDataLine(line, s.uu) && !IsFullDataLine(line, s.xx)
         && !(s.recent && s.recent->opened && IsFullDataLine(line, s.recent->open.alphabet)))
         return false;
     return s.Waiting() || (s.evidence.found && s.evidence.number >= 2);
