@@ -36,6 +36,11 @@ struct PickerRequest {
     bool hasInitialDir, hasTitle, hasDefExt;
 };
 struct PickerAnswer {
+    PickerAnswer() = default;
+    PickerAnswer(bool c, std::string p, std::vector<std::string> m = {})
+        : confirmed(c), path(std::move(p)), more(std::move(m))
+    {
+    }
     bool confirmed = false;
     std::string path;  // the chosen file (or folder): handled as a person's choice;
                        // empty for the folder chooser's choice of no folder
