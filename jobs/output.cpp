@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/sum.h"
 #include "log/messages.h"
 #include "jobs/naming.h"
 #include "jobs/paths.h"
@@ -326,4 +327,28 @@ unsigned char* FILESINK::Room(size_t* count)
 void FILESINK::Taken(size_t count)
 {
     _lwritten(file_, static_cast<UINT>(count));
+}
+
+WRITTENSUM::WRITTENSUM(HFILE file) : file_(file), watching_(_lwatch(file, Add, this) != FALSE) {}
+
+WRITTENSUM::~WRITTENSUM()
+{
+    if (watching_)
+        _lwatch(file_, nullptr, nullptr);
+}
+
+uint16_t WRITTENSUM::Take()
+{
+    if (watching_) {
+        _lwatched(file_);
+        _lwatch(file_, nullptr, nullptr);
+    }
+    watching_ = false;
+    return sum_;
+}
+
+void WRITTENSUM::Add(void* context, const void* data, UINT count)
+{
+    WRITTENSUM& self = *static_cast<WRITTENSUM*>(context);
+    self.sum_ = RotatingSum(self.sum_, static_cast<const unsigned char*>(data), count);
 }

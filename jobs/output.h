@@ -2,6 +2,7 @@
 // checks that keep an output from ever being its input, and publishing them
 // when they are whole.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -32,6 +33,27 @@ public:
 
 private:
     HFILE file_;
+};
+
+// The rotating sum of the bytes written to a file from now on, taken by the
+// file layer over its own buffers (_lwatch), beside the writer, instead of
+// one step a byte on the thread that makes them. Not Watching when the file
+// takes no watch; its bytes must then be summed as they are made.
+class WRITTENSUM {
+public:
+    explicit WRITTENSUM(HFILE file);
+    ~WRITTENSUM();
+    WRITTENSUM(const WRITTENSUM&) = delete;
+    WRITTENSUM& operator=(const WRITTENSUM&) = delete;
+    bool Watching() const { return watching_; }
+    // The sum of every byte the file took since; the watch ends.
+    uint16_t Take();
+
+private:
+    static void Add(void* context, const void* data, UINT count);
+    HFILE file_;
+    bool watching_;
+    uint16_t sum_ = 0;
 };
 
 // A file whose bytes were all taken, but whose close (or the flush that asks

@@ -361,7 +361,13 @@ SECTIONRESULT DecodeSection(const SETTINGS& settings, INPUTSTREAM* input, char* 
     FILESINK sink(file.output);
     listener.SetOutput(file.outputPath);
     listener.DeferRanOut(open != nullptr);
-    const BODYRESULT body = DecodeBody(scanner, sink, shown, settings.TestCheckSum, listener);
+    // The section's file holds its bytes alone, from the first: the layer
+    // sums them beside its writer, and the body needs no chain of its own.
+    WRITTENSUM written(file.output);
+    BODYRESULT body = written.Watching() ? DecodeBodyUnsummed(scanner, sink, shown, settings.TestCheckSum, listener)
+                                         : DecodeBody(scanner, sink, shown, settings.TestCheckSum, listener);
+    if (written.Watching())
+        body.sum = written.Take();
     listener.DeferRanOut(false);
     result.badChecksums = body.badChecksumRuns != 0;
     result.name = file.leaf;

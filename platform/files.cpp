@@ -27,6 +27,13 @@
 // file of up to kInlineReadSize is read on the caller's thread instead, with
 // the same buffers: starting a thread would cost more than the reads.
 //
+// _lwatch shows a watch every byte written. A buffer handed to the writer
+// goes at the same time to a watcher thread of the file's own, which shows
+// it while the kernel copies it, and the buffer comes back once both are
+// done. What the filling buffer holds is shown on the caller's thread when
+// it waits for the watch, so a file that fits in its first buffer starts no
+// watcher either.
+//
 // Growing a file page by page costs the file system about as much as copying
 // the bytes, so the writer reserves room ahead of the end (fallocate without
 // changing the size), doubling as the file grows, and the close gives back
@@ -113,6 +120,21 @@ struct OpenStream {
     off_t reserved = 0;
     bool canReserve = true;
 
+    // Watching. The watch has been shown the filling buffer's bytes up to
+    // seen; watchHanded says the watcher shows the handed buffer from
+    // watchData on. The caller hands nothing over until both the writer and
+    // the watcher are done.
+    WRITEWATCH watch = nullptr;
+    void* watchContext = nullptr;
+    size_t seen = 0;
+    std::thread watcher;
+    std::condition_variable toWatcher;
+    WRITEWATCH handedWatch = nullptr;
+    void* handedContext = nullptr;
+    const char* watchData = nullptr;
+    size_t watchLength = 0;
+    bool watchHanded = false;
+
     // Reading. The reader fills reads[next]; the caller takes from
     // reads[taking] once it is full, from byte taken on.
     ReadBuffer reads[kReadBuffers];
@@ -135,21 +157,27 @@ struct OpenStream {
     ~OpenStream();
 };
 
+// Ends the reader or the writer, and the watcher; each first finishes the
+// buffer it was given.
 void StopThread(OpenStream& s)
 {
-    if (!s.thread.joinable())
+    if (!s.thread.joinable() && !s.watcher.joinable())
         return;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.stop = true;
     }
     s.toThread.notify_one();
+    s.toWatcher.notify_one();
     if (s.wake >= 0) {
         uint64_t one = 1;
         ssize_t ignored = write(s.wake, &one, sizeof one);
         (void)ignored;
     }
-    s.thread.join();
+    if (s.thread.joinable())
+        s.thread.join();
+    if (s.watcher.joinable())
+        s.watcher.join();
     s.stop = false;
 }
 
@@ -332,13 +360,53 @@ void WriterLoop(OpenStream* s)
     }
 }
 
-// Waits until the writer has no buffer; false when a write failed, which
-// the caller then knows for good.
+void WatcherLoop(OpenStream* s)
+{
+    std::unique_lock<std::mutex> guard(s->lock);
+    for (;;) {
+        s->toWatcher.wait(guard, [s] { return s->watchHanded || s->stop; });
+        if (!s->watchHanded)
+            return;
+        const WRITEWATCH watch = s->handedWatch;
+        void* const context = s->handedContext;
+        const char* data = s->watchData;
+        const size_t length = s->watchLength;
+        guard.unlock();
+        watch(context, data, static_cast<UINT>(length));
+        guard.lock();
+        s->watchHanded = false;
+        s->toCaller.notify_one();
+    }
+}
+
+// Waits until the watcher has shown the buffer it was given.
+void WaitForWatcher(OpenStream& s)
+{
+    if (!s.watcher.joinable())
+        return;
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.toCaller.wait(guard, [&s] { return !s.watchHanded; });
+}
+
+// Shows the watch what the filling buffer holds that it has not seen, on
+// the caller's thread, after the buffer before it.
+void ShowRest(OpenStream& s)
+{
+    if (!s.watch)
+        return;
+    WaitForWatcher(s);
+    if (s.seen < s.used)
+        s.watch(s.watchContext, s.buffers[s.filling].data.get() + s.seen, static_cast<UINT>(s.used - s.seen));
+    s.seen = s.used;
+}
+
+// Waits until the writer and the watcher have no buffer; false when a write
+// failed, which the caller then knows for good.
 bool WaitForWriter(OpenStream& s)
 {
-    if (s.thread.joinable()) {
+    if (s.thread.joinable() || s.watcher.joinable()) {
         std::unique_lock<std::mutex> guard(s.lock);
-        s.toCaller.wait(guard, [&s] { return !s.handed; });
+        s.toCaller.wait(guard, [&s] { return !s.handed && !s.watchHanded; });
     }
     if (s.writeFailed)
         s.lost = true;
@@ -350,20 +418,32 @@ bool WaitForWriter(OpenStream& s)
 bool HandOver(OpenStream& s)
 {
     if (!WaitForWriter(s)) {
-        s.used = 0;
+        s.used = s.seen = 0;
         return false;
     }
     if (!s.thread.joinable())
         s.thread = std::thread(WriterLoop, &s);
+    const bool watched = s.watch && s.seen < s.used;
+    if (watched && !s.watcher.joinable())
+        s.watcher = std::thread(WatcherLoop, &s);
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.handedData = s.buffers[s.filling].data.get();
         s.handedLength = s.used;
         s.handed = true;
+        if (watched) {
+            s.handedWatch = s.watch;
+            s.handedContext = s.watchContext;
+            s.watchData = s.handedData + s.seen;
+            s.watchLength = s.used - s.seen;
+            s.watchHanded = true;
+        }
     }
     s.toThread.notify_one();
+    if (watched)
+        s.toWatcher.notify_one();
     s.filling = 1 - s.filling;
-    s.used = 0;
+    s.used = s.seen = 0;
     Buffer& next = s.buffers[s.filling];
     if (next.size < kLargestBufferSize) {
         next.size = next.size ? 2 * next.size : kFirstBufferSize;
@@ -377,11 +457,12 @@ bool HandOver(OpenStream& s)
 bool Flush(OpenStream& s)
 {
     if (!WaitForWriter(s)) {
-        s.used = 0;
+        s.used = s.seen = 0;
         return false;
     }
+    ShowRest(s);
     WriteOut(s, s.buffers[s.filling].data.get(), s.used, false);
-    s.used = 0;
+    s.used = s.seen = 0;
     return WaitForWriter(s);
 }
 
@@ -760,6 +841,27 @@ void _lwritten(HFILE file, UINT count)
     if (!s || s->reading || s->lost)
         return;
     s->used += std::min(static_cast<size_t>(count), s->buffers[s->filling].size - s->used);
+}
+
+BOOL _lwatch(HFILE file, WRITEWATCH watch, void* context)
+{
+    OpenStream* s = StreamOf(file);
+    if (!s || s->reading)
+        return FALSE;
+    ShowRest(*s);
+    s->seen = s->used;
+    if (watch && s->lost)
+        return FALSE;
+    s->watch = watch;
+    s->watchContext = context;
+    return TRUE;
+}
+
+void _lwatched(HFILE file)
+{
+    OpenStream* s = StreamOf(file);
+    if (s && !s->reading)
+        ShowRest(*s);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin)

@@ -505,6 +505,19 @@ UINT _lwrite(HFILE file, const void* data, UINT count);
 // loan.
 UINT _lwriteroom(HFILE file, void** room);
 void _lwritten(HFILE file, UINT count);
+// Shows every byte written to the file from now on, through _lwrite and the
+// lent room alike, to watch (with context), in the order written, each
+// byte once. A large file's buffers are shown on a thread of the layer's
+// own, beside the writer, and each goes back to the caller once both are
+// done with it; a small file's bytes are shown on the caller's thread, at
+// _lwatched. Bytes dropped by a failed write before they were shown are not
+// shown. A null watch ends the watching, after showing what was written; a
+// seek or the close shows it first too. FALSE when the file takes no bytes
+// (not open for writing, or a write failed), and nothing is then shown.
+typedef void (*WRITEWATCH)(void* context, const void* data, UINT count);
+BOOL _lwatch(HFILE file, WRITEWATCH watch, void* context);
+// Waits until the watch has been shown every byte written so far.
+void _lwatched(HFILE file);
 // The position after writing out the buffer; -1 on failure. 64-bit.
 int64_t _llseek(HFILE file, int64_t offset, int origin);
 // HFILE_ERROR when the file could not be closed or its last buffer written.
