@@ -59,6 +59,9 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/internal.h"
 #include "platform/winapi.h"
@@ -360,6 +363,21 @@ void WriterLoop(OpenStream* s)
     }
 }
 
+// The lines of a buffer the watch has read leave this core's cache: the
+// caller fills the buffer again soon, and each store into a line that
+// another core also holds costs the caller a round of invalidations, which
+// made its decode twice as slow.
+void Evict(const char* data, size_t length)
+{
+#if defined(__x86_64__)
+    for (size_t at = 0; at < length; at += 64)
+        _mm_clflush(data + at);
+#else
+    (void)data;
+    (void)length;
+#endif
+}
+
 void WatcherLoop(OpenStream* s)
 {
     std::unique_lock<std::mutex> guard(s->lock);
@@ -373,6 +391,7 @@ void WatcherLoop(OpenStream* s)
         const size_t length = s->watchLength;
         guard.unlock();
         watch(context, data, static_cast<UINT>(length));
+        Evict(data, length);
         guard.lock();
         s->watchHanded = false;
         s->toCaller.notify_one();
