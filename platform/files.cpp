@@ -30,9 +30,9 @@
 // _lwatch shows a watch every byte written. A buffer handed to the writer
 // goes at the same time to a watcher thread of the file's own, which shows
 // it while the kernel copies it, and the buffer comes back once both are
-// done. What the filling buffer holds is shown on the caller's thread when
-// it waits for the watch, so a file that fits in its first buffer starts no
-// watcher either.
+// done; the watcher then flushes the buffer's lines from its cache. What the
+// filling buffer holds is shown on the caller's thread when it waits for the
+// watch, so a file that fits in its first buffer starts no watcher either.
 //
 // Growing a file page by page costs the file system about as much as copying
 // the bytes, so the writer reserves room ahead of the end (fallocate without
@@ -366,7 +366,7 @@ void WriterLoop(OpenStream* s)
 // The lines of a buffer the watch has read leave this core's cache: the
 // caller fills the buffer again soon, and each store into a line that
 // another core also holds costs the caller a round of invalidations, which
-// made its decode twice as slow.
+// doubled the time of a caller that makes its bytes in the lent room.
 void Evict(const char* data, size_t length)
 {
 #if defined(__x86_64__)
