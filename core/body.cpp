@@ -128,34 +128,58 @@ void WidenFullLine(const unsigned char* block, uint16_t* words)
 }
 
 #ifdef ZOLT_VECTOR_LINES
-bool VectorLines = false;
+const bool VectorLines = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 // The 15 groups of a full uuencoded line in two steps of eight groups (the
 // second starts at group 7, so that no load reaches past the groups): the
 // reading rule on 32 characters, then each 32-bit lane's four 6-bit values
 // are joined into its three bytes, and the lanes' bytes are packed together
-// and widened.
-__attribute__((target("avx2"))) void UnpackFullLine(const unsigned char* text, unsigned char* block,
-                                                    uint16_t* words)
+// and, with Widen, widened. True when every group character is one of the
+// alphabet's (codes 0x20 to 0x60).
+template <bool Widen>
+__attribute__((target("avx2"), always_inline)) inline bool UnpackSteps(const unsigned char* text,
+                                                                       unsigned char* block, uint16_t* words)
 {
     const __m256i pack = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    __m256i inAlphabet = _mm256_set1_epi8(-1);
     for (int step = 0; step < 2; ++step) {
         __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 1 + 28 * step));
         // Codes 0x20 to 0x7F are the bytes above 0x1F when read as signed.
         __m256i valid = _mm256_cmpgt_epi8(chars, _mm256_set1_epi8(0x1F));
+        inAlphabet = _mm256_and_si256(inAlphabet,
+                                      _mm256_and_si256(valid, _mm256_cmpgt_epi8(_mm256_set1_epi8(0x61), chars)));
         __m256i values = _mm256_and_si256(_mm256_sub_epi8(chars, _mm256_set1_epi8(0x20)),
                                           _mm256_and_si256(valid, _mm256_set1_epi8(0x3F)));
         __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
         __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
         __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), lanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 21 * step), bytes);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step),
-                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step + 16),
-                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+        if constexpr (Widen) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step),
+                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 21 * step + 16),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+        }
     }
+    return _mm256_movemask_epi8(inAlphabet) == -1;
+}
+
+__attribute__((target("avx2"))) void UnpackFullLine(const unsigned char* text, unsigned char* block,
+                                                    uint16_t* words)
+{
+    UnpackSteps<true>(text, block, words);
+}
+
+template <bool Widen>
+__attribute__((target("avx2"))) bool UnpackPlainLine(const unsigned char* text, unsigned char* block,
+                                                     uint16_t* words)
+{
+    return UnpackSteps<Widen>(text, block, words);
 }
 #endif
 
@@ -171,6 +195,58 @@ void DecodeFullLine(const VALUETABLE& value, [[maybe_unused]] bool vector, const
 #endif
     UnpackGroups(value, text, block, FullLineGroups);
     WidenFullLine(block, words);
+}
+
+// A line of a run of full lines, when it is one that every rule of a body
+// hands over as it stands and the per-line loop reads as it reads any full
+// line: the full line's length character, the 60 characters of its groups,
+// perhaps one more character (its checksum character, which *checked says),
+// and its line end (LF, or CR LF). Its length with the line end, 0 when the
+// line is no such line or does not lie whole in the available bytes. That
+// the characters are the alphabet's is judged as the groups are unpacked.
+size_t FullLineLength(const unsigned char* text, size_t available, const ALPHABET& alphabet, bool* checked)
+{
+    constexpr size_t reach = FullLineReach;
+    if (available < reach || text[0] != alphabet.full)
+        return 0;
+    if (text[reach - 1] == '\n') {
+        *checked = false;
+        return reach;
+    }
+    if (available < reach + 1)
+        return 0;
+    if (text[reach] == '\n') {
+        *checked = text[reach - 1] != '\r';
+    } else {
+        if (available < reach + 2 || text[reach] != '\r' || text[reach + 1] != '\n')
+            return 0;
+        *checked = true;
+    }
+    if (*checked && !alphabet.Has(text[reach - 1]))
+        return 0;
+    return *checked ? reach + 1 + (text[reach] == '\r') : reach + 1;
+}
+
+// A full line's groups into its bytes (and, with Widen, its words), as
+// DecodeFullLine reads them; false when a group character is none of the
+// alphabet's.
+template <bool Widen>
+bool DecodePlainLine(const ALPHABET& alphabet, const VALUETABLE& value, [[maybe_unused]] bool vector,
+                     const unsigned char* text, unsigned char* block, uint16_t* words)
+{
+#ifdef ZOLT_VECTOR_LINES
+    if (vector)
+        return UnpackPlainLine<Widen>(text, block, words);
+#endif
+    unsigned flags = 0;
+    for (int i = 1; i < FullLineReach - 1; ++i)
+        flags |= alphabet.values[text[i]];
+    if (flags & ALPHABET::NotIn)
+        return false;
+    UnpackGroups(value, text, block, FullLineGroups);
+    if constexpr (Widen)
+        WidenFullLine(block, words);
+    return true;
 }
 
 // The line checks: the checksum character against the low six bits of the
@@ -364,19 +440,20 @@ void ReportRun(CODELISTENER& listener, unsigned long first, unsigned long last)
     listener.Report(CODEEVENT{CodeMessage::BadChecksumLines, first, last, {}, 0});
 }
 
+// How many lines of a run are taken at most between two yields.
+constexpr unsigned long RunLines = 1024;
+
 // Summed false leaves the sum's chain out of the loop: bytes summed later,
-// when they join the others in order, need it not twice.
+// when they join the others in order, need it not twice. vector: the
+// processor's vector steps for uuencoded full lines; runs: runs of full
+// lines taken from the scanner at once.
 template <bool Summed>
 BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
-                       CODELISTENER& listener, uint16_t startSum)
+                       CODELISTENER& listener, uint16_t startSum, bool vectorSteps, bool runs)
 {
-#ifdef ZOLT_VECTOR_LINES
-    VectorLines = __builtin_cpu_supports("avx2");
-    const bool vector = VectorLines && scanner.Alphabet().kind == AlphabetKind::Uu;
-#else
-    const bool vector = false;
-#endif
-    const VALUETABLE value = ValuesOf(scanner.Alphabet());
+    const ALPHABET& alphabet = scanner.Alphabet();
+    const bool vector = vectorSteps && alphabet.kind == AlphabetKind::Uu;
+    const VALUETABLE value = ValuesOf(alphabet);
     unsigned long lineCount = 0;
     unsigned long runStart = 0;
     // Kept in locals while the lines run, so that the sum's chain of steps
@@ -385,7 +462,7 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
     long byteCount = 0;
     BODYRESULT result;
     scanner.StartBody(name);
-    LENGTHREPORT lengths(name, scanner.Alphabet(), listener);
+    LENGTHREPORT lengths(name, alphabet, listener);
     unsigned char zeroLine = 0;
 
     alignas(16) char line[BodyLineSize];
@@ -399,7 +476,87 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
     PENDINGSUM pending;
     LENTROOM room(output);
     ScanResult gotLine = ScanResult::NoLine;
+
+    // A line's checksum character against its bytes, in runs of lines.
+    auto checkLine = [&](const unsigned char* text, const unsigned char* block, int groups) {
+        if (!ChecksumMatches(value, text, block, groups)) {
+            if (runStart == 0)
+                runStart = lineCount;
+        } else if (runStart != 0) {
+            ReportRun(listener, runStart, lineCount - 1);
+            ++result.badChecksumRuns;
+            runStart = 0;
+        }
+    };
+    auto failedWrite = [&](int error, const unsigned char* block, int count) {
+        result.writeError = error;
+        if constexpr (Summed)
+            result.sum = SumBytes(SumRest(sum, pending), block, count);
+        result.byteCount = byteCount;
+        result.lines = lineCount;
+        listener.Report(CODEEVENT{CodeMessage::WriteError, 0, 0, name, error});
+        return result;
+    };
+
     for (;;) {
+        size_t available;
+        const unsigned char* run =
+            runs ? reinterpret_cast<const unsigned char*>(scanner.FullLineRun(&available)) : nullptr;
+        if (run) {
+            // Each line as the per-line loop below takes a full line in
+            // place, less what such a line never needs: it agrees with its
+            // length and holds its groups.
+            size_t at = 0;
+            unsigned long taken = 0;
+            while (taken < RunLines) {
+                const unsigned char* text = run + at;
+                bool checked;
+                const size_t length = FullLineLength(text, available - at, alphabet, &checked);
+                if (length == 0)
+                    break;
+                unsigned char* block = blocks[current];
+                bool inRoom = false;
+                uint16_t* words = widened[current];
+                if (unsigned char* lent = room.Line()) {
+                    block = lent;
+                    inRoom = true;
+                }
+                if constexpr (Summed)
+                    sum = SumThird(sum, pending);
+                if (!DecodePlainLine<Summed>(alphabet, value, vector, text, block, words))
+                    break;
+                if constexpr (Summed)
+                    sum = SumThird(sum, pending);
+                ++lineCount;
+                ++taken;
+                at += length;
+                if (!lengths.FormKnown())
+                    lengths.Learn(text + 1, 4 * FullLineGroups);
+                byteCount += FullLineBytes;
+                if (inRoom) {
+                    room.Made(FullLineBytes);
+                } else if (const int error = room.Write(block, FullLineBytes)) {
+                    scanner.TakeFullLines(at, taken);
+                    return failedWrite(error, block, FullLineBytes);
+                }
+                if constexpr (Summed) {
+                    sum = SumRest(sum, pending);
+                    pending = {block, words, FullLineBytes, 0};
+                }
+                current ^= 1;
+                if (checked && testCheckSum && !IsBlank(text[FullLineReach - 1]))
+                    checkLine(text, block, FullLineGroups);
+            }
+            if (taken) {
+                gotLine = ScanResult::Line;
+                if (scanner.TakeFullLines(at, taken)) {
+                    gotLine = ScanResult::NoLine;
+                    break;
+                }
+                continue;
+            }
+        }
+
         unsigned char* block = blocks[current];
         bool inRoom = false;
         uint16_t* words = widened[current];
@@ -467,15 +624,8 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
         byteCount += count;
         if (inRoom)
             room.Made(static_cast<size_t>(count));
-        else if (const int error = room.Write(block, static_cast<size_t>(count))) {
-            result.writeError = error;
-            if constexpr (Summed)
-                result.sum = SumBytes(SumRest(sum, pending), block, count);
-            result.byteCount = byteCount;
-            result.lines = lineCount;
-            listener.Report(CODEEVENT{CodeMessage::WriteError, 0, 0, name, error});
-            return result;
-        }
+        else if (const int error = room.Write(block, static_cast<size_t>(count)))
+            return failedWrite(error, block, count);
         if constexpr (Summed) {
             sum = SumRest(sum, pending);
             pending = {block, words, count, 0};
@@ -486,14 +636,7 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
         // character to test: what stands there is data or the line's end.
         if (isShort || isLong || content == 1 + groupChars || IsBlank(text[4 * groups + 1]) || !testCheckSum)
             continue;
-        if (!ChecksumMatches(value, text, block, groups)) {
-            if (runStart == 0)
-                runStart = lineCount;
-        } else if (runStart != 0) {
-            ReportRun(listener, runStart, lineCount - 1);
-            ++result.badChecksumRuns;
-            runStart = 0;
-        }
+        checkLine(text, block, groups);
     }
     room.Settle();
     if constexpr (Summed)
@@ -514,16 +657,43 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
     return result;
 }
 
+bool VectorOn([[maybe_unused]] LinePath path)
+{
+#ifdef ZOLT_VECTOR_LINES
+    return (path == LinePath::Vector || path == LinePath::VectorRuns) && VectorLines;
+#else
+    return false;
+#endif
+}
+
+bool RunsOn(LinePath path)
+{
+    return path == LinePath::PlainRuns || path == LinePath::VectorRuns;
+}
+
 }  // namespace
+
+bool LinePathAvailable(LinePath path)
+{
+    return !(path == LinePath::Vector || path == LinePath::VectorRuns) || VectorOn(path);
+}
+
+BODYRESULT DecodeBodyOn(LinePath path, bool summed, SECTIONSCANNER& scanner, BYTESINK& output,
+                        const std::string& name, const int& testCheckSum, CODELISTENER& listener, uint16_t sum)
+{
+    if (summed)
+        return DecodeLines<true>(scanner, output, name, testCheckSum, listener, sum, VectorOn(path), RunsOn(path));
+    return DecodeLines<false>(scanner, output, name, testCheckSum, listener, 0, VectorOn(path), RunsOn(path));
+}
 
 BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
                       CODELISTENER& listener, uint16_t startSum)
 {
-    return DecodeLines<true>(scanner, output, name, testCheckSum, listener, startSum);
+    return DecodeBodyOn(LinePath::VectorRuns, true, scanner, output, name, testCheckSum, listener, startSum);
 }
 
 BODYRESULT DecodeBodyUnsummed(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name,
                               const int& testCheckSum, CODELISTENER& listener)
 {
-    return DecodeLines<false>(scanner, output, name, testCheckSum, listener, 0);
+    return DecodeBodyOn(LinePath::VectorRuns, false, scanner, output, name, testCheckSum, listener);
 }

@@ -24,6 +24,18 @@ struct BODYRESULT {
     int writeError = 0;
 };
 
+// The ways the body's full lines are decoded; every one gives the same
+// result.
+enum class LinePath {
+    Plain,       // line by line through the scanner, group by group
+    Vector,      // line by line, uuencoded full lines by the vector steps
+    PlainRuns,   // runs of full lines taken at once, group by group
+    VectorRuns,  // runs taken at once, uuencoded ones by the vector steps
+};
+
+// True when this processor has the path.
+bool LinePathAvailable(LinePath path);
+
 // Decodes the data lines that follow a begin line into output; name is what
 // the reports name. testCheckSum is read for every line, so that a change
 // made while the body runs applies from the next line. A body cut short by a
@@ -35,3 +47,7 @@ BODYRESULT DecodeBody(SECTIONSCANNER& scanner, BYTESINK& output, const std::stri
 // are summed when they join the bytes before them.
 BODYRESULT DecodeBodyUnsummed(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name,
                               const int& testCheckSum, CODELISTENER& listener);
+// DecodeBody (summed) or DecodeBodyUnsummed on the given path; a vector path
+// the processor lacks is the plain one of its kind.
+BODYRESULT DecodeBodyOn(LinePath path, bool summed, SECTIONSCANNER& scanner, BYTESINK& output,
+                        const std::string& name, const int& testCheckSum, CODELISTENER& listener, uint16_t sum = 0);

@@ -58,6 +58,21 @@ public:
         Count(data_ + pos_, count);
         pos_ += count;
     }
+    // Whether a line that starts with c waits for the line checks (a fence's
+    // or the quoting's) before it is read.
+    bool ChecksLinesStartingWith(unsigned char c) const { return checks_ && checkStarts_[c]; }
+    // Takes count bytes of Unread as pieces of which each ends in a line
+    // feed, as that many Take calls would; their lines start with bytes that
+    // no line check looks at.
+    void TakeLines(size_t count, unsigned long pieces)
+    {
+        if (lineEnded_ || pieces > 1)
+            settled_ = false;
+        lines_ += lineEnded_ ? pieces : pieces - 1;
+        lineEnded_ = true;
+        checkDue_ = checks_;
+        pos_ += count;
+    }
 
     // The lines that end the input for now (none: every line is read), from
     // the next line on.

@@ -603,6 +603,24 @@ const char* SECTIONSCANNER::NextDataLineInPlace(int* length)
     return line;
 }
 
+const char* SECTIONSCANNER::FullLineRun(size_t* available)
+{
+    // Held, replayed or read-ahead lines and the states between parts go
+    // the way of Next, which judges each line; in a body nothing else is
+    // done to a full line, which no table block or begin line starts like.
+    if (state_ != ScanState::Body || !ahead_.empty() || !replay_.empty() || cutPending_
+        || reader_.ChecksLinesStartingWith(alphabet_.full))
+        return nullptr;
+    const char* run = reader_.Unread(available);
+    return *available ? run : nullptr;
+}
+
+bool SECTIONSCANNER::TakeFullLines(size_t bytes, unsigned long count)
+{
+    reader_.TakeLines(bytes, count);
+    return listener_.Yield();
+}
+
 void SECTIONSCANNER::PutBack(const char* line, size_t length)
 {
     ahead_.push_front({std::string(line, length), reader_.LineNumber(), false, false, true, {}});

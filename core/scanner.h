@@ -68,6 +68,19 @@ public:
     // a NUL after it, its length in *length. Otherwise (also while lines read
     // ahead wait to be judged) nothing happens and the result is nullptr.
     const char* NextDataLineInPlace(int* length);
+    // The body decoder's way past the line loop for runs of full lines: in a
+    // body, while nothing read ahead, held or replayed waits and the reader
+    // checks no line that starts with the full line's length character, the
+    // unread bytes of the input buffer, *available of them; nullptr
+    // otherwise. Nothing is taken and nothing yields: of those bytes the
+    // decoder takes, with TakeFullLines, the lines that every rule of a body
+    // hands over as they stand (each a full line that holds its groups and
+    // nothing but the alphabet's characters, ended by its line feed).
+    const char* FullLineRun(size_t* available);
+    // Takes the first count lines of the run, bytes in all, as that many
+    // NextDataLineInPlace calls would, then yields once for them all: true
+    // when the user asked to stop meanwhile.
+    bool TakeFullLines(size_t bytes, unsigned long count);
 
     // Outside a body, for readers whose lines can be long and whose line ends
     // carry no data: the next line, or the next piece of a line longer than
