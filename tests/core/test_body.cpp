@@ -667,3 +667,213 @@ TEST(BodyDecoder, WithoutTheSumEverythingElseIsAlike)
 }
 
 }  // namespace
+
+namespace {
+
+// What one decode of a body gives on one way of decoding its lines.
+struct PathRun {
+    BODYRESULT body;
+    std::string bytes;
+    Lines log;
+    ScanState stateAfter;
+    unsigned long lineAfter;  // the input line the reader stands at after the body
+    std::string nextLine;
+    long yields;
+};
+
+// The listener of a stop asked for once the reader has read the given
+// input line.
+class STOPATLINE : public RECORDER {
+public:
+    explicit STOPATLINE(unsigned long line) : line_(line) {}
+    bool StopRequested() override { return reader && line_ && reader->LineNumber() >= line_; }
+    const LINEREADER* reader = nullptr;
+
+private:
+    unsigned long line_;
+};
+
+struct PathInput {
+    std::string text;
+    const ALPHABET* alphabet = nullptr;
+    size_t chunk = 64 * 1024;
+    size_t lend = 0;
+    std::vector<FENCE> fences;
+    unsigned long stopAt = 0;
+};
+
+PathRun DecodeOn(LinePath path, bool summed, const PathInput& in)
+{
+    STRINGSOURCE source(in.text, in.chunk);
+    LINEREADER reader(source);
+    reader.SetFences(in.fences);
+    STOPATLINE listener(in.stopAt);
+    listener.reader = &reader;
+    SECTIONSCANNER scanner(reader, listener);
+    STRINGSINK output;
+    output.Lend(in.lend);
+    scanner.SetState(ScanState::Body);
+    if (in.alphabet)
+        scanner.SetAlphabet(*in.alphabet);
+    PathRun r;
+    r.body = DecodeBodyOn(path, summed, scanner, output, "name.bin", TestCheckSum, listener, 0x1234);
+    r.bytes = output.bytes;
+    r.log = listener.log;
+    r.stateAfter = scanner.State();
+    r.lineAfter = reader.LineNumber();
+    r.yields = listener.yields;
+    char line[ScanLineSize];
+    r.nextLine = scanner.Next(line, ScanLineSize) != ScanResult::NoLine ? line : "(none)";
+    return r;
+}
+
+std::string FullLines(int count, unsigned seed)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += UuLine(RandomBytes(45, seed + static_cast<unsigned>(i)));
+    return text;
+}
+
+}  // namespace
+
+TEST(BodyDecoder, RunsOfFullLinesGiveWhatLineByLineGives)
+{
+    // Runs of full lines are taken from the input buffer at once: bodies
+    // whose runs are broken by every kind of line, cut by buffer edges and
+    // by the end of the input, with lent room of several sizes, give on
+    // every path, summed and not, the bytes, results, reports, input line
+    // numbers and the scanner's state of the line-by-line plain decode.
+    TestCheckSum = 1;
+    const std::string run = FullLines(700, 100);
+    const std::string xx = XxChars;
+    std::string xxRun;
+    for (int i = 0; i < 300; ++i)
+        xxRun += AlphabetLine(RandomBytes(45, 900 + static_cast<unsigned>(i)), xx);
+    std::string outside = UuLine(RandomBytes(45, 7));
+    std::string outsideXx = AlphabetLine(RandomBytes(45, 8), xx);
+    std::string checkedRun;
+    for (int i = 0; i < 400; ++i)
+        checkedRun += CheckedLine(RandomBytes(45, 300 + static_cast<unsigned>(i)),
+                                  i >= 150 && i < 153 ? Check::Wrong : i % 2 ? Check::Chars : Check::Bytes);
+    std::string spaceChecked = UuLine(RandomBytes(45, 9));
+    spaceChecked.insert(61, " ");
+    std::string foreignChecked = UuLine(RandomBytes(45, 10));
+    foreignChecked.insert(61, "a");
+    std::string damaged = UuLine(RandomBytes(45, 11));
+    damaged[30] = '\x81';
+    // A line that runs past a piece (79 characters): its rest, a full line
+    // of its own shape, starts in the middle of an input line.
+    const std::string overPiece = "M" + std::string(78, '!') + UuLine(RandomBytes(45, 12));
+    const std::string end = "`\nend\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const ALPHABET* alphabet;
+    } cases[] = {
+        {"plain full lines", run + end, nullptr},
+        {"a short line", run + UuLine(RandomBytes(44, 1)) + run + end, nullptr},
+        {"a short last line", run + UuLine(RandomBytes(20, 2)) + end, nullptr},
+        // The run's backquotes tell how the section writes zero, which the
+        // end of the input does not.
+        {"a short line, no zero-length line", run + UuLine(RandomBytes(45, 17)).erase(50) + "\n" + run, nullptr},
+        {"a long line", run + UuLine(RandomBytes(45, 3)).insert(61, "xy") + run + end, nullptr},
+        {"blanks past the groups", run + UuLine(RandomBytes(45, 4)).insert(61, "  ") + run + end, nullptr},
+        {"a character outside the alphabet",
+         run + outside.replace(20, 1, "a") + run + outside.replace(40, 1, "\x81") + run +
+             outside.replace(60, 1, std::string(1, '\0')) + run + end,
+         nullptr},
+        {"a tab among the groups", run + UuLine(RandomBytes(45, 5)).replace(33, 1, "\t") + run + end, nullptr},
+        {"a CR LF line among LF lines", run + UuLine(RandomBytes(45, 6)).insert(61, "\r") + run + end, nullptr},
+        {"checksums, a bad run in the middle", checkedRun + end, nullptr},
+        {"a blank where the checksum stands", run + spaceChecked + run + end, nullptr},
+        {"a checksum character outside the alphabet", run + foreignChecked + run + end, nullptr},
+        {"damaged text between parts", run + "\nSubject: part 2\n" + damaged + "\n" + run + end, nullptr},
+        {"a line past a piece", run + overPiece + run + "\nSubject: x\n" + damaged + run + end, nullptr},
+        {"the end of the input, no zero-length line", run, nullptr},
+        {"the end of the input without a line feed", run + UuLine(RandomBytes(45, 13)).substr(0, 61), nullptr},
+        {"an end line", run + "end\n", nullptr},
+        {"a begin line cuts the body", run + "begin 644 next\n" + UuBody(RandomBytes(100, 14)) + "end\n", nullptr},
+        {"a table block and a begin line cut the body",
+         run + TableBlock(OddTable()) + "begin 644 g\n" + AlphabetBody(RandomBytes(100, 15), OddTable()) + "end\n",
+         nullptr},
+        {"the xxencoded alphabet", xxRun + AlphabetLine(RandomBytes(30, 16), xx) + xxRun + AlphabetLine("", xx) +
+                                       "end\n",
+         &XxAlphabet()},
+        {"a character outside the xxencoded alphabet",
+         xxRun + outsideXx.replace(10, 1, "!") + xxRun + AlphabetLine("", xx) + "end\n", &XxAlphabet()},
+    };
+    const LinePath paths[] = {LinePath::Vector, LinePath::PlainRuns, LinePath::VectorRuns};
+    for (const Case& c : cases) {
+        for (size_t chunk : {size_t{64 * 1024}, size_t{4096 + 3}, size_t{100}}) {
+            for (size_t lend : {size_t{0}, size_t{100}, size_t{4096 + 7}}) {
+                PathInput in{c.text, c.alphabet, chunk, lend, {}, 0};
+                for (bool summed : {true, false}) {
+                    const PathRun plain = DecodeOn(LinePath::Plain, summed, in);
+                    for (LinePath path : paths) {
+                        if (!LinePathAvailable(path))
+                            continue;
+                        const PathRun r = DecodeOn(path, summed, in);
+                        const std::string what = std::string(c.what) + ", chunk " + std::to_string(chunk) +
+                                                 ", room " + std::to_string(lend) + ", path " +
+                                                 std::to_string(static_cast<int>(path)) + (summed ? ", summed" : "");
+                        ASSERT_EQ(r.bytes, plain.bytes) << what;
+                        EXPECT_EQ(r.body.sum, plain.body.sum) << what;
+                        EXPECT_EQ(r.body.byteCount, plain.body.byteCount) << what;
+                        EXPECT_EQ(r.body.lines, plain.body.lines) << what;
+                        EXPECT_EQ(r.body.badChecksumRuns, plain.body.badChecksumRuns) << what;
+                        EXPECT_EQ(r.body.disagreeingRuns, plain.body.disagreeingRuns) << what;
+                        EXPECT_EQ(r.body.endLine, plain.body.endLine) << what;
+                        EXPECT_EQ(r.log, plain.log) << what;
+                        EXPECT_EQ(r.stateAfter, plain.stateAfter) << what;
+                        EXPECT_EQ(r.lineAfter, plain.lineAfter) << what;
+                        EXPECT_EQ(r.nextLine, plain.nextLine) << what;
+                    }
+                }
+            }
+        }
+    }
+    // The plain decode itself: the checksum run and the damaged line are
+    // named where they stand.
+    PathInput checks{checkedRun + end, nullptr, 64 * 1024, 0, {}, 0};
+    EXPECT_EQ(DecodeOn(LinePath::Plain, true, checks).log,
+              (Lines{"ERROR:Bad Checksum lines 151-153", "Line count: 400"}));
+    PathInput skipped{run + "\nSubject: part 2\n" + damaged + "\n" + run + end, nullptr, 64 * 1024, 0, {}, 0};
+    EXPECT_EQ(DecodeOn(LinePath::VectorRuns, true, skipped).log,
+              (Lines{"ERROR: name.bin may be missing data: line 703 between parts was skipped", "Line count: 1400"}));
+}
+
+TEST(BodyDecoder, RunsStopAtFencesAndAtTheUsersStop)
+{
+    // A fence of the mail reader that starts like a full line ends the
+    // input at its line, runs or not; a stop asked for in the middle of a
+    // run acts within 1024 lines, with nothing reported, and the window is
+    // yielded to at least every 1024 lines.
+    TestCheckSum = 1;
+    const std::string run = FullLines(3000, 500);
+    const std::string fenced = run.substr(0, 62 * 1000) + "Mfence\n" + run.substr(62 * 1000);
+    for (LinePath path : {LinePath::Plain, LinePath::Vector, LinePath::PlainRuns, LinePath::VectorRuns}) {
+        if (!LinePathAvailable(path))
+            continue;
+        const std::string what = "path " + std::to_string(static_cast<int>(path));
+        PathInput atFence{fenced, nullptr, 64 * 1024, 4096, {FENCE{"Mfence", false}}, 0};
+        const PathRun f = DecodeOn(path, true, atFence);
+        EXPECT_EQ(f.body.lines, 1000u) << what;
+        EXPECT_EQ(f.bytes.size(), 1000u * 45) << what;
+        EXPECT_EQ(f.log, (Lines{"ERROR: Input ended unexpectedly!"})) << what;
+
+        PathInput whole{run + "`\nend\n", nullptr, 64 * 1024, 4096, {}, 0};
+        const PathRun all = DecodeOn(path, true, whole);
+        EXPECT_EQ(all.log, (Lines{"Line count: 3000"})) << what;
+        EXPECT_GE(all.yields, 3) << what;
+
+        for (bool summed : {true, false}) {
+            PathInput stopped{run + "`\nend\n", nullptr, 64 * 1024, 4096, {}, 1500};
+            const PathRun s = DecodeOn(path, summed, stopped);
+            EXPECT_TRUE(s.log.empty()) << what;
+            EXPECT_GE(s.body.lines, 1499u) << what;
+            EXPECT_LE(s.body.lines, 1500u + 1024) << what;
+            EXPECT_LT(s.body.lines, 3000u) << what;
+        }
+    }
+}
