@@ -181,6 +181,35 @@ __attribute__((target("avx2"))) bool UnpackPlainLine(const unsigned char* text, 
 {
     return UnpackSteps<Widen>(text, block, words);
 }
+
+// The leading lines of a run that need nothing but their bytes (no sum, no
+// checksum character, the section's way of writing zero known), up to
+// count of them, decoded into out, which holds a block past the last:
+// uuencoded full lines of "M", the groups, LF or CR LF. Their count; the
+// bytes they take in *used.
+__attribute__((target("avx2"))) size_t UnpackBareLines(const unsigned char* text, size_t available,
+                                                       unsigned char* out, size_t count, size_t* used)
+{
+    size_t at = 0;
+    size_t lines = 0;
+    for (; lines < count; ++lines) {
+        const unsigned char* line = text + at;
+        const size_t left = available - at;
+        size_t length;
+        if (left >= FullLineReach && line[0] == 'M' && line[FullLineReach - 1] == '\n')
+            length = FullLineReach;
+        else if (left > FullLineReach && line[0] == 'M' && line[FullLineReach - 1] == '\r'
+                 && line[FullLineReach] == '\n')
+            length = FullLineReach + 1;
+        else
+            break;
+        if (!UnpackSteps<false>(line, out + FullLineBytes * lines, nullptr))
+            break;
+        at += length;
+    }
+    *used = at;
+    return lines;
+}
 #endif
 
 // vector: the uuencoded reading rule, and the processor has the vector steps.
@@ -405,6 +434,9 @@ public:
         return lends_ && left_ >= BlockSize ? at_ : nullptr;
     }
 
+    // The room left at Line's answer.
+    size_t Left() const { return left_; }
+
     void Made(size_t count)
     {
         at_ += count;
@@ -509,6 +541,26 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
             size_t at = 0;
             unsigned long taken = 0;
             while (taken < RunLines) {
+#ifdef ZOLT_VECTOR_LINES
+                // Lines that need only their bytes go at once while the
+                // room holds a block past them.
+                if (!Summed && vector && lengths.FormKnown()) {
+                    if (unsigned char* lent = room.Line()) {
+                        size_t used;
+                        const size_t fit = std::min<size_t>((room.Left() - BlockSize) / FullLineBytes + 1,
+                                                            RunLines - taken);
+                        const size_t lines = UnpackBareLines(run + at, available - at, lent, fit, &used);
+                        if (lines) {
+                            room.Made(lines * FullLineBytes);
+                            byteCount += static_cast<long>(lines * FullLineBytes);
+                            lineCount += lines;
+                            taken += lines;
+                            at += used;
+                            continue;
+                        }
+                    }
+                }
+#endif
                 const unsigned char* text = run + at;
                 bool checked;
                 const size_t length = FullLineLength(text, available - at, alphabet, &checked);
