@@ -483,7 +483,7 @@ template <bool Summed>
 BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::string& name, const int& testCheckSum,
                        CODELISTENER& listener, uint16_t startSum, bool vectorSteps, bool runs)
 {
-    const ALPHABET& alphabet = scanner.Alphabet();
+    const ALPHABET alphabet = scanner.Alphabet();
     const bool vector = vectorSteps && alphabet.kind == AlphabetKind::Uu;
     const VALUETABLE value = ValuesOf(alphabet);
     unsigned long lineCount = 0;
