@@ -612,6 +612,23 @@ YENCBODY DecodeYencBody(YENCLINES& lines, BYTESINK& output, const std::string& n
     size_t used = 0;
     uint32_t crc = 0;
     uint32_t escape = 0;
+    // Lines are decoded straight into the room the output lends while it
+    // holds a line and the loop's widest store, which saves copying every
+    // byte out of the chunk; a line it cannot hold goes through the chunk,
+    // whose write makes more room.
+    unsigned char* room = nullptr;
+    size_t roomSize = 0;
+    size_t made = 0;
+    bool lends = true;
+    auto settle = [&]() {
+        if (made) {
+            crc = Crc32(crc, room, made);
+            body.bytes += made;
+            output.Taken(made);
+        }
+        room = nullptr;
+        roomSize = made = 0;
+    };
     auto flush = [&]() {
         crc = Crc32(crc, chunk.get(), used);
         body.bytes += used;
@@ -658,11 +675,30 @@ YENCBODY DecodeYencBody(YENCLINES& lines, BYTESINK& output, const std::string& n
             --count;
         if (count && text[count - 1] == '\r')
             --count;
+        const size_t readable = lines.Readable(piece, length);
+        if (lends && used == 0) {
+            if (made + count + StoreReach > roomSize) {
+                settle();
+                room = output.Room(&roomSize);
+                lends = room != nullptr;
+                if (roomSize < count + StoreReach)
+                    room = nullptr;
+            }
+            if (room) {
+                unsigned char* out = room + made;
+                made += static_cast<size_t>(DecodeText(loop, text, count, out, &escape, readable) - out);
+                continue;
+            }
+        }
         if (used + count > ChunkRoom && !flush())
             break;
         unsigned char* out = chunk.get() + used;
-        used += static_cast<size_t>(DecodeText(loop, text, count, out, &escape, lines.Readable(piece, length)) - out);
+        used += static_cast<size_t>(DecodeText(loop, text, count, out, &escape, readable) - out);
+        // Written at once, so that the next line finds room again.
+        if (lends && !flush())
+            break;
     }
+    settle();
     if (!body.writeError)
         flush();
     body.crc = crc;

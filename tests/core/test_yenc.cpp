@@ -46,7 +46,8 @@ struct Decoded {
 // A section as the input's loop meets it: the scanner hands over the first
 // piece of the =ybegin line, the reader takes it from there. chunk: the
 // size of the buffers the input is lent in.
-Decoded Decode(const std::string& text, YencLoop loop, size_t chunk = 64 * 1024, long failAt = -1)
+// lend: the room the output lends at a time (0: none).
+Decoded Decode(const std::string& text, YencLoop loop, size_t chunk = 64 * 1024, long failAt = -1, size_t lend = 0)
 {
     STRINGSOURCE source(text, chunk);
     LINEREADER reader(source);
@@ -55,6 +56,7 @@ Decoded Decode(const std::string& text, YencLoop loop, size_t chunk = 64 * 1024,
     STRINGSINK output;
     if (failAt >= 0)
         output.FailAt(static_cast<size_t>(failAt), ENOSPC);
+    output.Lend(lend);
     char line[ScanLineSize];
     Decoded d;
     if (scanner.Next(line, ScanLineSize) == ScanResult::NoLine)
@@ -260,9 +262,11 @@ TEST(YencBody, EscapesLineEndsAndDots)
     };
     for (YencLoop loop : Loops()) {
         for (const Case& c : cases) {
-            for (size_t chunk : {size_t(1), size_t(2), size_t(5), size_t(64 * 1024)}) {
-                const Decoded d = Decode(Header + c.body, loop, chunk);
-                EXPECT_EQ(d.bytes, c.bytes) << c.what << " " << LoopName(loop) << " " << chunk;
+            // The output's room: none, too small for any line, a line or two, plenty.
+            for (auto [chunk, lend] : {std::pair<size_t, size_t>{1, 0}, {2, 0}, {5, 0}, {64 * 1024, 0},
+                                       {64 * 1024, 10}, {64 * 1024, 70}, {5, 140}, {64 * 1024, 4096}}) {
+                const Decoded d = Decode(Header + c.body, loop, chunk, -1, lend);
+                EXPECT_EQ(d.bytes, c.bytes) << c.what << " " << LoopName(loop) << " " << chunk << " " << lend;
                 EXPECT_EQ(d.body.bytes, c.bytes.size()) << c.what;
                 EXPECT_EQ(d.body.crc, DraftCrc32(c.bytes)) << c.what;
                 EXPECT_EQ(d.body.trailerMet, c.trailer) << c.what;
@@ -312,8 +316,16 @@ TEST(YencBody, LongLinesAndBuffersThatSplitThem)
                 if (lineLength < 31 && chunk < 61)
                     continue;
                 const std::string body = YencLines(bytes, lineLength);
+                // Decoded into the output's room, a room at a time, and through writes where
+                // no line fits.
+                for (size_t lend : {size_t(0), size_t(1000), size_t(1 << 20)}) {
+                    const Decoded d = Decode(Header + body + "=yend\r\n", loop, chunk, -1, lend);
+                    ASSERT_EQ(d.bytes, bytes) << LoopName(loop) << " line " << lineLength << " chunk " << chunk
+                                              << " lend " << lend;
+                    EXPECT_EQ(d.body.crc, DraftCrc32(bytes));
+                    EXPECT_EQ(d.body.bytes, bytes.size());
+                }
                 const Decoded d = Decode(Header + body + "=yend\r\n", loop, chunk);
-                ASSERT_EQ(d.bytes, bytes) << LoopName(loop) << " line " << lineLength << " chunk " << chunk;
                 EXPECT_EQ(d.body.crc, DraftCrc32(bytes));
                 EXPECT_EQ(d.body.lines, static_cast<unsigned long>(std::count(body.begin(), body.end(), '\n')));
             }
@@ -344,10 +356,12 @@ TEST(YencBody, HowABodyEnds)
 
         // A write that fails ends the body at once, reported.
         const std::string bytes = Sample(400000, 5);
-        d = Decode(Header + YencLines(bytes) + "=yend\r\nafter\r\n", loop, 64 * 1024, 100);
-        EXPECT_EQ(d.body.writeError, ENOSPC);
-        EXPECT_FALSE(d.body.trailerMet);
-        EXPECT_TRUE(d.bytes.empty());
-        EXPECT_EQ(d.log, Lines{"ERROR: error writing to name.bin: " + std::string(std::strerror(ENOSPC))});
+        for (size_t lend : {size_t(0), size_t(4096)}) {
+            d = Decode(Header + YencLines(bytes) + "=yend\r\nafter\r\n", loop, 64 * 1024, 100, lend);
+            EXPECT_EQ(d.body.writeError, ENOSPC) << lend;
+            EXPECT_FALSE(d.body.trailerMet);
+            EXPECT_TRUE(d.bytes.empty());
+            EXPECT_EQ(d.log, Lines{"ERROR: error writing to name.bin: " + std::string(std::strerror(ENOSPC))});
+        }
     }
 }
