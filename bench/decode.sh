@@ -13,17 +13,18 @@ ROUNDS=${ROUNDS:-9}
 GOAL=1.10
 [ -x "$CLI" ] || { echo "decode.sh: $CLI not found" >&2; exit 1; }
 . "$(dirname "$0")/lib/paired.sh"
+. "$(dirname "$0")/lib/workloads.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zolt-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir "$work/enc" "$work/out"
 export XDG_CONFIG_HOME="$work/config"
 
-head -c "$((MIB * 1024 * 1024))" /dev/urandom >"$work/rand.bin"
+random_file "$work/rand.bin" "$MIB"
 "$CLI" encode --no-settings -o "$work/enc" "$work/rand.bin" >/dev/null
 
 clean() { rm -f "$work/out/rand.bin" "$work/out/copy.uue"; sync; }
-ours() { "$CLI" decode --no-settings -q -o "$work/out" "$work/enc/rand.bin.uue"; }
+ours() { decode_big "$CLI" "$work/out" "$work/enc/rand.bin.uue"; }
 peer() { cp "$work/enc/rand.bin.uue" "$work/out/copy.uue"; }
 
 echo "decode: ${MIB} MiB file, $(stat -c %s "$work/enc/rand.bin.uue") bytes of encoded text; peer: cp of that text"

@@ -12,6 +12,7 @@ ROUNDS=${ROUNDS:-9}
 GOAL=0.80
 [ -x "$CLI" ] || { echo "encode.sh: $CLI not found" >&2; exit 1; }
 . "$(dirname "$0")/lib/paired.sh"
+. "$(dirname "$0")/lib/workloads.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zolt-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
@@ -44,10 +45,10 @@ CPP
     peak_kib() { "$WORK/peak" "$@" 2>/dev/null | tail -n 1; }
 fi
 
-encode() { "$CLI" encode --no-settings --table --size --backquote -o "$WORK" "$1" >/dev/null; }
+encode() { encode_big "$CLI" "$WORK" "$1"; }
 
-head -c 268435456 /dev/urandom > "$WORK/input.bin"
-head -c 16777216 /dev/urandom > "$WORK/small.bin"
+random_file "$WORK/input.bin" 256
+random_file "$WORK/small.bin" 16
 
 clean() { rm -f "$WORK/input.bin.uue" "$WORK/copy.bin"; sync; }
 ours() { encode "$WORK/input.bin"; }

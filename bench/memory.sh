@@ -10,8 +10,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME"
 
-awk -v n="$SECTIONS" 'BEGIN { for (i = 0; i < n; i++) printf "begin 644 s%d.txt\n#86)C\n`\nend\nsize 3\n", i }' \
-    >"$work/sections.uue"
+. "$(dirname "$0")/lib/workloads.sh"
+small_sections "$SECTIONS" "$work/sections.uue"
 
 # The peak resident size of one run, in KiB, as GNU time reads it from the
 # kernel. A child's account starts with its parent's size at the fork, so the

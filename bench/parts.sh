@@ -15,6 +15,7 @@ ROUNDS=${ROUNDS:-9}
 GOAL=1.30
 [ -x "$CLI" ] || { echo "parts.sh: $CLI not found" >&2; exit 1; }
 . "$(dirname "$0")/lib/paired.sh"
+. "$(dirname "$0")/lib/workloads.sh"
 
 place=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && place=/dev/shm
@@ -23,23 +24,13 @@ trap 'rm -rf "$work"' EXIT INT TERM
 mkdir "$work/parts" "$work/set" "$work/pipe"
 export XDG_CONFIG_HOME="$work/config"
 
-head -c "$((MIB * 1024 * 1024))" /dev/urandom >"$work/big.bin"
-uuencode "$work/big.bin" big.bin >"$work/big.uue"
-python3 - "$work/big.uue" "$work/parts" "$PARTS" <<'PY'
-import sys
-lines = open(sys.argv[1], 'rb').read().splitlines(True)
-folder, n = sys.argv[2], int(sys.argv[3])
-per = (len(lines) + n - 1) // n
-for i in range(n):
-    with open('%s/part%04d.txt' % (folder, i + 1), 'wb') as f:
-        f.write(b'Subject: big.bin (%d/%d)\n\n' % (i + 1, n))
-        f.writelines(lines[i * per:(i + 1) * per])
-PY
+random_file "$work/big.bin" "$MIB"
+parts_input "$work/big.bin" "$work/parts" "$PARTS"
 ls "$work/parts"/part*.txt | sort >"$work/inorder"
 shuf "$work/inorder" >"$work/shuffled"
 
 clean() { rm -f "$work/set/big.bin" "$work/pipe/big.bin"; }
-ours() { xargs "$CLI" decode --no-settings -q -d "$work/set" <"$work/shuffled"; }
+ours() { decode_set "$CLI" "$work/set" "$work/shuffled"; }
 peer() { xargs cat <"$work/inorder" | "$CLI" decode --no-settings -q -d "$work/pipe" -; }
 
 echo "parts: ${MIB} MiB in $PARTS parts in $place; peer: the parts in order through cat and a pipe"

@@ -23,7 +23,8 @@ export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME" "$work/out"
 
-awk 'BEGIN { for (i = 0; i < 100000; i++) printf "begin 644 s%d.txt\n#86)C\n`\nend\nsize 3\n", i }' >"$work/sections.uue"
+. "$(dirname "$0")/lib/workloads.sh"
+small_sections 100000 "$work/sections.uue"
 
 now() { date +%s.%N; }
 
