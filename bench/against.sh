@@ -41,8 +41,9 @@ HERE=$(dirname "$0")
 . "$HERE/lib/paired.sh"
 . "$HERE/lib/workloads.sh"
 
-# A folder on disk (the temporary folder, unless that is tmpfs) and one on
-# tmpfs, where reading and writing never wait for a disk.
+# A folder in the temporary folder, on disk as a rule, and one on tmpfs,
+# where reading and writing never wait for a disk; each figure names which
+# it was.
 disk=$(mktemp -d "${TMPDIR:-/tmp}/zolt-against-XXXXXX")
 shm=$disk
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
