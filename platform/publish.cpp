@@ -45,6 +45,9 @@ namespace {
 // created in it, so that a file outlives the handle it was made through.
 struct HELD {
     int fd = -1;
+    // Whether a close of a file made here can report a failure: 1 or 0 once
+    // the first file's flush asked its file system, -1 before.
+    std::atomic<int> closeReports{-1};
     ~HELD()
     {
         if (fd >= 0)
@@ -528,6 +531,28 @@ HFILE CreateOutputFile(LPCSTR path)
     return MakeOutput(folder, leaf, true, stream);
 }
 
+namespace {
+
+bool CloseMayReport(HFILE file, int fd)
+{
+    OUTPUTFILE* output = OutputOf(file);
+    HELD* folder = output ? output->folder.get() : nullptr;
+    if (folder) {
+        const int known = folder->closeReports.load(std::memory_order_relaxed);
+        if (known >= 0)
+            return known != 0;
+    }
+    struct statfs system;
+    const bool quiet = fstatfs(fd, &system) == 0
+                       && (system.f_type == TMPFS_MAGIC || system.f_type == EXT4_SUPER_MAGIC
+                           || system.f_type == XFS_SUPER_MAGIC);
+    if (folder)
+        folder->closeReports.store(quiet ? 0 : 1, std::memory_order_relaxed);
+    return !quiet;
+}
+
+}  // namespace
+
 HFILE FlushOutputFile(HFILE file)
 {
     // Also a standard output handle, which has no name to publish.
@@ -542,7 +567,10 @@ HFILE FlushOutputFile(HFILE file)
     }
     // A network file system writes back at each close of a descriptor and
     // reports its failure there: a close of a copy asks before the name is
-    // given.
+    // given. Local file systems that write back later report nothing at a
+    // close, which saves two calls a file.
+    if (!CloseMayReport(file, fd))
+        return 0;
     int copy = dup(fd);
     if (copy >= 0 && close(copy) != 0) {
         const int err = errno;

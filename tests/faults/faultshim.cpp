@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -366,6 +368,36 @@ int close(int fd)
         return -1;
     }
     return result;
+}
+
+// A file whose close is to fail lies, as far as the program can tell, on a
+// network file system: the only kind whose close reports a failure.
+static int AsNetworkFileSystem(int fd, struct statfs* info)
+{
+    bool network = false;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        LoadOnce();
+        auto it = Files().find(fd);
+        network = it != Files().end() && Find(Op::Close, it->second.path);
+    }
+    if (network)
+        info->f_type = NFS_SUPER_MAGIC;
+    return 0;
+}
+
+int fstatfs(int fd, struct statfs* info)
+{
+    static auto real = Real<int (*)(int, struct statfs*)>("fstatfs");
+    const int result = real(fd, info);
+    return result == 0 ? AsNetworkFileSystem(fd, info) : result;
+}
+
+int fstatfs64(int fd, struct statfs64* info)
+{
+    static auto real = Real<int (*)(int, struct statfs64*)>("fstatfs64");
+    const int result = real(fd, info);
+    return result == 0 ? AsNetworkFileSystem(fd, reinterpret_cast<struct statfs*>(info)) : result;
 }
 
 int dup(int fd)
