@@ -100,6 +100,9 @@ struct OpenStream {
     int fd = -1;
     bool reading = false;
     bool counted = false;  // a standard stream: the position is what was written
+    // A new output that was never moved in ends where its writes end.
+    bool madeHere = false;
+    bool moved = false;
 
     std::mutex lock;
     std::condition_variable toThread;
@@ -911,8 +914,11 @@ int64_t _llseek(HFILE file, int64_t offset, int origin)
     // Every byte goes through offset, so the position needs no call.
     if (whence == SEEK_CUR && offset == 0)
         return static_cast<int64_t>(s->offset);
+    if (whence == SEEK_END && offset == 0 && s->madeHere && !s->moved)
+        return static_cast<int64_t>(s->offset);
     if (s->counted)
         return -1;
+    s->moved = true;
     off_t at = lseek(s->fd, static_cast<off_t>(offset), whence);
     if (at >= 0)
         s->offset = at;
@@ -929,7 +935,10 @@ int DescriptorOf(HFILE file)
 
 HFILE AdoptWriteDescriptor(int fd)
 {
-    return AddWriteStream(fd);
+    const HFILE file = AddWriteStream(fd);
+    if (OpenStream* s = StreamOf(file))
+        s->madeHere = true;
+    return file;
 }
 
 int FinishWriting(HFILE file)

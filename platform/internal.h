@@ -90,7 +90,8 @@ long LiveGlobalBlocks();
 // ---- files ----------------------------------------------------------------
 // The descriptor behind a handle, or -1.
 int DescriptorOf(HFILE file);
-// A handle that writes to fd through the layer's buffers; the handle owns fd.
+// A handle that writes to fd, a new file (or a stream) the layer made, through
+// the layer's buffers; the handle owns fd.
 HFILE AdoptWriteDescriptor(int fd);
 // Writes out everything a file open for writing holds and gives back the room
 // reserved beyond its end, leaving it open: 0, or the errno of the file's

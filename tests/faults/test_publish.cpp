@@ -85,6 +85,19 @@ TEST_P(Publish, ANewNameAppearsOnlyWhenTheFileIsComplete)
     EXPECT_EQ(Names(fs->path), (std::set<std::string>{"new.bin", "empty"}));
 }
 
+TEST_P(Publish, ANewOutputEndsWhereItsBytesEndAndAMovedOneWhereItReallyEnds)
+{
+    HFILE file = Written(*fs / "sized", "0123456789");
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_llseek(file, 0, FILE_END), 10);
+    ASSERT_EQ(_llseek(file, 2, FILE_BEGIN), 2);
+    ASSERT_EQ(_lwrite(file, "abc", 3), 3u);
+    EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 5);
+    EXPECT_EQ(_llseek(file, 0, FILE_END), 10) << "the end, not where the last write stopped";
+    ExpectPublished(PublishOutputFile(file, (*fs / "sized").c_str(), PUBLISH_NOREPLACE));
+    EXPECT_EQ(ReadWholeFile(*fs / "sized"), "01abc56789");
+}
+
 TEST_P(Publish, TakenNamesAreKeptAndNeverWrittenThrough)
 {
     TempDir outside;
