@@ -2,11 +2,16 @@
 // writes, running a program with its output captured, child processes and a
 // display of their own, and the tools the tests use.
 #pragma once
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 // The API layer's hooks, at hand in every test (some include only
 // platform/seam.h, the answerers alone).
@@ -108,6 +113,35 @@ RunResult RunProgram(const std::vector<std::string>& argv,
 // waitpid for a child the test forked itself, within seconds: a child that
 // still runs then is killed (its status says so) and the test fails.
 pid_t WaitForChild(pid_t child, int* status, int seconds = 60);
+
+// Runs body in a child process whose files may grow to limit bytes (a write
+// past it fails with EFBIG, with no signal), and gives back the record body
+// filled in there; a record of plain values.
+template <class RECORD>
+RECORD InChildWithFileSizeLimit(rlim_t limit, const std::function<void(RECORD&)>& body)
+{
+    RECORD r{};
+    int report[2];
+    if (pipe(report) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return r;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit bound{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &bound);
+        body(r);
+        ssize_t ignored = write(report[1], &r, sizeof r);
+        (void)ignored;
+        _exit(0);
+    }
+    close(report[1]);
+    EXPECT_EQ(read(report[0], &r, sizeof r), static_cast<ssize_t>(sizeof r));
+    close(report[0]);
+    WaitForChild(child, nullptr);
+    return r;
+}
 
 // A child process that is stopped when the object goes, on every path out
 // of a test. The child runs in a process group of its own, so that stopping

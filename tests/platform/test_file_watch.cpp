@@ -257,16 +257,10 @@ TEST(LWatch, AFailedWriteShowsWhatWentToTheWriterAndNoMore)
         TempDir dir;
         const std::string path = dir / "out";
         const std::string data = RandomBytes(2 * 1024 * 1024, 4);
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{c.limit, c.limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            struct {
-                int64_t prefix = 0, shown = 0, shownAtFailure = -1, watchAgain = 1;
-            } r;
+        struct RESULT {
+            int64_t prefix = 0, shown = 0, shownAtFailure = -1, watchAgain = 1;
+        };
+        const RESULT r = InChildWithFileSizeLimit<RESULT>(c.limit, [&](RESULT& out) {
             HFILE file = Create(path);
             SEEN seen;
             _lwatch(file, Watch, &seen);
@@ -288,23 +282,13 @@ TEST(LWatch, AFailedWriteShowsWhatWentToTheWriterAndNoMore)
             }
             _llseek(file, 0, FILE_CURRENT);
             _lwatched(file);
-            r.shownAtFailure = static_cast<int64_t>(seen.bytes.size());
+            out.shownAtFailure = static_cast<int64_t>(seen.bytes.size());
             _lwrite(file, data.data(), 100);
-            r.watchAgain = _lwatch(file, Watch, &seen);
+            out.watchAgain = _lwatch(file, Watch, &seen);
             _lclose(file);
-            r.shown = static_cast<int64_t>(seen.bytes.size());
-            r.prefix = data.compare(0, seen.bytes.size(), seen.bytes) == 0;
-            ssize_t ignored = write(report[1], &r, sizeof r);
-            (void)ignored;
-            _exit(0);
-        }
-        close(report[1]);
-        struct {
-            int64_t prefix, shown, shownAtFailure, watchAgain;
-        } r{};
-        ASSERT_EQ(read(report[0], &r, sizeof r), static_cast<ssize_t>(sizeof r));
-        close(report[0]);
-        WaitForChild(child, nullptr);
+            out.shown = static_cast<int64_t>(seen.bytes.size());
+            out.prefix = data.compare(0, seen.bytes.size(), seen.bytes) == 0;
+        });
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         ASSERT_EQ(static_cast<rlim_t>(st.st_size), c.limit);

@@ -236,16 +236,10 @@ TEST_P(LWriteFailure, NeverPassesUnseen)
     const WriteFailure& c = GetParam();
     TempDir dir;
     std::string path = dir / "out";
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{c.limit, c.limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        struct {
-            int64_t shortWrites = 0, zeroAfterShort = 1, position = -2, closeResult = 0;
-        } r;
+    struct RESULT {
+        int64_t shortWrites = 0, zeroAfterShort = 1, position = -2, closeResult = 0;
+    };
+    const RESULT r = InChildWithFileSizeLimit<RESULT>(c.limit, [&](RESULT& got) {
         HFILE file = Create(path);
         std::string line(45, 'M');
         bool seenShort = false;
@@ -253,7 +247,7 @@ TEST_P(LWriteFailure, NeverPassesUnseen)
             void* room = nullptr;
             const UINT left = c.lent ? _lwriteroom(file, &room) : 0;
             if (seenShort && room)
-                r.zeroAfterShort = 0;
+                got.zeroAfterShort = 0;
             UINT n;
             if (left >= 45) {
                 std::memcpy(room, line.data(), 45);
@@ -263,26 +257,16 @@ TEST_P(LWriteFailure, NeverPassesUnseen)
                 n = _lwrite(file, line.data(), 45);
             }
             if (seenShort && n != 0)
-                r.zeroAfterShort = 0;
+                got.zeroAfterShort = 0;
             if (n < 45) {
-                ++r.shortWrites;
+                ++got.shortWrites;
                 seenShort = true;
             }
         }
         if (c.seek)
-            r.position = _llseek(file, 0, FILE_CURRENT);
-        r.closeResult = _lclose(file);
-        ssize_t ignored = write(report[1], &r, sizeof r);
-        (void)ignored;
-        _exit(0);
-    }
-    close(report[1]);
-    struct {
-        int64_t shortWrites, zeroAfterShort, position, closeResult;
-    } r{};
-    ASSERT_EQ(read(report[0], &r, sizeof r), static_cast<ssize_t>(sizeof r));
-    close(report[0]);
-    WaitForChild(child, nullptr);
+            got.position = _llseek(file, 0, FILE_CURRENT);
+        got.closeResult = _lclose(file);
+    });
 
     EXPECT_EQ(r.shortWrites == 0, c.allWritesFull);
     EXPECT_EQ(r.zeroAfterShort, 1) << "once a write failed, nothing more is taken";
