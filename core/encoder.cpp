@@ -26,6 +26,7 @@ namespace {
 constexpr size_t InputBufferSize = 64 * 1024;
 constexpr size_t OutputBufferSize = 64 * 1024;
 constexpr int BlockSize = 45;
+constexpr size_t FullGroups = BlockSize / 3;
 // The vector line encoder reads up to 52 bytes from the start of a line (the
 // block, or the input buffer, which has that much room after its end) and
 // writes up to 64 characters after the length character; what lies beyond
@@ -255,6 +256,11 @@ public:
         while (maxLines < 0 || result->lines < maxLines) {
             int n;
             bool stop;
+            if (const RUNEND end = FullLineRun(result, maxLines); end != RUNEND::None) {
+                if (end == RUNEND::Stop)
+                    return;
+                continue;
+            }
             const unsigned char* bytes = TakeLine(block, &n, &stop);
             if (readError_ || stop)
                 return;
@@ -272,6 +278,41 @@ public:
             ++result->lines;
             listener_.Yield();
         }
+    }
+
+    enum class RUNEND { None, Done, Stop };
+
+    // The full lines that lie whole in the input buffer, at most RunLines of
+    // them and no more than a part may still take, encoded one after the
+    // other with one yield for the run, each read where it lies: as many
+    // calls and copies a run as a line took. None when no whole line lies
+    // there; Stop when the user asked to stop or a write failed.
+    RUNEND FullLineRun(ENCODERESULT* result, long long maxLines)
+    {
+        constexpr size_t RunLines = 1024;
+        size_t lines = std::min((inEnd_ - inPos_) / BlockSize, RunLines);
+        if (maxLines >= 0)
+            lines = std::min(lines, static_cast<size_t>(maxLines - result->lines));
+        if (lines < 2)
+            return RUNEND::None;
+        if (listener_.Yield())
+            return RUNEND::Stop;
+        const unsigned char length = static_cast<unsigned char>(table_[BlockSize]);
+        for (size_t k = 0; k < lines; ++k) {
+            Reserve(LineRoom);
+            unsigned char* line = out_.get() + outPos_;
+            line[0] = length;
+            EncodeGroups(in_.get() + inPos_, BlockSize, line + 1);
+            line[1 + 4 * FullGroups] = '\r';
+            line[2 + 4 * FullGroups] = '\n';
+            outPos_ += 3 + 4 * FullGroups;
+            inPos_ += BlockSize;
+            if (writeError_)
+                return RUNEND::Stop;
+            result->bytes += BlockSize;
+            ++result->lines;
+        }
+        return RUNEND::Done;
     }
 
     // Base64 lines of 45 bytes, the last one shorter and padded with '='.

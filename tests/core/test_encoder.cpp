@@ -40,9 +40,9 @@ private:
     size_t at_ = 0;
 };
 
-std::string Encode(const std::string& bytes, bool xx, int table, int backquote)
+std::string Encode(const std::string& bytes, bool xx, int table, int backquote, size_t chunk = SIZE_MAX)
 {
-    STRINGREADER input(bytes);
+    STRINGREADER input(bytes, chunk);
     STRINGSINK output;
     RECORDER listener;
     const int size = 0;
@@ -321,34 +321,39 @@ TEST(Encoder, XxLinesReadBackByTheirAlphabet)
 {
     const std::string alphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const std::string bytes = RandomBytes(100000, 21);
-    const std::string text = Encode(bytes, true, 0, 0);
-    std::string decoded;
-    size_t at = text.find("\r\n") + 2;
-    for (;;) {
-        const size_t end = text.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        const std::string line = text.substr(at, end - at);
-        at = end + 2;
-        const size_t n = alphabet.find(line[0]);
-        ASSERT_NE(n, std::string::npos) << line;
-        if (n == 0)
-            break;
-        ASSERT_EQ(line.size(), 1 + 4 * ((n + 2) / 3));
-        std::string groups;
-        for (size_t i = 1; i + 4 <= line.size(); i += 4) {
-            unsigned group = 0;
-            for (size_t k = 0; k < 4; ++k) {
-                const size_t v = alphabet.find(line[i + k]);
-                ASSERT_NE(v, std::string::npos) << line;
-                group = (group << 6) | static_cast<unsigned>(v);
+    // Reads that leave a line cut at a buffer's end, and buffers that hold
+    // runs of whole lines.
+    for (size_t chunk : {SIZE_MAX, size_t{4096}, size_t{1000}, size_t{31}}) {
+        SCOPED_TRACE(chunk);
+        const std::string text = Encode(bytes, true, 0, 0, chunk);
+        std::string decoded;
+        size_t at = text.find("\r\n") + 2;
+        for (;;) {
+            const size_t end = text.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string line = text.substr(at, end - at);
+            at = end + 2;
+            const size_t n = alphabet.find(line[0]);
+            ASSERT_NE(n, std::string::npos) << line;
+            if (n == 0)
+                break;
+            ASSERT_EQ(line.size(), 1 + 4 * ((n + 2) / 3));
+            std::string groups;
+            for (size_t i = 1; i + 4 <= line.size(); i += 4) {
+                unsigned group = 0;
+                for (size_t k = 0; k < 4; ++k) {
+                    const size_t v = alphabet.find(line[i + k]);
+                    ASSERT_NE(v, std::string::npos) << line;
+                    group = (group << 6) | static_cast<unsigned>(v);
+                }
+                for (int k = 0; k < 3; ++k)
+                    groups += static_cast<char>(group >> (16 - 8 * k));
             }
-            for (int k = 0; k < 3; ++k)
-                groups += static_cast<char>(group >> (16 - 8 * k));
+            decoded += groups.substr(0, n);
         }
-        decoded += groups.substr(0, n);
+        EXPECT_TRUE(decoded == bytes);
+        EXPECT_EQ(text.substr(at), "end\r\n");
     }
-    EXPECT_TRUE(decoded == bytes);
-    EXPECT_EQ(text.substr(at), "end\r\n");
 }
 
 namespace {
