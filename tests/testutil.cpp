@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,19 @@ bool LaunchSentinel(const std::string& folder)
     WriteWholeFile(name, "#!/bin/sh\ntouch \"$0.ran\"\n");
     chmod(name.c_str(), 0755);
     return WinExec(name.c_str(), SW_SHOWNORMAL) > 31 && AwaitFile(name + ".ran");
+}
+
+int EntriesIn(const char* folder)
+{
+    int count = 0;
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return -1;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(dir);
+    return count;
 }
 
 std::string RandomBytes(size_t count, unsigned seed)

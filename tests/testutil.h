@@ -74,6 +74,9 @@ bool LaunchSentinel(const std::string& folder);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(size_t count, unsigned seed);
 
+// The entries of a folder of /proc, such as /proc/self/fd or /proc/self/task.
+int EntriesIn(const char* folder);
+
 // The bytes in base64 with padding, as one run of characters, written here
 // from the alphabet rather than by the code under test.
 std::string Base64Text(const std::string& bytes);

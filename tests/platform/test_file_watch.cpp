@@ -27,13 +27,7 @@ HFILE Create(const std::string& path)
 
 int ThreadCount()
 {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/task");
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            ++count;
-    closedir(dir);
-    return count;
+    return EntriesIn("/proc/self/task");
 }
 
 // What a watch was shown, and on which threads. A slow watch sleeps a

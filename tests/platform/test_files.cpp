@@ -20,13 +20,7 @@ namespace {
 
 int OpenDescriptorCount()
 {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            ++count;
-    closedir(dir);
-    return count;
+    return EntriesIn("/proc/self/fd");
 }
 
 HFILE Create(const std::string& path)
