@@ -13,6 +13,7 @@
 #endif
 
 #include "core/format.h"
+#include "core/lentroom.h"
 
 namespace {
 
@@ -169,12 +170,6 @@ __attribute__((target("avx2"), always_inline)) inline bool UnpackSteps(const uns
     return _mm256_movemask_epi8(inAlphabet) == -1;
 }
 
-__attribute__((target("avx2"))) void UnpackFullLine(const unsigned char* text, unsigned char* block,
-                                                    uint16_t* words)
-{
-    UnpackSteps<true>(text, block, words);
-}
-
 template <bool Widen>
 __attribute__((target("avx2"))) bool UnpackPlainLine(const unsigned char* text, unsigned char* block,
                                                      uint16_t* words)
@@ -218,7 +213,7 @@ void DecodeFullLine(const VALUETABLE& value, [[maybe_unused]] bool vector, const
 {
 #ifdef ZOLT_VECTOR_LINES
     if (vector) {
-        UnpackFullLine(text, block, words);
+        UnpackPlainLine<true>(text, block, words);
         return;
     }
 #endif
@@ -412,61 +407,6 @@ bool RunsPastItsGroups(const unsigned char* text, size_t content, size_t groupCh
     return false;
 }
 
-// The output's lent room, where full lines are decoded in place: a line goes
-// there while the room holds the decoder's widest stores (a block), else
-// into a block of its own and through Write, which makes more room when the
-// output is full. What was made there is passed on before every Write and
-// when the body ends.
-class LENTROOM {
-public:
-    explicit LENTROOM(BYTESINK& output) : output_(output) {}
-
-    // Room for the next line, nullptr when there is none.
-    unsigned char* Line()
-    {
-        if (left_ >= BlockSize)
-            return at_;
-        if (!lends_)
-            return nullptr;
-        Settle();
-        at_ = output_.Room(&left_);
-        lends_ = at_ != nullptr;
-        return lends_ && left_ >= BlockSize ? at_ : nullptr;
-    }
-
-    // The room left at Line's answer.
-    size_t Left() const { return left_; }
-
-    void Made(size_t count)
-    {
-        at_ += count;
-        left_ -= count;
-        made_ += count;
-    }
-
-    int Write(const unsigned char* bytes, size_t count)
-    {
-        Settle();
-        at_ = nullptr;
-        left_ = 0;
-        return output_.Write(bytes, count);
-    }
-
-    void Settle()
-    {
-        if (made_)
-            output_.Taken(made_);
-        made_ = 0;
-    }
-
-private:
-    BYTESINK& output_;
-    unsigned char* at_ = nullptr;
-    size_t left_ = 0;
-    size_t made_ = 0;
-    bool lends_ = true;
-};
-
 void ReportRun(CODELISTENER& listener, unsigned long first, unsigned long last)
 {
     listener.Report(CODEEVENT{CodeMessage::BadChecksumLines, first, last, {}, 0});
@@ -545,7 +485,7 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
                 // Lines that need only their bytes go at once while the
                 // room holds a block past them.
                 if (!Summed && vector && lengths.FormKnown()) {
-                    if (unsigned char* lent = room.Line()) {
+                    if (unsigned char* lent = room.Line(BlockSize)) {
                         size_t used;
                         const size_t fit = std::min<size_t>((room.Left() - BlockSize) / FullLineBytes + 1,
                                                             RunLines - taken);
@@ -569,7 +509,7 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
                 unsigned char* block = blocks[current];
                 bool inRoom = false;
                 uint16_t* words = widened[current];
-                if (unsigned char* lent = room.Line()) {
+                if (unsigned char* lent = room.Line(BlockSize)) {
                     block = lent;
                     inRoom = true;
                 }
@@ -625,7 +565,7 @@ BODYRESULT DecodeLines(SECTIONSCANNER& scanner, BYTESINK& output, const std::str
             groups = FullLineGroups;
             // The sum reads a full line's widened words, never its bytes, so
             // they can go straight into the output.
-            if (unsigned char* lent = room.Line()) {
+            if (unsigned char* lent = room.Line(BlockSize)) {
                 block = lent;
                 inRoom = true;
             }

@@ -11,6 +11,7 @@
 #endif
 
 #include "core/crc32.h"
+#include "core/lentroom.h"
 
 namespace {
 
@@ -616,23 +617,15 @@ YENCBODY DecodeYencBody(YENCLINES& lines, BYTESINK& output, const std::string& n
     // holds a line and the loop's widest store, which saves copying every
     // byte out of the chunk; a line it cannot hold goes through the chunk,
     // whose write makes more room.
-    unsigned char* room = nullptr;
-    size_t roomSize = 0;
-    size_t made = 0;
-    bool lends = true;
-    auto settle = [&]() {
-        if (made) {
-            crc = Crc32(crc, room, made);
-            body.bytes += made;
-            output.Taken(made);
-        }
-        room = nullptr;
-        roomSize = made = 0;
-    };
+    LENTROOM room(output, [&](const unsigned char* bytes, size_t count) {
+        crc = Crc32(crc, bytes, count);
+        body.bytes += count;
+    });
     auto flush = [&]() {
+        room.Settle();
         crc = Crc32(crc, chunk.get(), used);
         body.bytes += used;
-        const int error = used ? output.Write(chunk.get(), used) : 0;
+        const int error = used ? room.Write(chunk.get(), used) : 0;
         used = 0;
         if (error) {
             body.writeError = error;
@@ -676,17 +669,9 @@ YENCBODY DecodeYencBody(YENCLINES& lines, BYTESINK& output, const std::string& n
         if (count && text[count - 1] == '\r')
             --count;
         const size_t readable = lines.Readable(piece, length);
-        if (lends && used == 0) {
-            if (made + count + StoreReach > roomSize) {
-                settle();
-                room = output.Room(&roomSize);
-                lends = room != nullptr;
-                if (roomSize < count + StoreReach)
-                    room = nullptr;
-            }
-            if (room) {
-                unsigned char* out = room + made;
-                made += static_cast<size_t>(DecodeText(loop, text, count, out, &escape, readable) - out);
+        if (room.Lends() && used == 0) {
+            if (unsigned char* out = room.Line(count + StoreReach)) {
+                room.Made(static_cast<size_t>(DecodeText(loop, text, count, out, &escape, readable) - out));
                 continue;
             }
         }
@@ -695,10 +680,10 @@ YENCBODY DecodeYencBody(YENCLINES& lines, BYTESINK& output, const std::string& n
         unsigned char* out = chunk.get() + used;
         used += static_cast<size_t>(DecodeText(loop, text, count, out, &escape, readable) - out);
         // Written at once, so that the next line finds room again.
-        if (lends && !flush())
+        if (room.Lends() && !flush())
             break;
     }
-    settle();
+    room.Settle();
     if (!body.writeError)
         flush();
     body.crc = crc;
