@@ -17,14 +17,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Bytes(size_t size, unsigned seed)
-{
-    std::string bytes;
-    for (size_t i = 0; i < size; ++i)
-        bytes += static_cast<char>((i * 151 + seed * 29 + i / 5) & 0xFF);
-    return bytes;
-}
-
 // A section cut after its first half of lines: a posting of each half with
 // its numbering in the subject.
 std::vector<std::string> Halves(const std::string& name, const std::string& bytes)
@@ -129,11 +121,11 @@ private:
 
 TEST_F(DecodeAhead, LogAndFilesAreThoseOfOneThread)
 {
-    const std::string a = Bytes(5000, 1), b = Bytes(777, 2), c = Bytes(3000, 3), d = Bytes(4100, 4);
+    const std::string a = RandomBytes(5000, 1), b = RandomBytes(777, 2), c = RandomBytes(3000, 3), d = RandomBytes(4100, 4);
     const std::vector<std::string> halves = Halves("joined.bin", d);
     std::string bad = UuSection("bad.bin", c);
     bad[bad.find('\n', bad.find('\n') + 1) - 3] ^= 1;
-    const std::string yenc = Bytes(2000, 5);
+    const std::string yenc = RandomBytes(2000, 5);
     const SETCASE cases[] = {
         {"complete sections",
          {{"one.uue", UuSection("a.bin", a) + "text\n" + UuSection("b.bin", b)},
@@ -184,15 +176,15 @@ TEST_F(DecodeAhead, ANameTakenAfterTheWorkerLookedIsNeverReplaced)
     DecodeJobs = 4;
     const std::string out = Folder("out");
     Settings.OutDir = out;
-    const std::string one = Input(UuSection("one.bin", Bytes(900, 1)), "one.uue");
-    const std::string two = Input(UuSection("two.bin", Bytes(900, 2)), "two.uue");
+    const std::string one = Input(UuSection("one.bin", RandomBytes(900, 1)), "one.uue");
+    const std::string two = Input(UuSection("two.bin", RandomBytes(900, 2)), "two.uue");
     host.onLog = [&](const std::string& line) {
         if (line == "Processing input file: " + two)
             WriteWholeFile(out + "two.bin", "someone else's\n");
     };
     EXPECT_EQ(DecodeInputSet(Settings, {{one, one}, {two, two}}, host), DecodeResult::Incomplete);
     EXPECT_EQ(ReadWholeFile(out + "two.bin"), "someone else's\n");
-    EXPECT_EQ(ReadWholeFile(out + "one.bin"), Bytes(900, 1));
+    EXPECT_EQ(ReadWholeFile(out + "one.bin"), RandomBytes(900, 1));
     EXPECT_EQ(host.asked, (std::vector<ASKED>{{Question::NameTakenMeanwhile, out + "two.bin"}}));
     EXPECT_EQ(Listing(out), (std::set<std::string>{"one.bin", "two.bin"}));
 }

@@ -18,15 +18,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The bytes of a file of n parts.
-std::string Bytes(size_t size, unsigned seed)
-{
-    std::string bytes;
-    for (size_t i = 0; i < size; ++i)
-        bytes += static_cast<char>((i * 131 + seed * 17 + i / 7) & 0xFF);
-    return bytes;
-}
-
 // The text of the file cut into n pieces as a poster cuts it: the first has
 // the begin line (after the lines before it), the last the zero-length
 // line, "end" and the size line; line makes each data line.
@@ -127,7 +118,7 @@ private:
 
 TEST_F(InputSet, PartsAreJoinedByTheirNumberingInAnyOrder)
 {
-    const std::string a = Bytes(9000, 1);
+    const std::string a = RandomBytes(9000, 1);
     const Lines p = UuPieces("pic.bin", a, 3);
     const Lines five = UuPieces("pic.bin", a, 5);
     auto posted = [&](const Lines& pieces, const std::string& form, std::vector<int> order) {
@@ -174,7 +165,7 @@ TEST_F(InputSet, PartsAreJoinedByTheirNumberingInAnyOrder)
 // text like any other, and the file is missing it.
 TEST_F(InputSet, PartsInTheAlphabetOfTheirFile)
 {
-    const std::string a = Bytes(9000, 9);
+    const std::string a = RandomBytes(9000, 9);
     const Lines xx = AlphabetPieces("xx.bin", a, 3, XxChars, false);
     const Lines odd = AlphabetPieces("odd.bin", a, 3, OddTable(), true);
     auto posted = [](const Lines& pieces, const std::string& name, std::vector<int> order) {
@@ -204,7 +195,7 @@ TEST_F(InputSet, PartsInTheAlphabetOfTheirFile)
 // or into the spill file before its file began.
 TEST_F(InputSet, APartReadTwiceKeepsTheCopyWhoseLinesCheck)
 {
-    const std::string a = Bytes(9000, 10);
+    const std::string a = RandomBytes(9000, 10);
     const Lines p = UuPieces("two.bin", a, 3);
     // A data line that lost a character in the middle of part 2.
     std::string damaged = p[1];
@@ -233,7 +224,7 @@ TEST_F(InputSet, APartReadTwiceKeepsTheCopyWhoseLinesCheck)
 
 TEST_F(InputSet, PartsWithoutSubjects)
 {
-    const std::string a = Bytes(9000, 2);
+    const std::string a = RandomBytes(9000, 2);
     const Lines p = UuPieces("sep.bin", a, 3);
     const std::string dashes(21, '-');
     auto separated = [&](int n) {
@@ -267,7 +258,7 @@ TEST_F(InputSet, PartsWithoutSubjects)
 
 TEST_F(InputSet, PartsAcrossTheMessagesOfAMailbox)
 {
-    const std::string a = Bytes(9000, 3);
+    const std::string a = RandomBytes(9000, 3);
     const Lines p = UuPieces("box.bin", a, 3);
     auto message = [&](int n) {
         return "From poster@example.org Mon Jan  1 00:00:0" + std::to_string(n) +
@@ -281,7 +272,7 @@ TEST_F(InputSet, PartsAcrossTheMessagesOfAMailbox)
 
 TEST_F(InputSet, YencPartsJoinAcrossInputs)
 {
-    const std::string a = Bytes(3000, 4);
+    const std::string a = RandomBytes(3000, 4);
     const Case c{"yEnc parts shuffled",
                  {{"y3", YencPart("y.bin", a, 3, 3, 2001, 3000)},
                   {"y1", YencPart("y.bin", a, 1, 3, 1, 1000)},
@@ -300,8 +291,8 @@ TEST_F(InputSet, YencPartsJoinAcrossInputs)
 
 TEST_F(InputSet, PartsOfAnotherFileWithTheSameNameStayApart)
 {
-    const std::string a = Bytes(6000, 5);
-    const std::string b = Bytes(6000, 6);
+    const std::string a = RandomBytes(6000, 5);
+    const std::string b = RandomBytes(6000, 6);
     const Lines pa = UuPieces("pic.bin", a, 2);
     const Lines pb = UuPieces("pic.bin", b, 2);
     // The files are published in the order their begin lines came: the
@@ -319,8 +310,8 @@ TEST_F(InputSet, PartsOfAnotherFileWithTheSameNameStayApart)
 
 TEST_F(InputSet, CompleteSectionsAreDecodedWhenRead)
 {
-    const std::string a = Bytes(500, 7);
-    const std::string b = Bytes(700, 8);
+    const std::string a = RandomBytes(500, 7);
+    const std::string b = RandomBytes(700, 8);
     Run({"two whole files",
          {{"a", UuSection("a.bin", a)}, {"b", UuSection("b.bin", b)}},
          {{"a.bin", a}, {"b.bin", b}},
@@ -334,7 +325,7 @@ TEST_F(InputSet, CompleteSectionsAreDecodedWhenRead)
 TEST_F(InputSet, AStopInAPartBeforeItsFileBeganLeavesNothing)
 {
     Settings.OutDir = Folder("out");
-    const Lines p = UuPieces("pic.bin", Bytes(9000, 11), 3);
+    const Lines p = UuPieces("pic.bin", RandomBytes(9000, 11), 3);
     const std::string second = Input(Posting("pic.bin (2/3)", p[1]), "p2");
     const std::string first = Input(Posting("pic.bin (1/3)", p[0]), "p1");
     RECORDINGHOST host;
