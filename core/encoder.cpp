@@ -293,7 +293,7 @@ public:
         size_t lines = std::min((inEnd_ - inPos_) / BlockSize, RunLines);
         if (maxLines >= 0)
             lines = std::min(lines, static_cast<size_t>(maxLines - result->lines));
-        if (lines < 2)
+        if (lines == 0)
             return RUNEND::None;
         if (listener_.Yield())
             return RUNEND::Stop;
